@@ -1,0 +1,56 @@
+// Shared pieces of the qorva subcommands.
+#include "CommandLine.h"
+
+#include "qlib/TextTools.h"
+
+#include <algorithm>
+
+bool WantsHelp(const Arguments& arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+std::optional<std::string> TakeOption(Arguments& arguments, const std::string& name)
+{
+    std::string prefix = "--" + name;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (*it == prefix) {
+            if (it + 1 == arguments.end())
+                throw UsageError(prefix + " needs a value");
+            std::string value = *(it + 1);
+            arguments.erase(it, it + 2);
+            return value;
+        }
+        if (it->starts_with(prefix + "=")) {
+            std::string value = it->substr(prefix.size() + 1);
+            arguments.erase(it);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TakeFlag(Arguments& arguments, const std::string& name)
+{
+    auto it = std::find(arguments.begin(), arguments.end(), "--" + name);
+    if (it == arguments.end())
+        return false;
+    arguments.erase(it);
+    return true;
+}
+
+void RejectUnknownOptions(const Arguments& arguments)
+{
+    for (const auto& argument : arguments)
+        if (argument.starts_with("--"))
+            throw UsageError("unknown option " + argument);
+}
+
+double NumberArgument(const std::string& text, const std::string& what)
+{
+    auto value = ParseDecimal(text);
+    if (!value)
+        throw UsageError(what + " must be a number, not \"" + text + "\"");
+    return *value;
+}

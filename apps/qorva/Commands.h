@@ -1,0 +1,14 @@
+// The subcommand groups of qorva; each group lives in its own <Group>Command.cpp.
+#pragma once
+
+#include "CommandLine.h"
+
+struct TCommandGroup {
+    const char* Name;
+    const char* Summary;
+    const char* Usage;                        // shown by "qorva GROUP --help" and on wrong usage
+    int (*Run)(Arguments& arguments);         // arguments after the group name
+};
+
+extern const TCommandGroup IniCommand, LangCommand, SettingsCommand, RegistryCommand,
+    SubtitlesCommand, PlaylistCommand, MediaCommand, AviCommand;

@@ -1,0 +1,152 @@
+// File and path helpers shared by every program.
+#include "qlib/FileTools.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.resize(size_t(info.st_size));
+    size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file may have grown since fstat; keep reading up to the limit.
+            if (bytes.size() >= maxBytes)
+                break;
+            bytes.resize(std::min<uint64_t>(maxBytes, bytes.size() * 2 + 4096));
+        }
+        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes)
+{
+    std::string folder = ExtractFilePath(path);
+    std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        ok = wrote > 0;
+        if (ok)
+            done += size_t(wrote);
+    }
+    struct stat original {};
+    mode_t mode = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(pattern.c_str());
+    return false;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<uint64_t> FileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return uint64_t(info.st_size);
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string ExtractFileExt(std::string_view path)
+{
+    size_t dot = path.find_last_of("./");
+    if (dot == std::string_view::npos || path[dot] != '.')
+        return {};
+    return std::string(path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension)
+{
+    size_t dot = path.find_last_of("./");
+    if (dot != std::string_view::npos && path[dot] == '.')
+        path = path.substr(0, dot);
+    return std::string(path) + std::string(extension);
+}
+
+std::string ExpandFileName(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::error_code error;
+    fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error)
+        return std::string(path);
+    std::string result = absolute.lexically_normal().string();
+    if (result.size() > 1 && result.back() == '/' && path.back() != '/')
+        result.pop_back();
+    return result;
+}
+
+std::string IncludeTrailingSeparator(std::string_view folder)
+{
+    std::string result(folder);
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    return result;
+}
+
+std::string NativePath(std::string_view storedPath)
+{
+    std::string result(storedPath);
+    for (char& c : result)
+        if (c == '\\')
+            c = '/';
+    return result;
+}

@@ -1,0 +1,31 @@
+// File and path helpers shared by every program: whole-file reads with a size limit,
+// replacing writes through a temporary file and a rename, and the path pieces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reads a whole regular file; nullopt when it is missing, not a regular file, unreadable
+// or larger than maxBytes.
+std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+
+// Replaces (or creates) path with bytes: written to a temporary file in the same folder,
+// flushed to disk and renamed over the original, so readers never see half a file.
+// The original's permission bits are kept. False (and the original untouched) on failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+bool FileExists(const std::string& path);      // a regular file (or a link to one)
+bool DirectoryExists(const std::string& path);
+std::optional<uint64_t> FileSize(const std::string& path);
+
+std::string ExtractFileName(std::string_view path);  // "a/b.srt" -> "b.srt"
+std::string ExtractFilePath(std::string_view path);  // "a/b.srt" -> "a/" (with the separator)
+std::string ExtractFileExt(std::string_view path);   // "a/b.srt" -> ".srt" ("" when none)
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+std::string ExpandFileName(std::string_view path);   // absolute, "." and ".." folded
+std::string IncludeTrailingSeparator(std::string_view folder);
+
+// Converts the backslashes of a path stored in a data format to this system's separators.
+std::string NativePath(std::string_view storedPath);

@@ -1,0 +1,36 @@
+// Text encodings of the files the player reads and writes: UTF-8 (with or without a
+// byte-order mark), UTF-16 and the legacy Windows-1250 code page. Strings inside are UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class TTextEncoding { teUtf8, teUtf8Bom, teUtf16LE, teUtf16BE, teWindows1250 };
+
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// Windows-1250 bytes to UTF-8; every byte maps to one character.
+std::string Windows1250ToUtf8(std::string_view bytes);
+
+// UTF-8 to Windows-1250. Characters without a Windows-1250 byte become '?' and clear *fits.
+std::string Utf8ToWindows1250(std::string_view utf8, bool* fits = nullptr);
+
+// Detects a byte-order mark; returns its length (0 when none) and the encoding it names.
+size_t DetectByteOrderMark(std::string_view bytes, TTextEncoding& encoding);
+
+// Decodes file bytes to UTF-8: a byte-order mark wins, then valid UTF-8, else Windows-1250.
+std::string DecodeText(std::string_view bytes, TTextEncoding* encoding = nullptr);
+
+// Encodes UTF-8 text as the given encoding (with its byte-order mark where it has one).
+// *fits is cleared when a character had no place in the target encoding.
+std::string EncodeText(std::string_view utf8, TTextEncoding encoding, bool* fits = nullptr);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Decodes the code point at position (advancing it); invalid bytes yield U+FFFD and one byte.
+char32_t NextCodePoint(std::string_view utf8, size_t& position);
+
+// Number of characters (code points) of UTF-8 text.
+size_t Utf8Length(std::string_view utf8);

@@ -1,0 +1,47 @@
+#include "qlib/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodec, PolishWindows1250RoundTrip)
+{
+    // "Zażółć gęślą jaźń" in Windows-1250.
+    std::string legacy = "Za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9 ja\x9F\xF1";
+    std::string utf8 = Windows1250ToUtf8(legacy);
+    EXPECT_EQ(utf8, "Zażółć gęślą jaźń");
+    bool fits = true;
+    EXPECT_EQ(Utf8ToWindows1250(utf8, &fits), legacy);
+    EXPECT_TRUE(fits);
+    Utf8ToWindows1250("日本", &fits);
+    EXPECT_FALSE(fits);
+}
+
+TEST(TextCodec, DecodeChoosesEncoding)
+{
+    struct Case {
+        std::string Bytes;
+        std::string Text;
+        TTextEncoding Encoding;
+    } cases[] = {
+        {"plain", "plain", TTextEncoding::teUtf8},
+        {"\xEF\xBB\xBFż", "ż", TTextEncoding::teUtf8Bom},
+        {std::string("\xFF\xFE\x7C\x01", 4), "ż", TTextEncoding::teUtf16LE},
+        {std::string("\xFE\xFF\x01\x7C", 4), "ż", TTextEncoding::teUtf16BE},
+        {"\xBF", "ż", TTextEncoding::teWindows1250},
+        {"\xC3", "Ă", TTextEncoding::teWindows1250},  // truncated UTF-8 is legacy text
+    };
+    for (const auto& c : cases) {
+        TTextEncoding found;
+        EXPECT_EQ(DecodeText(c.Bytes, &found), c.Text) << c.Bytes;
+        EXPECT_EQ(found, c.Encoding) << c.Bytes;
+        EXPECT_EQ(DecodeText(EncodeText(c.Text, c.Encoding)), c.Text);
+    }
+}
+
+TEST(TextCodec, RejectsMalformedUtf8)
+{
+    EXPECT_TRUE(IsValidUtf8("zażółć \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // truncated
+    EXPECT_EQ(Utf8Length("zażółć"), 6u);
+}

@@ -1,0 +1,55 @@
+// Runs one of the built programs (found in QORVA_BIN_DIR) and captures what it printed.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct ProgramResult {
+    int ExitCode = -1;
+    std::string Output;  // standard output
+    std::string Errors;  // standard error
+};
+
+inline std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// program is a name inside the build's bin folder ("qorva").
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& environment = "")
+{
+    char errorsPath[] = "/tmp/qorva-stderr-XXXXXX";
+    int fd = mkstemp(errorsPath);
+    if (fd >= 0)
+        close(fd);
+    std::string command = environment + " " + ShellQuote(std::string(QORVA_BIN_DIR) + "/" + program);
+    for (const auto& argument : arguments)
+        command += " " + ShellQuote(argument);
+    command += " 2>" + std::string(errorsPath);
+    ProgramResult result;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        size_t got;
+        while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            result.Output.append(buffer.data(), got);
+        int status = pclose(pipe);
+        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (FILE* errors = fopen(errorsPath, "r")) {
+        std::array<char, 4096> buffer;
+        size_t got;
+        while ((got = fread(buffer.data(), 1, buffer.size(), errors)) > 0)
+            result.Errors.append(buffer.data(), got);
+        fclose(errors);
+    }
+    remove(errorsPath);
+    return result;
+}
