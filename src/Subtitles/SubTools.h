@@ -1,0 +1,25 @@
+// Subtitle file names: which extensions belong to subtitle files, and which subtitle file
+// sits beside a media file under the same name.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The subtitle extensions in the order that decides which file FindSubtitleFile prefers.
+inline constexpr std::array<std::string_view, 6> SubtitleExtensions = {".TXT", ".SUB", ".SRT",
+                                                                       ".DKS", ".MPL", ".SSA"};
+
+// True when ext ("." included, any letter case) is a subtitle extension or ".PL".
+bool IsSubtitleExtension(std::string_view ext);
+
+// The subtitle file named like mediaPath (its extension replaced by one of SubtitleExtensions,
+// tried in order) inside folder, or beside the media file when folder is empty. The name
+// before the extension must match exactly; the extension matches in any letter case, the
+// lower-case and then the upper-case spelling preferred. Only regular files count.
+std::optional<std::string> FindSubtitleFile(const std::string& folder, const std::string& mediaPath);
+
+// True when path names an entry that is not a folder; "*" and "?" in its last component
+// match like shell wildcards ("*.*" matches every name).
+bool FileOrPatternExists(const std::string& path);
