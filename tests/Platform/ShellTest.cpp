@@ -1,4 +1,4 @@
-#include "Platform/Shell.h"
+#include "qlib/Process.h"
 #include "Platform/System.h"
 
 #include <gtest/gtest.h>
