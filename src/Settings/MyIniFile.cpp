@@ -1,0 +1,523 @@
+// The player's own INI-style configuration files.
+#include "Settings/MyIniFile.h"
+
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TLine {
+    std::string_view Text;
+    size_t Offset;
+};
+
+// Lines end at CR LF, LF or a lone CR; a line end after the last line adds no empty line.
+std::vector<TLine> SplitIniLines(std::string_view text)
+{
+    std::vector<TLine> lines;
+    size_t position = 0;
+    while (position < text.size()) {
+        size_t end = text.find_first_of("\r\n", position);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.push_back({text.substr(position, end - position), position});
+        position = end + 1;
+        if (end < text.size() && text[end] == '\r' && position < text.size() && text[position] == '\n')
+            ++position;
+    }
+    return lines;
+}
+
+bool IsComment(std::string_view line)
+{
+    return line.starts_with(';');
+}
+
+bool IsHeader(std::string_view line)
+{
+    return !IsComment(line) && line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// The key of an entry line (the text before the first "="); false for a comment or a line
+// without "=".
+bool EntryKey(std::string_view line, std::string_view& key)
+{
+    size_t equals = line.find('=');
+    if (IsComment(line) || equals == std::string_view::npos)
+        return false;
+    key = line.substr(0, equals);
+    return true;
+}
+
+bool IsMissing(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// Text of the file, or nothing when it cannot be used: not a regular readable file, too
+// large, or not text at all (a NUL character after decoding).
+std::optional<std::string> ReadIniText(const std::string& path, TTextEncoding& encoding)
+{
+    auto bytes = ReadFileBytes(path, MaxIniFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    std::string text = DecodeText(*bytes, &encoding);
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    return text;
+}
+
+// Read-only in the sense of the file's attributes too: root may write anything, but a file
+// without write permission bits is meant to stay as it is.
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+// "1.5", "0.1", "1E20", "-2.5E-7": up to 15 significant digits, trailing zeros dropped.
+std::string FormatFloat(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+    if (value == 0)
+        return "0";
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.14e", value);
+    std::string text = digits;
+    size_t e = text.find('e');
+    int exponent = std::atoi(text.c_str() + e + 1);
+    std::string mantissa = text.substr(0, e);
+    bool negative = mantissa.front() == '-';
+    if (negative)
+        mantissa.erase(0, 1);
+    mantissa.erase(1, 1);  // the point: digits only
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        out += mantissa.substr(0, 1);
+        if (mantissa.size() > 1)
+            out += "." + mantissa.substr(1);
+        return out + "E" + std::to_string(exponent);
+    }
+    if (exponent < 0)
+        return out + "0." + std::string(size_t(-exponent - 1), '0') + mantissa;
+    if (mantissa.size() <= size_t(exponent) + 1)
+        return out + mantissa + std::string(size_t(exponent) + 1 - mantissa.size(), '0');
+    return out + mantissa.substr(0, size_t(exponent) + 1) + "." + mantissa.substr(size_t(exponent) + 1);
+}
+
+using namespace std::chrono;
+constexpr sys_days DateEpoch = sys_days{year{1899} / December / 30};
+constexpr double MinDateTime = -693593;   // 0001-01-01
+constexpr double MaxDateTime = 2958466;   // 10000-01-01
+
+// Splits a date-time into whole days since the epoch and seconds of the day (rounded).
+void SplitDateTime(TDateTime value, long long& dayNumber, int& seconds)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    value = std::clamp(value, MinDateTime, MaxDateTime - 1.0 / 86400);
+    long long total = std::llround(value * 86400);
+    dayNumber = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+    seconds = int(total - dayNumber * 86400);
+}
+
+std::string FormatDate(long long dayNumber)
+{
+    year_month_day date{DateEpoch + days{dayNumber}};
+    return FormatText("%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+}
+
+std::string FormatTime(int seconds)
+{
+    return FormatText("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::optional<double> ParseDate(std::string_view text)
+{
+    int y = 0, consumed = 0;
+    unsigned m = 0, d = 0;
+    std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%d-%u-%u%n", &y, &m, &d, &consumed) != 3 || size_t(consumed) != copy.size())
+        return std::nullopt;
+    year_month_day date{year{y}, month{m}, day{d}};
+    if (!date.ok() || y < 1 || y > 9999)
+        return std::nullopt;
+    return double((sys_days{date} - DateEpoch).count());
+}
+
+std::optional<double> ParseTime(std::string_view text)
+{
+    int h = 0, n = 0, s = 0, consumed = 0;
+    std::string copy(text);
+    int fields = std::sscanf(copy.c_str(), "%2d:%2d%n:%2d%n", &h, &n, &consumed, &s, &consumed);
+    if (fields < 2 || size_t(consumed) != copy.size() || h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    return (h * 3600 + n * 60 + s) / 86400.0;
+}
+
+std::optional<double> ParseDateTime(std::string_view text)
+{
+    size_t blank = text.find(' ');
+    auto date = ParseDate(text.substr(0, blank));
+    if (!date || blank == std::string_view::npos)
+        return date;
+    auto time = ParseTime(text.substr(blank + 1));
+    if (!time)
+        return std::nullopt;
+    return *date < 0 ? *date - *time : *date + *time;
+}
+
+} // namespace
+
+// ---- TQorvaCustomIniFile: typed values over strings ----
+
+int TQorvaCustomIniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue)
+{
+    std::string text = ReadString(section, key, "");
+    if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X")))
+        text.replace(0, 2, "$");
+    auto value = ParseInteger(text);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        return defaultValue;
+    return int(*value);
+}
+
+void TQorvaCustomIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+bool TQorvaCustomIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue)
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TQorvaCustomIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+double TQorvaCustomIniFile::ReadFloat(const std::string& section, const std::string& key, double defaultValue)
+{
+    std::string text = ReadString(section, key, "");
+    if (text.empty())
+        return defaultValue;
+    auto value = ParseDecimal(text);  // "," and "." both taken as the separator
+    return value && std::isfinite(*value) ? *value : defaultValue;
+}
+
+void TQorvaCustomIniFile::WriteFloat(const std::string& section, const std::string& key, double value)
+{
+    WriteString(section, key, FormatFloat(value));
+}
+
+TDateTime TQorvaCustomIniFile::ReadDate(const std::string& section, const std::string& key, TDateTime defaultValue)
+{
+    return ParseDate(Trim(ReadString(section, key, ""))).value_or(defaultValue);
+}
+
+TDateTime TQorvaCustomIniFile::ReadDateTime(const std::string& section, const std::string& key,
+                                            TDateTime defaultValue)
+{
+    return ParseDateTime(Trim(ReadString(section, key, ""))).value_or(defaultValue);
+}
+
+TDateTime TQorvaCustomIniFile::ReadTime(const std::string& section, const std::string& key, TDateTime defaultValue)
+{
+    return ParseTime(Trim(ReadString(section, key, ""))).value_or(defaultValue);
+}
+
+void TQorvaCustomIniFile::WriteDate(const std::string& section, const std::string& key, TDateTime value)
+{
+    long long dayNumber;
+    int seconds;
+    SplitDateTime(std::trunc(value), dayNumber, seconds);
+    WriteString(section, key, FormatDate(dayNumber));
+}
+
+void TQorvaCustomIniFile::WriteDateTime(const std::string& section, const std::string& key, TDateTime value)
+{
+    long long dayNumber;
+    int seconds;
+    SplitDateTime(value, dayNumber, seconds);
+    WriteString(section, key, FormatDate(dayNumber) + " " + FormatTime(seconds));
+}
+
+void TQorvaCustomIniFile::WriteTime(const std::string& section, const std::string& key, TDateTime value)
+{
+    long long dayNumber;
+    int seconds;
+    SplitDateTime(std::fabs(value - std::trunc(value)), dayNumber, seconds);
+    WriteString(section, key, FormatTime(seconds));
+}
+
+// ---- TQorvaIniFile ----
+
+TQorvaIniFile::TQorvaIniFile(std::string fileName) : TQorvaCustomIniFile(std::move(fileName))
+{
+    Open();
+    BuildIndex();
+}
+
+TQorvaIniFile::~TQorvaIniFile()
+{
+    EndUpdate();
+}
+
+void TQorvaIniFile::Open()
+{
+    FIsOpen = false;
+    FText.clear();
+    FEncoding = TTextEncoding::teUtf8;
+    if (auto text = ReadIniText(FileName(), FEncoding)) {
+        FText = std::move(*text);
+        FIsOpen = true;
+        return;
+    }
+    if (!IsMissing(FileName())) {
+        TraceFormat("[TQorvaIniFile.Open] cannot read \"%s\"", FileName().c_str());
+        return;
+    }
+    int fd = ::open(FileName().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        FIsOpen = true;
+    }
+}
+
+void TQorvaIniFile::BuildIndex()
+{
+    FSectionIndex.clear();
+    FCachedSectionName.clear();
+    FCachedLines.clear();
+    if (!FIsOpen)
+        return;
+    for (const auto& line : SplitIniLines(FText)) {
+        if (!IsHeader(line.Text) || line.Text.size() == 2)
+            continue;
+        std::string name(line.Text.substr(1, line.Text.size() - 2));
+        FSectionIndex.try_emplace(UpperCase(name), TIndexedSection{name, line.Offset});
+    }
+}
+
+const TQorvaIniFile::TIndexedSection* TQorvaIniFile::FindSection(const std::string& section) const
+{
+    auto found = FSectionIndex.find(UpperCase(section));
+    return found == FSectionIndex.end() ? nullptr : &found->second;
+}
+
+void TQorvaIniFile::LoadSection(const std::string& section)
+{
+    if (section == FCachedSectionName || !FIsOpen)
+        return;
+    FCachedSectionName = section;
+    FCachedLines.clear();
+    const TIndexedSection* indexed = section.empty() ? nullptr : FindSection(section);
+    if (!indexed || indexed->Offset == NotInFile)
+        return;
+    std::string_view text = FText;
+    auto lines = SplitIniLines(text.substr(indexed->Offset));
+    for (size_t i = 1; i < lines.size() && !IsHeader(lines[i].Text); ++i) {
+        std::string_view key;
+        if (EntryKey(lines[i].Text, key))
+            FCachedLines.push_back({key, lines[i].Text.substr(key.size() + 1), indexed->Offset + lines[i].Offset});
+    }
+}
+
+std::string TQorvaIniFile::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue)
+{
+    LoadSection(section);
+    for (const auto& line : FCachedLines)
+        if (line.Key == key)
+            return std::string(line.Value);
+    return defaultValue;
+}
+
+bool TQorvaIniFile::ValueExists(const std::string& section, const std::string& key)
+{
+    LoadSection(section);
+    for (const auto& line : FCachedLines)
+        if (line.Key == key)
+            return true;
+    return false;
+}
+
+void TQorvaIniFile::ReadSection(const std::string& section, std::vector<std::string>& strings)
+{
+    strings.clear();
+    LoadSection(section);
+    for (const auto& line : FCachedLines)
+        strings.emplace_back(line.Key);
+}
+
+void TQorvaIniFile::ReadSections(std::vector<std::string>& strings)
+{
+    strings.clear();
+    for (const auto& [folded, indexed] : FSectionIndex)
+        strings.push_back(indexed.Name);
+}
+
+void TQorvaIniFile::ReadSectionValues(const std::string& section, std::vector<std::string>& strings)
+{
+    strings.clear();
+    LoadSection(section);
+    for (const auto& line : FCachedLines)
+        strings.emplace_back(line.Value);
+}
+
+// The file as it is on disk now (another program may have changed it since it was indexed).
+std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encoding) const
+{
+    encoding = TTextEncoding::teUtf8;
+    std::string text;
+    if (auto current = ReadIniText(FileName(), encoding))
+        text = std::move(*current);
+    else if (!IsMissing(FileName()))
+        throw EIniFileError(FormatText("Cannot read file \"%s\"", FileName().c_str()));
+    std::vector<std::string> lines;
+    for (const auto& line : SplitIniLines(text))
+        lines.emplace_back(line.Text);
+    return lines;
+}
+
+void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    // Windows-1250 is kept while every character fits; UTF-16 files become UTF-8.
+    bool keep = encoding == TTextEncoding::teWindows1250 || encoding == TTextEncoding::teUtf8Bom;
+    bool fits = true;
+    std::string bytes = keep ? EncodeText(text, encoding, &fits) : text;
+    if (!keep || !fits) {
+        encoding = TTextEncoding::teUtf8;
+        bytes = text;
+    }
+    // A link (a configuration kept elsewhere) stays a link: its target is replaced.
+    std::error_code error;
+    std::string target = std::filesystem::canonical(FileName(), error).string();
+    if (error)
+        target = FileName();
+    if (IsReadOnlyFile(target))
+        throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
+    if (!WriteFileAtomic(target, bytes))
+        throw EIniFileError(FormatText("Cannot write file \"%s\"", FileName().c_str()));
+    FText = std::move(text);
+    FEncoding = encoding;
+    FIsOpen = true;
+    BuildIndex();
+}
+
+void TQorvaIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!FindSection(section))
+        FSectionIndex.try_emplace(UpperCase(section), TIndexedSection{section, NotInFile});
+    if (!FIsOpen)
+        throw EIniFileError(FormatText("Cannot open file \"%s\"", FileName().c_str()));
+    TTextEncoding encoding;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string entry = key + "=" + value;
+    std::string header = "[" + section + "]";
+    size_t headerLine = 0;
+    while (headerLine < lines.size() && !SameText(lines[headerLine], header))
+        ++headerLine;
+    if (headerLine == lines.size()) {
+        if (!lines.empty())
+            lines.emplace_back();
+        lines.push_back(header);
+        lines.push_back(entry);
+    } else {
+        size_t line = headerLine + 1;
+        bool replaced = false;
+        for (; line < lines.size() && !IsHeader(lines[line]); ++line) {
+            std::string_view lineKey;
+            if (EntryKey(lines[line], lineKey) && lineKey == key) {
+                lines[line] = entry;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            // A new entry goes above the blank line that separates it from the next section.
+            if (line < lines.size() && lines[line - 1].empty())
+                --line;
+            lines.insert(lines.begin() + std::ptrdiff_t(line), entry);
+        }
+    }
+    SaveLines(lines, encoding);
+}
+
+void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    if (!FindSection(section))
+        return;
+    TTextEncoding encoding;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string header = "[" + section + "]";
+    size_t line = 0;
+    while (line < lines.size() && !SameText(lines[line], header))
+        ++line;
+    for (++line; line < lines.size() && !IsHeader(lines[line]); ++line) {
+        std::string_view lineKey;
+        if (EntryKey(lines[line], lineKey) && lineKey == key) {
+            lines.erase(lines.begin() + std::ptrdiff_t(line));
+            break;
+        }
+    }
+    SaveLines(lines, encoding);
+}
+
+void TQorvaIniFile::EraseSection(const std::string& section)
+{
+    if (!FindSection(section))
+        return;
+    TTextEncoding encoding;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string header = "[" + section + "]";
+    size_t first = 0;
+    while (first < lines.size() && !SameText(lines[first], header))
+        ++first;
+    size_t last = first + 1;
+    while (last < lines.size() && !IsHeader(lines[last]))
+        ++last;
+    if (first < lines.size())
+        lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last));
+    SaveLines(lines, encoding);
+}
+
+// ---- TQfsIniFile ----
+
+std::string TQfsIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue)
+{
+    return DefaultsOnly ? defaultValue : TQorvaIniFile::ReadString(section, key, defaultValue);
+}
+
+int TQfsIniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue)
+{
+    return DefaultsOnly ? defaultValue : TQorvaIniFile::ReadInteger(section, key, defaultValue);
+}
+
+bool TQfsIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue)
+{
+    return DefaultsOnly ? defaultValue : TQorvaIniFile::ReadBool(section, key, defaultValue);
+}
