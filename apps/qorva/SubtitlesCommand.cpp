@@ -1,9 +1,237 @@
-// qorva subtitles: subtitle files.
+// qorva subtitles: subtitle files (format detection, the captions read, lookup, conversion).
 #include "Commands.h"
 
-static int RunSubtitles(Arguments& arguments)
+#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/TextCaptionList.h"
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double DefaultDuration = 4.0;
+
+struct TSubcommand {
+    const char* Name;
+    const char* Usage;
+    int (*Run)(Arguments& arguments);
+};
+
+void Print(const std::string& text)
 {
-    throw UsageError("this group is not built yet");
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files", "Usage: qorva subtitles ... (not built yet)\n", RunSubtitles};
+// The caption's lines joined by "|", as a time-coded file writes them.
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\r', '|');
+    return text;
+}
+
+// The positional arguments after the options were taken; wrong counts are usage errors.
+void ExpectArguments(const Arguments& arguments, size_t count, const char* names)
+{
+    RejectUnknownOptions(arguments);
+    if (arguments.size() != count)
+        throw UsageError(std::string("expected ") + names);
+}
+
+double TakeFrameRate(Arguments& arguments)
+{
+    auto fps = TakeOption(arguments, "fps");
+    if (!fps)
+        return 25.0;
+    double value = NumberArgument(*fps, "--fps");
+    if (!(value > 0) || !std::isfinite(value))
+        throw UsageError("--fps must be a positive number");
+    return value;
+}
+
+// Loads path into list with sorting on; false (message printed) when the file is missing.
+bool LoadList(TFilmCaptionList& list, const std::string& path, double frameRate)
+{
+    if (!FileExists(path)) {
+        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", path.c_str());
+        return false;
+    }
+    list.LoadFromFile(path, true, DefaultDuration, frameRate);
+    return true;
+}
+
+int RunDetect(Arguments& arguments)
+{
+    ExpectArguments(arguments, 1, "FILE");
+    const std::string& path = arguments[0];
+    if (!FileExists(path)) {
+        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", path.c_str());
+        return ecFailure;
+    }
+    auto format = DetectSubtitleFormat(path);
+    if (!format) {
+        Print("none\n");
+        return ecFailure;
+    }
+    Print(FormatText("%d %s\n", int(*format), SubtitleFormatTable[*format].Name));
+    return ecSuccess;
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += {'\\', c};
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 0x20)
+            out += FormatText("\\u%04x", byte);
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(double value)
+{
+    return std::isfinite(value) ? FormatText("%.3f", value) : "null";
+}
+
+std::string CaptionsAsJson(TFilmCaptionList& list)
+{
+    std::string out = "[";
+    for (int i = 0; i < list.Count(); ++i) {
+        TFilmCaptionData* caption = list.Get(i);
+        out += i ? ",\n " : "\n ";
+        out += "{\"start\": " + JsonNumber(caption->StartTime()) + ", \"duration\": " +
+               JsonNumber(caption->Duration()) + ", \"text\": " + JsonString(caption->GetText()) +
+               ", \"lines\": [";
+        bool first = true;
+        for (const auto& line : caption->GetLines()) {
+            out += first ? "" : ", ";
+            first = false;
+            out += FormatText("{\"text\": %s, \"flags\": %u, \"colour\": %u}", JsonString(line.Text).c_str(),
+                              line.Flags, line.Colour);
+        }
+        out += "]}";
+    }
+    return out + (list.Count() ? "\n]\n" : "]\n");
+}
+
+int RunParse(Arguments& arguments)
+{
+    double frameRate = TakeFrameRate(arguments);
+    bool json = TakeFlag(arguments, "json");
+    if (TakeFlag(arguments, "intelligence"))
+        throw UsageError("--intelligence is not available yet");
+    ExpectArguments(arguments, 1, "FILE");
+    TFilmCaptionList list;
+    if (!LoadList(list, arguments[0], frameRate))
+        return ecFailure;
+    if (json) {
+        Print(CaptionsAsJson(list));
+    } else {
+        std::string out;
+        for (int i = 0; i < list.Count(); ++i) {
+            TFilmCaptionData* caption = list.Get(i);
+            out += FormatText("%.3f\t%.3f\t", caption->StartTime(), caption->Duration());
+            out += OneLine(caption->GetText());
+            out += '\n';
+            if (out.size() > (1 << 16)) {
+                Print(out);
+                out.clear();
+            }
+        }
+        Print(out);
+    }
+    return list.Count() > 0 ? ecSuccess : ecFailure;
+}
+
+int RunAt(Arguments& arguments)
+{
+    double frameRate = TakeFrameRate(arguments);
+    ExpectArguments(arguments, 2, "FILE SECONDS");
+    double position = NumberArgument(arguments[1], "SECONDS");
+    TFilmCaptionList list;
+    if (!LoadList(list, arguments[0], frameRate))
+        return ecFailure;
+    TFilmCaptionData* caption = list.GetCaptionAt(position);
+    Print((caption ? OneLine(caption->GetText()) : std::string()) + "\n");
+    return list.Count() > 0 ? ecSuccess : ecFailure;
+}
+
+int RunConvert(Arguments& arguments)
+{
+    double frameRate = TakeFrameRate(arguments);
+    ExpectArguments(arguments, 2, "FILE OUT");
+    TFilmCaptionList list;
+    if (!LoadList(list, arguments[0], frameRate))
+        return ecFailure;
+    if (list.Count() == 0) {
+        std::fprintf(stderr, "qorva subtitles: no captions read from %s\n", arguments[0].c_str());
+        return ecFailure;
+    }
+    if (!list.SaveToFile(arguments[1])) {
+        std::fprintf(stderr, "qorva subtitles: cannot write %s\n", arguments[1].c_str());
+        return ecFailure;
+    }
+    return ecSuccess;
+}
+
+const TSubcommand Subcommands[] = {
+    {"detect", "Usage: qorva subtitles detect FILE\n"
+               "  Prints the number and name of the file's subtitle format, or \"none\" (exit 1).\n",
+     RunDetect},
+    {"parse", "Usage: qorva subtitles parse FILE [--fps F] [--json]\n"
+              "  Prints every caption as START<TAB>DURATION<TAB>TEXT (seconds, lines joined by \"|\"),\n"
+              "  sorted by start; --fps is the media frame rate (default 25); --json prints an array\n"
+              "  of {start, duration, text, lines: [{text, flags, colour}]}. Exit 1 when no caption\n"
+              "  was read.\n",
+     RunParse},
+    {"at", "Usage: qorva subtitles at FILE SECONDS [--fps F]\n"
+           "  Prints the text of the caption showing at SECONDS (an empty line for none).\n",
+     RunAt},
+    {"convert", "Usage: qorva subtitles convert FILE OUT [--fps F]\n"
+                "  Writes the captions of FILE to OUT in the time-coded format (h:mm:ss:text).\n",
+     RunConvert},
+};
+
+int RunSubtitles(Arguments& arguments)
+{
+    std::string name = arguments.front();
+    for (const auto& subcommand : Subcommands) {
+        if (name != subcommand.Name)
+            continue;
+        arguments.erase(arguments.begin());
+        if (WantsHelp(arguments)) {
+            std::fputs(subcommand.Usage, stdout);
+            return ecSuccess;
+        }
+        return subcommand.Run(arguments);
+    }
+    throw UsageError("unknown command \"" + name + "\"");
+}
+
+std::string GroupUsage()
+{
+    std::string usage;
+    for (const auto& subcommand : Subcommands)
+        usage += subcommand.Usage;
+    return usage;
+}
+
+const std::string SubtitlesUsage = GroupUsage();
+
+} // namespace
+
+const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files: detect, parse, at, convert",
+                                        SubtitlesUsage.c_str(), RunSubtitles};

@@ -1,0 +1,831 @@
+// The subtitle file formats: detection, parsing and the open-dialog filter.
+#include "Subtitles/SubtitleFormats.h"
+
+#include "Subtitles/SubTools.h"
+
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+// Larger files are refused rather than read whole into memory.
+constexpr uint64_t MaxSubtitleFileSize = 1ull << 30;
+
+constexpr double SecondsPerDay = 86400.0;
+
+std::string_view TrimView(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole decimal number (trimmed, optional sign); nullopt when it is not one or too large.
+std::optional<long long> WholeNumber(std::string_view text)
+{
+    text = TrimView(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    long long value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The written form of an integer, whatever its size: an optional sign and digits.
+bool LooksLikeInteger(std::string_view text)
+{
+    text = TrimView(text);
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
+{
+    if (what.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + what.size() <= text.size(); ++i)
+        if (StartsWithNoCase(text.substr(i), what))
+            return i;
+    return std::string_view::npos;
+}
+
+// A clock time "h:m:s", optionally followed by a fraction field, as a day fraction. The first
+// fractionSeparator (when given) is read as ":"; fractionScale is 0 (no fraction field), 100 or
+// 1000. Every field must be a whole number; hours are taken modulo 24.
+std::optional<double> ClockTime(std::string_view text, char fractionSeparator, int fractionScale)
+{
+    long long fields[4];
+    int wanted = fractionScale ? 4 : 3, count = 0;
+    bool separatorSeen = false;
+    size_t begin = 0;
+    text = TrimView(text);
+    for (size_t i = 0; i <= text.size(); ++i) {
+        bool atEnd = i == text.size();
+        char c = atEnd ? ':' : text[i];
+        if (c == fractionSeparator && fractionSeparator && !separatorSeen) {
+            separatorSeen = true;
+            c = ':';
+        }
+        if (c != ':')
+            continue;
+        if (count == wanted)
+            return std::nullopt;
+        auto value = WholeNumber(text.substr(begin, i - begin));
+        if (!value)
+            return std::nullopt;
+        fields[count++] = *value;
+        begin = i + 1;
+    }
+    if (count != wanted)
+        return std::nullopt;
+    double seconds = double(fields[0] % 24) * 3600 + double(fields[1]) * 60 + double(fields[2]);
+    if (fractionScale)
+        seconds += double(fields[3]) / fractionScale;
+    return seconds / SecondsPerDay;
+}
+
+// TMPlayer times: "h:mm:ss" or "h.mm.ss".
+std::optional<double> TMPlayerTime(std::string_view text)
+{
+    std::string clock(TrimView(text));
+    for (char& c : clock)
+        if (c == '.')
+            c = ':';
+    return ClockTime(clock, 0, 0);
+}
+
+// "[h:mm:ss]" at the start of a line; *rest receives what follows the bracket.
+std::optional<double> BracketTime(std::string_view line, std::string_view* rest = nullptr)
+{
+    if (line.empty() || line[0] != '[')
+        return std::nullopt;
+    size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    if (rest)
+        *rest = line.substr(close + 1);
+    return ClockTime(line.substr(1, close - 1), 0, 0);
+}
+
+// Every "\" and "|" becomes a line break; a trailing break is removed.
+std::string BreakLines(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c == '\\' || c == '|')
+            c = '\r';
+    if (!result.empty() && result.back() == '\r')
+        result.pop_back();
+    return result;
+}
+
+// Removes each marker and joins the non-empty parts with CR.
+std::string SplitAtMarker(std::string_view text, std::string_view marker, bool ignoreCase)
+{
+    std::string result;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t found = ignoreCase ? FindNoCase(text, marker, begin) : text.find(marker, begin);
+        std::string_view part = text.substr(begin, found == std::string_view::npos ? std::string_view::npos : found - begin);
+        if (!part.empty()) {
+            if (!result.empty())
+                result += '\r';
+            result += part;
+        }
+        if (found == std::string_view::npos)
+            break;
+        begin = found + marker.size();
+    }
+    return result;
+}
+
+} // namespace
+
+// One parse: the lines, the context, the position and the stop flag.
+class TSubtitleParser {
+public:
+    TSubtitleParser(TLoadSubtitles& context, const std::vector<std::string_view>& lines, TSubtitleFormat format)
+        : Context(context), Lines(lines), Format(format)
+    {
+        FrameRate = std::isfinite(context.FrameRate) && context.FrameRate > 0 ? context.FrameRate : 25.0;
+    }
+
+    size_t Count() const { return Lines.size(); }
+    std::string_view Line(size_t index) const { return index < Lines.size() ? TrimView(Lines[index]) : std::string_view(); }
+
+    double Frames(long long frames) const { return double(frames) / FrameRate / SecondsPerDay; }
+
+    // Passes one caption on; false when the parse has to stop.
+    bool Emit(const std::string& text, double end, double start)
+    {
+        if (Context.MeasureOnly) {
+            double latest = end > 0 ? end : (start > 0 ? start : 0);
+            if (latest > Context.LatestTime)
+                Context.LatestTime = latest;
+            return true;
+        }
+        if (!Context.OnCaption)
+            return false;
+        return Context.OnCaption(text, end, start);
+    }
+
+    TLoadSubtitles& Context;
+    const std::vector<std::string_view>& Lines;
+    TSubtitleFormat Format;
+    double FrameRate;
+};
+
+namespace {
+
+void ParseMicroDVD(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        if (line.empty() || line[0] != '{')
+            continue;
+        line.remove_prefix(1);
+        size_t close = line.find_first_of("})");
+        if (close == std::string_view::npos)
+            continue;
+        std::string_view startText = line.substr(0, close), rest = line.substr(close + 1);
+        size_t open = rest.find_first_of("{(");
+        if (open == std::string_view::npos)
+            continue;
+        rest.remove_prefix(open + 1);
+        size_t endClose = rest.find('}');
+        if (endClose == std::string_view::npos)
+            endClose = rest.find(')');
+        if (endClose == std::string_view::npos)
+            continue;
+        std::string_view endText = TrimView(rest.substr(0, endClose));
+        auto start = WholeNumber(startText);
+        if (!start)
+            continue;
+        double end = NoEndTime;
+        if (parser.Format != sfMicroDVDShort && !endText.empty()) {
+            auto endFrame = WholeNumber(endText);
+            if (!endFrame)
+                continue;
+            end = parser.Frames(*endFrame);
+        }
+        if (!parser.Emit(BreakLines(rest.substr(endClose + 1)), end, parser.Frames(*start)))
+            return;
+    }
+}
+
+void ParseTMPlayer(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        size_t first = line.find_first_of(":.");
+        if (first == std::string_view::npos)
+            continue;
+        size_t second = line.find_first_of(":.", first + 1);
+        if (second == std::string_view::npos)
+            continue;
+        size_t end = second + 1;
+        while (end < line.size() && IsDigit(line[end]))
+            ++end;
+        auto start = TMPlayerTime(line.substr(0, end));
+        if (!start)
+            continue;
+        std::string_view text = end + 1 < line.size() ? line.substr(end + 1) : std::string_view();
+        if (!parser.Emit(BreakLines(text), NoEndTime, *start))
+            return;
+    }
+}
+
+void ParseTMPlayerMultiline(TSubtitleParser& parser)
+{
+    std::string gathered;
+    double gatheredStart = 0;
+    bool gathering = false;
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            break;
+        size_t comma = line.find(',');
+        if (comma == std::string_view::npos || comma > equals)
+            continue;
+        auto start = TMPlayerTime(line.substr(0, comma));
+        auto number = WholeNumber(line.substr(comma + 1, equals - comma - 1));
+        if (!start || !number)
+            continue;
+        if (*number == 1 && gathering) {
+            gathering = false;
+            if (!parser.Emit(gathered, NoEndTime, gatheredStart))
+                return;
+        }
+        if (gathering) {
+            gathered += '\r';
+            gathered += line.substr(equals + 1);
+        } else {
+            gathering = true;
+            gathered = line.substr(equals + 1);
+            gatheredStart = *start;
+        }
+    }
+    if (gathering)
+        parser.Emit(gathered, NoEndTime, gatheredStart);
+}
+
+void ParseSubRip(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count();) {
+        std::string_view line = parser.Line(i);
+        if (line.empty()) {
+            ++i;
+            continue;
+        }
+        if (!LooksLikeInteger(line) && line.back() != '.')
+            return;
+        std::string_view timing = parser.Line(i + 1);
+        size_t arrow = timing.find("-->");
+        if (arrow == std::string_view::npos)
+            return;
+        std::string_view endText = TrimView(timing.substr(arrow + 3));
+        endText = endText.substr(0, endText.find(' '));
+        auto start = ClockTime(timing.substr(0, arrow), ',', 1000);
+        auto end = ClockTime(endText, ',', 1000);
+        if (!start || !end)
+            return;
+        std::string text;
+        for (i += 2; i < parser.Count() && !parser.Line(i).empty(); ++i) {
+            if (!text.empty())
+                text += '\r';
+            text += parser.Line(i);
+        }
+        if (!parser.Emit(text, *end, *start))
+            return;
+    }
+}
+
+void ParseDVDSubtitle(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        if (Utf8Length(line) <= 5 || !StartsWithNoCase(line, "{T"))
+            continue;
+        auto start = ClockTime(line.substr(2), 0, 100);
+        std::string text;
+        for (++i; i < parser.Count() && !parser.Line(i).starts_with('}'); ++i) {
+            if (!text.empty())
+                text += '\r';
+            text += parser.Line(i);
+        }
+        if (start && !parser.Emit(text, NoEndTime, *start))
+            return;
+    }
+}
+
+size_t FindLineContaining(const TSubtitleParser& parser, std::string_view marker)
+{
+    for (size_t i = 0; i < parser.Count(); ++i)
+        if (FindNoCase(parser.Line(i), marker) != std::string_view::npos)
+            return i;
+    return parser.Count();
+}
+
+void ParseSubViewer1(TSubtitleParser& parser)
+{
+    for (size_t i = FindLineContaining(parser, "[SUBTITLE]") + 2; i < parser.Count();) {
+        std::string_view timing = parser.Line(i);
+        if (timing.empty()) {
+            ++i;
+            continue;
+        }
+        size_t comma = timing.find(',');
+        if (comma == std::string_view::npos)
+            return;
+        auto start = ClockTime(timing.substr(0, comma), '.', 100);
+        auto end = ClockTime(timing.substr(comma + 1), '.', 100);
+        std::string text = BreakLines(SplitAtMarker(parser.Line(i + 1), "[BR]", true));
+        i += 3;
+        if (start && end && !parser.Emit(text, *end, *start))
+            return;
+    }
+}
+
+void ParseSubViewer2(TSubtitleParser& parser)
+{
+    size_t i = FindLineContaining(parser, "[BEGIN]") + 1;
+    if (parser.Line(i).starts_with('*'))
+        ++i;
+    std::optional<double> start;
+    while (i < parser.Count()) {
+        std::string_view line = parser.Line(i);
+        if (!start) {
+            start = BracketTime(line);
+            ++i;
+            continue;
+        }
+        auto end = line.empty() ? std::nullopt : BracketTime(parser.Line(i + 1));
+        if (!end) {
+            start.reset();
+            ++i;
+            continue;
+        }
+        if (!parser.Emit(BreakLines(line), *end, *start))
+            return;
+        start = end;
+        i += 2;
+    }
+}
+
+void ParseDKS(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view text;
+        auto start = BracketTime(parser.Line(i), &text);
+        if (start && !parser.Emit(SplitAtMarker(text, "[BR]", true), NoEndTime, *start))
+            return;
+    }
+}
+
+void ParseMPL(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        size_t first = line.find(',');
+        size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
+        size_t third = second == std::string_view::npos ? second : line.find(',', second + 1);
+        if (third == std::string_view::npos)
+            continue;
+        auto start = WholeNumber(line.substr(0, first));
+        auto end = WholeNumber(line.substr(first + 1, second - first - 1));
+        if (!start || !end)
+            continue;
+        if (!parser.Emit(BreakLines(TrimView(line.substr(third + 1))), parser.Frames(*end), parser.Frames(*start)))
+            return;
+    }
+}
+
+void ParseMPL2(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        if (line.empty() || line[0] != '[')
+            continue;
+        size_t close = line.find(']');
+        size_t open = close == std::string_view::npos ? close : line.find('[', close);
+        size_t close2 = open == std::string_view::npos ? open : line.find(']', open);
+        if (close2 == std::string_view::npos)
+            continue;
+        auto start = WholeNumber(line.substr(1, close - 1));
+        if (!start)
+            continue;
+        std::string_view endText = TrimView(line.substr(open + 1, close2 - open - 1));
+        double end = NoEndTime;
+        if (parser.Format == sfMPL2 && !endText.empty()) {
+            auto endTenths = WholeNumber(endText);
+            if (!endTenths)
+                continue;
+            end = double(*endTenths) / 10 / SecondsPerDay;
+        }
+        std::string text = BreakLines(line.substr(close2 + 1));
+        if (*start == 0 && TrimView(text).empty())
+            return;
+        if (!parser.Emit(text, end, double(*start) / 10 / SecondsPerDay))
+            return;
+    }
+}
+
+// Override blocks "{...}" are removed; an unclosed brace stays as text.
+std::string RemoveOverrides(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            size_t close = text.find('}', i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+void ParseSubStationAlpha(TSubtitleParser& parser)
+{
+    constexpr std::string_view Marker = "DIALOGUE:";
+    for (size_t i = 0; i < parser.Count(); ++i) {
+        std::string_view line = parser.Line(i);
+        size_t found = FindNoCase(line, Marker);
+        if (found == std::string_view::npos)
+            continue;
+        std::string_view rest = line.substr(found + Marker.size());
+        std::string_view fields[9];
+        for (auto& field : fields) {
+            size_t comma = rest.find(',');
+            if (comma == std::string_view::npos)
+                return;
+            field = rest.substr(0, comma);
+            rest.remove_prefix(comma + 1);
+        }
+        auto start = ClockTime(fields[1], '.', 100);
+        auto end = ClockTime(fields[2], '.', 100);
+        if (!start || !end)
+            continue;
+        std::string text = RemoveOverrides(SplitAtMarker(rest, "\\N", false));
+        for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
+            text.replace(at, 2, " ");
+        if (!parser.Emit(text, *end, *start))
+            return;
+    }
+}
+
+// --- detection ---------------------------------------------------------------------------
+
+bool IsNonNegativeInteger(std::u32string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char32_t c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::u32string ToCodePoints(std::string_view utf8)
+{
+    std::u32string result;
+    for (size_t i = 0; i < utf8.size();)
+        result += NextCodePoint(utf8, i);
+    return result;
+}
+
+// 1-based position of the first of the characters, 0 when absent (like the positions counted
+// by the detection rules).
+size_t Pos(std::u32string_view text, std::u32string_view characters)
+{
+    size_t found = text.find_first_of(characters);
+    return found == std::u32string_view::npos ? 0 : found + 1;
+}
+
+// The format told by the first line longer than five characters (the TMPlayer and MicroDVD
+// families), whatever the file's extension.
+std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view line)
+{
+    std::u32string text = ToCodePoints(line);
+    std::u32string_view l = text;
+    size_t p = Pos(l, U"}");
+    if (l[0] == '{' && p > 0) {
+        std::u32string_view after = l.substr(p);
+        if (!after.empty() && (after[0] == '{' || after[0] == '('))
+            return p == 2 ? sfMicroDVDShort : sfMicroDVD;
+        if (after.size() >= 2 && after[1] == '{')
+            return p == 3 ? sfMicroDVDShort : sfMicroDVD;
+        return std::nullopt;
+    }
+    auto isSeparator = [](char32_t c) { return c == ':' || c == '.'; };
+    if (!isSeparator(l[1]) && !isSeparator(l[2]))
+        return std::nullopt;
+    std::u32string_view r = l.substr(l[1] == ':' ? 3 : 4);
+    size_t d;
+    if (!r.empty() && isSeparator(r[0]))
+        d = 1;
+    else if (r.size() >= 2 && isSeparator(r[1]))
+        d = 2;
+    else
+        return std::nullopt;
+    r.remove_prefix(std::min(d, r.size()));
+
+    size_t q = Pos(r, U":");
+    if (q == 0)
+        q = Pos(r, U".");
+    if (q == 0 && IsNonNegativeInteger(r))
+        q = 1;
+    else if (q < 2 || q > 3)
+        q = Pos(r, U" ");
+    if (q >= 1 && q <= 3)
+        return sfTMPlayer;
+
+    size_t c = Pos(r, U","), e = Pos(r, U"=");
+    if (e > 0 && long(e) - long(c) <= 3)
+        return c > 0 && c < e ? sfTMPlayerMultiline : sfTMPlayerB;
+    if (e == 0 && c >= 1 && c <= 3) {
+        size_t arrow = l.find(U"-->");
+        if (arrow == std::u32string_view::npos || arrow + 1 != c + 5) {
+            size_t comma = l.find(',');
+            std::string four;
+            for (char32_t ch : l.substr(comma + 1, 4))
+                AppendUtf8(four, ch);
+            if (!LooksLikeInteger(four))
+                return sfTMPlayer;
+        }
+        return std::nullopt;
+    }
+    size_t s = Pos(r, U";");
+    if (s == 0)
+        s = Pos(r, U".");
+    if (s == 0)
+        s = Pos(r, U"-");
+    if (s >= 1 && s <= 3)
+        return sfTMPlayer;
+    return std::nullopt;
+}
+
+std::string UpperLine(const std::vector<std::string_view>& lines, size_t index)
+{
+    return UpperCase(TrimView(lines[index]));
+}
+
+std::optional<TSubtitleFormat> DetectSub(const std::vector<std::string_view>& lines, size_t j)
+{
+    std::string_view first = TrimView(lines[j]);
+    if (first == "{HEAD") {
+        for (size_t i = j + 1; i < lines.size() && i < 50; ++i) {
+            if (!TrimView(lines[i]).starts_with('}'))
+                continue;
+            for (size_t k = i + 1; k < lines.size(); ++k) {
+                std::string_view next = TrimView(lines[k]);
+                if (next.empty())
+                    continue;
+                if (next.starts_with('{')) {
+                    first = next;
+                    j = k;
+                }
+                break;
+            }
+            break;
+        }
+    }
+    if (StartsWithNoCase(first, "{T"))
+        return first.find(':') != std::string_view::npos ? std::optional(sfDVDSubtitle) : std::nullopt;
+    for (size_t i = j; i < lines.size() && i <= 49; ++i) {
+        std::string upper = UpperLine(lines, i);
+        if (upper.find("[SUBTITLE]") != std::string::npos)
+            return sfSubViewer1;
+        if (upper.find("[BEGIN]") != std::string::npos && i + 1 < lines.size() &&
+            UpperLine(lines, i + 1).find("START SCRIPT") != std::string::npos)
+            return sfSubViewer2;
+    }
+    return std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectSrt(const std::vector<std::string_view>& lines, size_t j)
+{
+    std::string_view first = TrimView(lines[j]);
+    if ((first.ends_with('.') || LooksLikeInteger(first)) && j + 1 < lines.size() &&
+        lines[j + 1].find("-->") != std::string_view::npos)
+        return sfSubRip;
+    return std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectDks(const std::vector<std::string_view>& lines, size_t j)
+{
+    std::string_view first = TrimView(lines[j]);
+    size_t colon = first.find(':');
+    if (first.starts_with('[') && colon != std::string_view::npos) {
+        std::string_view after = first.substr(colon + 1);
+        if (after.find(':') != std::string_view::npos && after.find(']') != std::string_view::npos)
+            return sfDKS;
+    }
+    return std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectSsa(const std::vector<std::string_view>& lines, size_t j)
+{
+    bool style = false, dialogue = false;
+    for (size_t i = j; i < lines.size() && i <= 99; ++i) {
+        std::string upper = UpperLine(lines, i);
+        style = style || upper.find("STYLE:") != std::string::npos;
+        dialogue = dialogue || upper.find("DIALOGUE:") != std::string::npos;
+    }
+    return style && dialogue ? std::optional(sfSubStationAlpha) : std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view>& lines, size_t j)
+{
+    std::string_view first = TrimView(lines[j]);
+    size_t c1 = first.find(',');
+    size_t c2 = c1 == std::string_view::npos ? c1 : first.find(',', c1 + 1);
+    if (c2 != std::string_view::npos) {
+        // c2 counted from the character after the first comma, as the rule has it
+        size_t relative = c2 - c1;
+        std::string_view number = TrimView(first.substr(0, relative - 1));
+        if (IsNonNegativeInteger(ToCodePoints(number)) && first.find(',', c2 + 1) != std::string_view::npos)
+            return sfMPL;
+    }
+    size_t open = first.find('[');
+    size_t close = open == std::string_view::npos ? open : first.find(']', open);
+    size_t open2 = close == std::string_view::npos ? close : first.find('[', close);
+    size_t close2 = open2 == std::string_view::npos ? open2 : first.find(']', open2);
+    if (close2 != std::string_view::npos && LooksLikeInteger(first.substr(open + 1, close - open - 1)))
+        return close2 == open2 + 1 ? sfMPL2B : sfMPL2;
+    return std::nullopt;
+}
+
+// The rules for files that the first long line did not decide, by extension.
+struct TExtensionDetector {
+    const char* Extension;
+    std::optional<TSubtitleFormat> (*Detect)(const std::vector<std::string_view>& lines, size_t firstLine);
+};
+constexpr TExtensionDetector ExtensionDetectors[] = {
+    {".SUB", DetectSub}, {".SRT", DetectSrt}, {".DKS", DetectDks},
+    {".SSA", DetectSsa}, {".TXT", DetectTxtOrMpl}, {".MPL", DetectTxtOrMpl},
+};
+
+} // namespace
+
+const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = {{
+    {"MicroDVD", ".TXT", true, ParseMicroDVD},
+    {"MicroDVD Short", ".TXT", true, ParseMicroDVD},
+    {"TMPlayer", ".TXT", false, ParseTMPlayer},
+    {"TMPlayer B", ".TXT", false, ParseTMPlayer},
+    {"TMPLayer multiline", ".TXT", false, ParseTMPlayerMultiline},
+    {"SubRip", ".SRT", false, ParseSubRip},
+    {"DVD Subtitle", ".SUB", false, ParseDVDSubtitle},
+    {"SubViewer 1.0", ".SUB", false, ParseSubViewer1},
+    {"SubViewer 2.0", ".SUB", false, ParseSubViewer2},
+    {"DKS", ".DKS", false, ParseDKS},
+    {"MPL", ".MPL", true, ParseMPL},
+    {"MPL2", ".MPL", false, ParseMPL2},
+    {"MPL2 B", ".MPL", false, ParseMPL2},
+    {"Sub Station Alpha", ".SSA", false, ParseSubStationAlpha},
+}};
+
+bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
+{
+    auto bytes = ReadFileBytes(path, MaxSubtitleFileSize);
+    if (!bytes)
+        return false;
+    text.Text = DecodeText(*bytes, &text.Encoding);
+    bytes.reset();
+    text.Lines.clear();
+    std::string_view all = text.Text;
+    size_t start = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != '\n' && all[i] != '\r')
+            continue;
+        text.Lines.push_back(all.substr(start, i - start));
+        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        text.Lines.push_back(all.substr(start));
+    return true;
+}
+
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
+                                                    std::string_view extension)
+{
+    std::string upperExtension = UpperCase(extension);
+    const TExtensionDetector* detector = nullptr;
+    for (const auto& row : ExtensionDetectors)
+        if (upperExtension == row.Extension)
+            detector = &row;
+    if (!detector)
+        return std::nullopt;
+
+    for (std::string_view line : lines) {
+        line = TrimView(line);
+        if (Utf8Length(line) <= 5)
+            continue;
+        if (auto format = DetectByFirstLongLine(line))
+            return format;
+        break;
+    }
+    for (size_t j = 0; j < lines.size(); ++j)
+        if (!TrimView(lines[j]).empty())
+            return detector->Detect(lines, j);
+    return std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)
+{
+    std::string extension = UpperCase(ExtractFileExt(path));
+    bool known = false;
+    for (std::string_view subtitleExtension : SubtitleExtensions)
+        known = known || extension == subtitleExtension;
+    TSubtitleText text;
+    if (!known || !FileExists(path) || !LoadSubtitleText(path, text))
+        return std::nullopt;
+    return DetectSubtitleFormat(text.Lines, extension);
+}
+
+void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
+                        TSubtitleFormat format)
+{
+    if (format < 0 || format >= SubtitleFormatCount)
+        return;
+    TSubtitleParser parser(context, lines, format);
+    SubtitleFormatTable[format].Parse(parser);
+}
+
+bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtitleFormat format,
+                       bool measureOnly, double frameRate)
+{
+    context.MeasureOnly = measureOnly;
+    context.FrameRate = frameRate;
+    TSubtitleText text;
+    if (!LoadSubtitleText(path, text)) {
+        TraceFormat("[ParseSubtitleFile] cannot read %s", path.c_str());
+        return false;
+    }
+    context.Encoding = text.Encoding;
+    ParseSubtitleLines(context, text.Lines, format);
+    return true;
+}
+
+std::string GetSubtitleFileFilter(const std::function<std::string(int id)>& languageText)
+{
+    auto text = [&](int id, const char* english) {
+        std::string translated = languageText ? languageText(id) : std::string();
+        return translated.empty() ? std::string(english) : translated;
+    };
+    std::string filter = text(123, "Subtitle Files") + "|";
+    for (size_t i = 0; i < SubtitleExtensions.size(); ++i)
+        filter += (i ? ";*" : "*") + std::string(SubtitleExtensions[i]);
+    filter += "|";
+    for (std::string_view extension : SubtitleExtensions) {
+        std::string names, patterns;
+        for (const auto& row : SubtitleFormatTable) {
+            if (row.Extension != extension)
+                continue;
+            names += (names.empty() ? "" : ", ") + std::string(row.Name);
+            patterns += (patterns.empty() ? "*" : ";*") + std::string(extension);
+        }
+        filter += names + "|" + patterns + "|";
+    }
+    return filter + FormatText("%s (*.*)|*.*", text(121, "All files").c_str());
+}

@@ -1,0 +1,73 @@
+// The subtitle file formats the player reads: the table of the fourteen formats, detection of a
+// file's format, the parser that hands each caption to a callback, and the open-dialog filter.
+#pragma once
+
+#include "qlib/TextCodec.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSubtitleParser;
+
+// Row numbers of SubtitleFormatTable.
+enum TSubtitleFormat : int {
+    sfMicroDVD, sfMicroDVDShort, sfTMPlayer, sfTMPlayerB, sfTMPlayerMultiline, sfSubRip,
+    sfDVDSubtitle, sfSubViewer1, sfSubViewer2, sfDKS, sfMPL, sfMPL2, sfMPL2B, sfSubStationAlpha
+};
+constexpr int SubtitleFormatCount = 14;
+
+// Inside the parser times are day fractions (seconds / 86400); these mark what a caption lacks.
+constexpr double NoEndTime = -2.0;
+constexpr double NoStartTime = -1.0;
+
+// A subtitle file decoded to UTF-8 and cut into lines (views into Text).
+struct TSubtitleText {
+    std::string Text;
+    std::vector<std::string_view> Lines;
+    TTextEncoding Encoding = TTextEncoding::teUtf8;
+};
+
+// Reads and decodes a file (UTF-8 when valid, byte-order marks honoured, else Windows-1250).
+// False when the file cannot be read.
+bool LoadSubtitleText(const std::string& path, TSubtitleText& text);
+
+// The parse context, one per parse.
+struct TLoadSubtitles {
+    // Receives caption text (lines joined by CR), end and start in days; returns false to stop.
+    std::function<bool(const std::string& text, double end, double start)> OnCaption;
+    double FrameRate = 25.0;    // frames per second for the frame-counted formats
+    bool MeasureOnly = false;   // only raise LatestTime, pass nothing on
+    double LatestTime = 0;      // days: the latest end (or start) seen in measure-only mode
+    TTextEncoding Encoding = TTextEncoding::teUtf8;  // of the file last parsed
+};
+
+struct TSubtitleFormatRow {
+    const char* Name;       // shown in the file dialog
+    const char* Extension;  // upper case, with the dot
+    bool Frames;            // times are frame numbers (else clock times)
+    void (*Parse)(TSubtitleParser& parser);
+};
+extern const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable;
+
+// The format of a subtitle file; nullopt when it is missing, has another extension or is not
+// recognised.
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path);
+// The same for lines already loaded; extension as ".srt" (any case).
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
+                                                    std::string_view extension);
+
+// Reads path and passes its captions to context.OnCaption (or measures them). False only when
+// the file could not be read.
+bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtitleFormat format,
+                       bool measureOnly, double frameRate);
+// Parses lines already loaded, with the context's MeasureOnly and FrameRate.
+void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
+                        TSubtitleFormat format);
+
+// Filter text of the open dialog: "description|patterns|" pairs. languageText gives the
+// interface texts 121 ("All files") and 123 ("Subtitle Files"); the English ones when empty.
+std::string GetSubtitleFileFilter(const std::function<std::string(int id)>& languageText = {});

@@ -1,0 +1,460 @@
+// The caption list: loading, saving, editing and the lookup by play position.
+#include "Subtitles/TextCaptionList.h"
+
+#include "Subtitles/SubTools.h"
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+
+// How long GetTextAt keeps a caption's text, whatever its duration.
+constexpr double FlatTextSeconds = 4.0;
+
+using TGuard = std::lock_guard<TCaptionLock>;
+
+} // namespace
+
+// --- TFilmCaptionData ----------------------------------------------------------------------
+
+TFilmCaptionData::TFilmCaptionData(const std::string& text, TCaptionLock* lock, double duration, double start)
+    : FOwnLock(lock ? nullptr : std::make_unique<TCaptionLock>()),
+      FLock(lock ? lock : FOwnLock.get()),
+      FStartTime(start),
+      FDuration(duration)
+{
+    SetText(text);
+}
+
+void TFilmCaptionData::SetText(const std::string& text)
+{
+    std::vector<TFilmCaptionLine> lines;
+    TLineStyle running;
+    std::string joined;
+    if (!text.empty()) {
+        size_t begin = 0;
+        while (true) {
+            size_t end = text.find('\r', begin);
+            std::string_view line = std::string_view(text).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            lines.push_back(ParseLineMarkup(line, running));
+            if (!joined.empty() || lines.size() > 1)
+                joined += '\r';
+            joined += lines.back().Text;
+            if (end == std::string::npos)
+                break;
+            begin = end + 1;
+        }
+    }
+    TGuard guard(*FLock);
+    FLines = std::move(lines);
+    FText = std::move(joined);
+}
+
+std::string TFilmCaptionData::GetText() const
+{
+    TGuard guard(*FLock);
+    return FText;
+}
+
+std::vector<TFilmCaptionLine> TFilmCaptionData::GetLines() const
+{
+    TGuard guard(*FLock);
+    return FLines;
+}
+
+int TFilmCaptionData::LineCount() const
+{
+    TGuard guard(*FLock);
+    return int(FLines.size());
+}
+
+double TFilmCaptionData::StartTime() const
+{
+    TGuard guard(*FLock);
+    return FStartTime;
+}
+
+void TFilmCaptionData::SetStartTime(double seconds)
+{
+    TGuard guard(*FLock);
+    FStartTime = seconds;
+    Touch();
+}
+
+double TFilmCaptionData::Duration() const
+{
+    TGuard guard(*FLock);
+    return FDuration;
+}
+
+void TFilmCaptionData::SetDuration(double seconds)
+{
+    TGuard guard(*FLock);
+    FDuration = seconds;
+}
+
+void TFilmCaptionData::AssignFrom(const TFilmCaptionData& other)
+{
+    if (&other == this)
+        return;
+    std::string text;
+    std::vector<TFilmCaptionLine> lines;
+    double start, duration;
+    {
+        TGuard guard(*other.FLock);
+        text = other.FText;
+        lines = other.FLines;
+        start = other.FStartTime;
+        duration = other.FDuration;
+    }
+    TGuard guard(*FLock);
+    FText = std::move(text);
+    FLines = std::move(lines);
+    FStartTime = start;
+    FDuration = duration;
+    FState &= ~(csRegionReady | csOnScreen);
+    Touch();
+}
+
+uint32_t TFilmCaptionData::State() const
+{
+    TGuard guard(*FLock);
+    return FState;
+}
+
+void TFilmCaptionData::SetState(uint32_t bits)
+{
+    TGuard guard(*FLock);
+    FState |= bits;
+}
+
+void TFilmCaptionData::ClearState(uint32_t bits)
+{
+    TGuard guard(*FLock);
+    FState &= ~bits;
+}
+
+void TFilmCaptionData::Touch()
+{
+    if (FListVersion)
+        ++*FListVersion;
+}
+
+// --- TFilmCaptionList ----------------------------------------------------------------------
+
+TFilmCaptionList::TFilmCaptionList(const TCaptionFont* font)
+{
+    if (font)
+        CaptionFont = *font;
+}
+
+TFilmCaptionList::~TFilmCaptionList()
+{
+    Clear();
+}
+
+void TFilmCaptionList::Clear()
+{
+    TGuard guard(FLock);
+    FRegionWorker.reset();
+    FCaptions.clear();
+    FLastQueued = nullptr;
+    FLastStart = -1;
+    FLastIndex = 0;
+    MaxLineCount = 0;
+    MaxBitmapHeight = 0;
+    Changed();
+}
+
+int TFilmCaptionList::Count() const
+{
+    TGuard guard(FLock);
+    return int(FCaptions.size());
+}
+
+TFilmCaptionData* TFilmCaptionList::Get(int index) const
+{
+    TGuard guard(FLock);
+    return index >= 0 && size_t(index) < FCaptions.size() ? FCaptions[index].get() : nullptr;
+}
+
+int TFilmCaptionList::Insert(int index, const TFilmCaptionData* caption)
+{
+    if (!caption)
+        return -1;
+    TGuard guard(FLock);
+    index = std::clamp(index, 0, int(FCaptions.size()));
+    auto copy = std::make_unique<TFilmCaptionData>(std::string(), &FPool[size_t(index) % PoolSize], 0, 0);
+    copy->AssignFrom(*caption);
+    copy->FListVersion = &FVersion;
+    FCaptions.insert(FCaptions.begin() + index, std::move(copy));
+    Changed();
+    return index;
+}
+
+bool TFilmCaptionList::Delete(int index)
+{
+    TGuard guard(FLock);
+    if (index < 0 || size_t(index) >= FCaptions.size())
+        return false;
+    if (FLastQueued == FCaptions[index].get())
+        FLastQueued = nullptr;
+    FCaptions.erase(FCaptions.begin() + index);
+    Changed();
+    return true;
+}
+
+bool TFilmCaptionList::AddCaption(const std::string& text, double end, double start)
+{
+    if (text.find("http://") != std::string::npos)
+        return false;
+    double duration = end > start ? (end - start) * SecondsPerDay : 0;
+    if (!(duration > 0))
+        duration = DefaultDuration;
+    TGuard guard(FLock);
+    auto caption = std::make_unique<TFilmCaptionData>(text, &FPool[FCaptions.size() % PoolSize], duration,
+                                                      start * SecondsPerDay);
+    caption->FListVersion = &FVersion;
+    FCaptions.push_back(std::move(caption));
+    Modified = true;
+    Changed();
+    return true;
+}
+
+bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate)
+{
+    bool result = false;
+    {
+        TGuard guard(FLock);
+        Clear();
+        if (FileExists(path)) {
+            FrameRate = std::isfinite(mediaFrameRate) && mediaFrameRate >= 1 ? mediaFrameRate : DefaultFrameRate;
+            DefaultDuration = defaultDuration;
+            FileName = path;
+            try {
+                TSubtitleText text;
+                std::string extension = UpperCase(ExtractFileExt(path));
+                std::optional<TSubtitleFormat> format;
+                if (LoadSubtitleText(path, text))
+                    format = DetectSubtitleFormat(text.Lines, extension);
+                if (format) {
+                    Format = *format;
+                    Encoding = text.Encoding;
+                    for (size_t i = 0; i < SubtitleExtensions.size(); ++i)
+                        if (extension == SubtitleExtensions[i])
+                            ExtensionIndex = int(i);
+                    TLoadSubtitles context;
+                    context.FrameRate = FrameRate;
+                    context.OnCaption = [this](const std::string& caption, double end, double start) {
+                        AddCaption(caption, end, start);
+                        return true;
+                    };
+                    ParseSubtitleLines(context, text.Lines, *format);
+                }
+            } catch (const std::exception& error) {
+                TraceFormat("[TFilmCaptionList.LoadFromFile] %s", error.what());
+            }
+            result = !FCaptions.empty();
+        }
+        if (sort)
+            Sort();
+    }
+    UpdateMaxLineCount();
+    if (result && Transparent)
+        StartRegionThread();
+    return result;
+}
+
+bool TFilmCaptionList::SaveToFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string text;
+    TTextEncoding encoding;
+    {
+        TGuard guard(FLock);
+        encoding = Encoding;
+        for (const auto& caption : FCaptions) {
+            double start = caption->StartTime();
+            // the format has no negative times and whole seconds only
+            long long total = std::isfinite(start) && start > 0 ? std::llround(std::min(start, 1e15)) : 0;
+            std::string line = caption->GetText();
+            std::replace(line.begin(), line.end(), '\r', '|');
+            text += FormatText("%d:%.2d:%.2d:", int(total / 3600 % 24), int(total / 60 % 60), int(total % 60));
+            text += line;
+            text += "\r\n";
+        }
+    }
+    bool fits = true;
+    std::string bytes = EncodeText(text, encoding, &fits);
+    if (!fits)
+        bytes = EncodeText(text, TTextEncoding::teUtf8);
+    if (!WriteFileAtomic(path, bytes))
+        return false;
+    FileName = path;
+    return true;
+}
+
+bool TFilmCaptionList::IsSorted()
+{
+    uint64_t version = FVersion;
+    if (FSortedVersion == version)
+        return FSorted;
+    FSorted = true;
+    double previous = -INFINITY;
+    for (const auto& caption : FCaptions) {
+        double start = caption->StartTime();
+        if (std::isnan(start) || start < previous) {
+            FSorted = false;
+            break;
+        }
+        previous = start;
+    }
+    FSortedVersion = version;
+    return FSorted;
+}
+
+int TFilmCaptionList::FindCurrent(double position, int& examined)
+{
+    examined = -1;
+    int count = int(FCaptions.size());
+    if (count == 0)
+        return -1;
+    // A hint from before a change of the list may point anywhere: start over then.
+    bool hintValid = FLastStart >= 0 && FLastStart <= position && FHintVersion == FVersion && FLastIndex < count;
+    int i = hintValid ? FLastIndex : 0;
+    auto start = [this](int index) { return FCaptions[index]->StartTime(); };
+    if (IsSorted()) {
+        // the same caption the walk below would reach, found by halving instead of stepping
+        bool stillCurrent = position >= start(i) && (i + 1 == count || position < start(i + 1));
+        if (!stillCurrent) {
+            auto after = std::upper_bound(FCaptions.begin() + i, FCaptions.end(), position,
+                                          [](double t, const auto& caption) { return t < caption->StartTime(); });
+            i = std::max(i, int(after - FCaptions.begin()) - 1);
+        }
+    } else {
+        while (i + 1 < count && position >= start(i) && position >= start(i + 1))
+            ++i;
+    }
+    examined = i;
+    if (!(position >= start(i)))
+        return -1;
+    FLastIndex = i;
+    FLastStart = start(i);
+    FHintVersion = FVersion;
+    return i;
+}
+
+void TFilmCaptionList::FeedRegionWorker(int examined, bool showing)
+{
+    if (!FRegionWorker || examined < 0)
+        return;
+    if (RebuildRequested) {
+        RebuildRequested = false;
+        FRegionWorker->Restart(examined + (showing ? 1 : 0), true);
+        return;
+    }
+    TFilmCaptionData* caption = FCaptions[examined].get();
+    if (caption->State() & (csRegionReady | csOnScreen)) {
+        if (size_t(examined) + 1 < FCaptions.size()) {
+            TFilmCaptionData* next = FCaptions[examined + 1].get();
+            if (!(next->State() & (csRegionReady | csQueued | csInWork))) {
+                next->SetState(csQueued);
+                FRegionWorker->Wake(examined);
+            }
+        }
+    } else if (!(caption->State() & (csQueued | csInWork))) {
+        caption->SetState(csQueued);
+        FRegionWorker->Wake(examined);
+        FLastQueued = caption;
+    }
+}
+
+TFilmCaptionData* TFilmCaptionList::GetCaptionAt(double position)
+{
+    TGuard guard(FLock);
+    int examined;
+    int current = FindCurrent(position, examined);
+    TFilmCaptionData* result = nullptr;
+    if (current >= 0) {
+        TFilmCaptionData* caption = FCaptions[current].get();
+        if (position < caption->StartTime() + caption->Duration())
+            result = caption;
+    }
+    FeedRegionWorker(examined, result != nullptr);
+    return result;
+}
+
+std::string TFilmCaptionList::GetTextAt(double position)
+{
+    TGuard guard(FLock);
+    int examined;
+    int current = FindCurrent(position, examined);
+    if (current < 0)
+        return std::string();
+    TFilmCaptionData* caption = FCaptions[current].get();
+    return position < caption->StartTime() + FlatTextSeconds ? caption->GetText() : std::string();
+}
+
+void TFilmCaptionList::Sort()
+{
+    TGuard guard(FLock);
+    // A stable sort orders exactly as the pairwise swapping of neighbours would, without its
+    // quadratic time; starts that are not numbers go last.
+    std::stable_sort(FCaptions.begin(), FCaptions.end(), [](const auto& a, const auto& b) {
+        double x = a->StartTime(), y = b->StartTime();
+        return std::isnan(y) ? !std::isnan(x) : x < y;
+    });
+    Changed();
+}
+
+void TFilmCaptionList::Shift(double offset)
+{
+    if (!std::isfinite(offset))
+        return;
+    TGuard guard(FLock);
+    for (auto& caption : FCaptions)
+        caption->SetStartTime(caption->StartTime() + offset);
+    FLastStart = -1;
+}
+
+void TFilmCaptionList::SwapItems(int a, int b)
+{
+    TGuard guard(FLock);
+    TFilmCaptionData* first = Get(a);
+    TFilmCaptionData* second = Get(b);
+    if (!first || !second)
+        throw std::out_of_range("Invalid operation on TFilmCaptionList.SwapItems");
+    TFilmCaptionData temporary(std::string(), nullptr, 0, 0);
+    temporary.AssignFrom(*first);
+    first->AssignFrom(*second);
+    second->AssignFrom(temporary);
+}
+
+void TFilmCaptionList::UpdateMaxLineCount()
+{
+    TGuard guard(FLock);
+    int largest = 0;
+    for (const auto& caption : FCaptions)
+        largest = std::max(largest, caption->LineCount());
+    MaxLineCount = largest;
+}
+
+void TFilmCaptionList::StartRegionThread()
+{
+    TGuard guard(FLock);
+    if (FCaptions.empty())
+        return;
+    if (FRegionWorker) {
+        FRegionWorker->Restart(0, false);
+        return;
+    }
+    if (CreateRegionWorker)
+        FRegionWorker = CreateRegionWorker(*this);
+}

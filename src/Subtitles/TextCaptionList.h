@@ -1,0 +1,166 @@
+// The captions of the current media, ordered by start time: loading and saving a subtitle file,
+// the editor's operations and the lookup "which caption is due at play position t".
+#pragma once
+
+#include "Subtitles/CaptionLine.h"
+#include "Subtitles/SubtitleFormats.h"
+#include "qlib/TextCodec.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using TCaptionLock = std::recursive_mutex;
+
+// Bits of TFilmCaptionData::State, kept for the region thread and the subtitle window.
+enum TCaptionState : uint32_t {
+    csQueued = 1,       // queued for the region thread
+    csInWork = 2,       // the region thread works on it now
+    csRegionReady = 4,  // bitmap and region are ready
+    csShown = 8,        // has been shown
+    csOnScreen = 16,    // on screen now
+};
+
+// The font every caption is drawn in.
+struct TCaptionFont {
+    std::string Name = "Arial";
+    int Charset = 1;
+    int Size = 24;
+    uint32_t Colour = 0x0000FFFF;  // 0x00BBGGRR: yellow
+    bool Bold = true;
+    int Border = 1;
+};
+
+// One caption. Every accessor takes the caption's lock (one of the list's pool, or its own
+// when the caption was made outside a list).
+class TFilmCaptionData {
+public:
+    TFilmCaptionData(const std::string& text, TCaptionLock* lock, double duration, double start);
+    TFilmCaptionData(const TFilmCaptionData&) = delete;
+    TFilmCaptionData& operator=(const TFilmCaptionData&) = delete;
+
+    // Splits text at CR, takes each line's style codes off and keeps the lines.
+    void SetText(const std::string& text);
+    std::string GetText() const;  // the lines joined by CR, style codes removed
+    std::vector<TFilmCaptionLine> GetLines() const;
+    int LineCount() const;
+
+    double StartTime() const;  // seconds from the start of the media
+    void SetStartTime(double seconds);
+    double Duration() const;   // seconds
+    void SetDuration(double seconds);
+
+    // Copies text, lines, start and duration; the copy is not ready for display.
+    void AssignFrom(const TFilmCaptionData& other);
+
+    uint32_t State() const;
+    void SetState(uint32_t bits);
+    void ClearState(uint32_t bits);
+
+private:
+    friend class TFilmCaptionList;
+
+    void Touch();
+
+    std::unique_ptr<TCaptionLock> FOwnLock;
+    TCaptionLock* FLock;
+    std::string FText;
+    std::vector<TFilmCaptionLine> FLines;
+    double FStartTime;
+    uint32_t FState = 0;
+    double FDuration;
+    std::atomic<uint64_t>* FListVersion = nullptr;  // bumped when the start changes
+};
+
+// The region thread as the caption list drives it; the thread itself comes with the
+// rendering and is made through TFilmCaptionList::CreateRegionWorker.
+class TCaptionRegionWorker {
+public:
+    virtual ~TCaptionRegionWorker() = default;  // stops the thread (bounded wait)
+    virtual void Restart(int index, bool rebuildAll) = 0;
+    virtual void Wake(int index) = 0;
+};
+
+class TFilmCaptionList {
+public:
+    explicit TFilmCaptionList(const TCaptionFont* font = nullptr);
+    ~TFilmCaptionList();
+    TFilmCaptionList(const TFilmCaptionList&) = delete;
+    TFilmCaptionList& operator=(const TFilmCaptionList&) = delete;
+
+    void Clear();
+    int Count() const;
+    // The caption at index, nullptr outside the range. It stays valid while the list is locked
+    // (or until the list is changed).
+    TFilmCaptionData* Get(int index) const;
+    // Inserts a new caption made from caption's text, start and duration; the index used, or
+    // -1 for no caption. index is kept within 0..Count.
+    int Insert(int index, const TFilmCaptionData* caption);
+    bool Delete(int index);
+
+    // Clears the list, detects the file's format and reads its captions. True when at least
+    // one caption was read. mediaFrameRate below 1 means DefaultFrameRate.
+    bool LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate);
+    // The parser's callback: text, end and start in days (NoEndTime when none). False when the
+    // text was dropped.
+    bool AddCaption(const std::string& text, double end, double start);
+    // Writes the time-coded format in the encoding the file was read in (UTF-8 when a
+    // character does not fit). False for an empty path or a failed write.
+    bool SaveToFile(const std::string& path);
+
+    // The caption showing at position (seconds), nullptr between captions.
+    TFilmCaptionData* GetCaptionAt(double position);
+    // The text of the current caption for the first four seconds after its start, else empty.
+    std::string GetTextAt(double position);
+
+    void Sort();                  // by start time; equal starts keep their order
+    void Shift(double offset);    // seconds added to every start
+    void SwapItems(int a, int b); // swaps the contents; throws std::out_of_range
+    void UpdateMaxLineCount();
+
+    void Lock() const { FLock.lock(); }
+    void Unlock() const { FLock.unlock(); }
+
+    void StartRegionThread();
+
+    std::string FileName;
+    bool Transparent = true;
+    bool Modified = false;
+    int MaxLineCount = 0;
+    int MaxBitmapHeight = 0;
+    bool RebuildRequested = false;
+    double FrameRate = 25.0;
+    int ExtensionIndex = 0;                     // in SubtitleExtensions
+    TSubtitleFormat Format = sfTMPlayer;
+    TTextEncoding Encoding = TTextEncoding::teUtf8;  // of the file read, used by SaveToFile
+    double DefaultDuration = 0;
+    double DefaultFrameRate = 25.0;
+    TCaptionFont CaptionFont;
+    std::function<std::unique_ptr<TCaptionRegionWorker>(TFilmCaptionList&)> CreateRegionWorker;
+
+private:
+    static constexpr int PoolSize = 47;
+
+    // The walk of GetCaptionAt: the current caption's index or -1; examined receives the
+    // caption the walk stopped at (-1 for none).
+    int FindCurrent(double position, int& examined);
+    bool IsSorted();
+    void FeedRegionWorker(int examined, bool showing);
+    void Changed() { ++FVersion; }
+
+    mutable TCaptionLock FLock;
+    std::array<TCaptionLock, PoolSize> FPool;
+    std::vector<std::unique_ptr<TFilmCaptionData>> FCaptions;
+    double FLastStart = -1;
+    int FLastIndex = 0;
+    std::atomic<uint64_t> FVersion{0};
+    uint64_t FHintVersion = 0;
+    uint64_t FSortedVersion = UINT64_MAX;
+    bool FSorted = false;
+    std::unique_ptr<TCaptionRegionWorker> FRegionWorker;
+    TFilmCaptionData* FLastQueued = nullptr;
+};
