@@ -23,20 +23,23 @@ struct TLine {
     size_t Offset;
 };
 
-// Lines end at CR LF, LF or a lone CR; a line end after the last line adds no empty line.
+// The line starting at position (which moves past its line end). Lines end at CR LF, LF or
+// a lone CR; a line end after the last line adds no empty line.
+TLine NextLine(std::string_view text, size_t& position)
+{
+    size_t start = position;
+    size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    position = end + 1;
+    if (end < text.size() && text[end] == '\r' && position < text.size() && text[position] == '\n')
+        ++position;
+    return {text.substr(start, end - start), start};
+}
+
 std::vector<TLine> SplitIniLines(std::string_view text)
 {
     std::vector<TLine> lines;
-    size_t position = 0;
-    while (position < text.size()) {
-        size_t end = text.find_first_of("\r\n", position);
-        if (end == std::string_view::npos)
-            end = text.size();
-        lines.push_back({text.substr(position, end - position), position});
-        position = end + 1;
-        if (end < text.size() && text[end] == '\r' && position < text.size() && text[position] == '\n')
-            ++position;
-    }
+    for (size_t position = 0; position < text.size();)
+        lines.push_back(NextLine(text, position));
     return lines;
 }
 
@@ -90,37 +93,22 @@ bool IsReadOnlyFile(const std::string& path)
     return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-// "1.5", "0.1", "1E20", "-2.5E-7": up to 15 significant digits, trailing zeros dropped.
+// "1.5", "0.1", "1E20", "-2.5E-7": the shortest general form with up to 15 significant
+// digits; the exponent without "+" and leading zeros.
 std::string FormatFloat(double value)
 {
-    if (!std::isfinite(value))
-        return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    if (value == 0)
-        return "0";
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.14e", value);
-    std::string text = digits;
-    size_t e = text.find('e');
-    int exponent = std::atoi(text.c_str() + e + 1);
-    std::string mantissa = text.substr(0, e);
-    bool negative = mantissa.front() == '-';
-    if (negative)
-        mantissa.erase(0, 1);
-    mantissa.erase(1, 1);  // the point: digits only
-    while (mantissa.size() > 1 && mantissa.back() == '0')
-        mantissa.pop_back();
-    std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -5) {
-        out += mantissa.substr(0, 1);
-        if (mantissa.size() > 1)
-            out += "." + mantissa.substr(1);
-        return out + "E" + std::to_string(exponent);
-    }
-    if (exponent < 0)
-        return out + "0." + std::string(size_t(-exponent - 1), '0') + mantissa;
-    if (mantissa.size() <= size_t(exponent) + 1)
-        return out + mantissa + std::string(size_t(exponent) + 1 - mantissa.size(), '0');
-    return out + mantissa.substr(0, size_t(exponent) + 1) + "." + mantissa.substr(size_t(exponent) + 1);
+    std::string text = FormatText("%.15G", value);
+    size_t e = text.find('E');
+    if (e == std::string::npos)
+        return text;
+    size_t digits = e + 1;
+    if (text[digits] == '+')
+        text.erase(digits, 1);
+    else if (text[digits] == '-')
+        ++digits;
+    while (digits + 1 < text.size() && text[digits] == '0')
+        text.erase(digits, 1);
+    return text;
 }
 
 using namespace std::chrono;
@@ -333,12 +321,15 @@ void TQorvaIniFile::LoadSection(const std::string& section)
     const TIndexedSection* indexed = section.empty() ? nullptr : FindSection(section);
     if (!indexed || indexed->Offset == NotInFile)
         return;
-    std::string_view text = FText;
-    auto lines = SplitIniLines(text.substr(indexed->Offset));
-    for (size_t i = 1; i < lines.size() && !IsHeader(lines[i].Text); ++i) {
+    size_t position = indexed->Offset;
+    NextLine(FText, position);  // the header
+    while (position < FText.size()) {
+        TLine line = NextLine(FText, position);
+        if (IsHeader(line.Text))
+            break;
         std::string_view key;
-        if (EntryKey(lines[i].Text, key))
-            FCachedLines.push_back({key, lines[i].Text.substr(key.size() + 1), indexed->Offset + lines[i].Offset});
+        if (EntryKey(line.Text, key))
+            FCachedLines.push_back({key, line.Text.substr(key.size() + 1), line.Offset});
     }
 }
 
