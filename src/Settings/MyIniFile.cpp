@@ -64,6 +64,16 @@ bool EntryKey(std::string_view line, std::string_view& key)
     return true;
 }
 
+// Index of the first line "[section]" (case ignored), or lines.size().
+size_t FindHeaderLine(const std::vector<std::string>& lines, const std::string& section)
+{
+    std::string header = "[" + section + "]";
+    size_t line = 0;
+    while (line < lines.size() && !SameText(lines[line], header))
+        ++line;
+    return line;
+}
+
 bool IsMissing(const std::string& path)
 {
     struct stat info {};
@@ -427,14 +437,11 @@ void TQorvaIniFile::WriteString(const std::string& section, const std::string& k
     TTextEncoding encoding;
     std::vector<std::string> lines = LoadLinesForRewrite(encoding);
     std::string entry = key + "=" + value;
-    std::string header = "[" + section + "]";
-    size_t headerLine = 0;
-    while (headerLine < lines.size() && !SameText(lines[headerLine], header))
-        ++headerLine;
+    size_t headerLine = FindHeaderLine(lines, section);
     if (headerLine == lines.size()) {
         if (!lines.empty())
             lines.emplace_back();
-        lines.push_back(header);
+        lines.push_back("[" + section + "]");
         lines.push_back(entry);
     } else {
         size_t line = headerLine + 1;
@@ -463,11 +470,7 @@ void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key
         return;
     TTextEncoding encoding;
     std::vector<std::string> lines = LoadLinesForRewrite(encoding);
-    std::string header = "[" + section + "]";
-    size_t line = 0;
-    while (line < lines.size() && !SameText(lines[line], header))
-        ++line;
-    for (++line; line < lines.size() && !IsHeader(lines[line]); ++line) {
+    for (size_t line = FindHeaderLine(lines, section) + 1; line < lines.size() && !IsHeader(lines[line]); ++line) {
         std::string_view lineKey;
         if (EntryKey(lines[line], lineKey) && lineKey == key) {
             lines.erase(lines.begin() + std::ptrdiff_t(line));
@@ -483,10 +486,7 @@ void TQorvaIniFile::EraseSection(const std::string& section)
         return;
     TTextEncoding encoding;
     std::vector<std::string> lines = LoadLinesForRewrite(encoding);
-    std::string header = "[" + section + "]";
-    size_t first = 0;
-    while (first < lines.size() && !SameText(lines[first], header))
-        ++first;
+    size_t first = FindHeaderLine(lines, section);
     size_t last = first + 1;
     while (last < lines.size() && !IsHeader(lines[last]))
         ++last;

@@ -281,6 +281,12 @@ TEST(MyIniFile, LegacyWindows1250FileKeepsItsEncodingWhileItFits)
     EXPECT_EQ(withBom.ReadString("S", "k", ""), "ż");
     withBom.WriteString("S", "j", "1");
     EXPECT_EQ(Contents(bom), "\xef\xbb\xbf[S]\r\nk=ż\r\nj=1\r\n");
+
+    std::string utf16 = folder.Write("utf16.ini", std::string("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0|\1\r\0\n\0", 22));
+    TQorvaIniFile wide(utf16);
+    EXPECT_EQ(wide.ReadString("S", "k", ""), "ż");
+    wide.WriteString("S", "j", "1");
+    EXPECT_EQ(Contents(utf16), "[S]\r\nk=ż\r\nj=1\r\n");  // rewritten as UTF-8
 }
 
 TEST(MyIniFile, RewriteStartsFromTheFileOnDisk)
