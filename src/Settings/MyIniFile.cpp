@@ -433,7 +433,7 @@ void TQorvaIniFile::WriteString(const std::string& section, const std::string& k
     if (!FindSection(section))
         FSectionIndex.try_emplace(UpperCase(section), TIndexedSection{section, NotInFile});
     if (!FIsOpen)
-        throw EIniFileError(FormatText("Cannot open file \"%s\"", FileName().c_str()));
+        throw EIniFileError(FormatText("Cannot open file \"%s\": it could not be read or created", FileName().c_str()));
     TTextEncoding encoding;
     std::vector<std::string> lines = LoadLinesForRewrite(encoding);
     std::string entry = key + "=" + value;
