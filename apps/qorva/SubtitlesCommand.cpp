@@ -2,6 +2,8 @@
 #include "Commands.h"
 
 #include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/SubtitleIntellect.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/TextCaptionList.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
@@ -131,12 +133,13 @@ int RunParse(Arguments& arguments)
 {
     double frameRate = TakeFrameRate(arguments);
     bool json = TakeFlag(arguments, "json");
-    if (TakeFlag(arguments, "intelligence"))
-        throw UsageError("--intelligence is not available yet");
+    bool intelligence = TakeFlag(arguments, "intelligence");
     ExpectArguments(arguments, 1, "FILE");
     TFilmCaptionList list;
     if (!LoadList(list, arguments[0], frameRate))
         return ecFailure;
+    if (intelligence)
+        TSubtitleIntellect(&list).Analyse();
     if (json) {
         Print(CaptionsAsJson(list));
     } else {
@@ -187,15 +190,35 @@ int RunConvert(Arguments& arguments)
     return ecSuccess;
 }
 
+int RunFind(Arguments& arguments)
+{
+    double frameRate = TakeFrameRate(arguments);
+    auto duration = TakeOption(arguments, "duration");
+    double mediaDuration = duration ? NumberArgument(*duration, "--duration") : 0;
+    if (!(mediaDuration >= 0) || !std::isfinite(mediaDuration))
+        throw UsageError("--duration must be a number of seconds, 0 or more");
+    ExpectArguments(arguments, 1, "MEDIA");
+    if (!FileExists(arguments[0])) {
+        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", arguments[0].c_str());
+        return ecFailure;
+    }
+    TSubtitleLoader loader;
+    loader.Search(arguments[0], frameRate, mediaDuration);
+    for (const auto& candidate : loader.SelectedCandidates())
+        Print(candidate.Path + "\n");
+    return loader.Current().empty() ? ecFailure : ecSuccess;
+}
+
 const TSubcommand Subcommands[] = {
     {"detect", "Usage: qorva subtitles detect FILE\n"
                "  Prints the number and name of the file's subtitle format, or \"none\" (exit 1).\n",
      RunDetect},
-    {"parse", "Usage: qorva subtitles parse FILE [--fps F] [--json]\n"
+    {"parse", "Usage: qorva subtitles parse FILE [--fps F] [--intelligence] [--json]\n"
               "  Prints every caption as START<TAB>DURATION<TAB>TEXT (seconds, lines joined by \"|\"),\n"
-              "  sorted by start; --fps is the media frame rate (default 25); --json prints an array\n"
-              "  of {start, duration, text, lines: [{text, flags, colour}]}. Exit 1 when no caption\n"
-              "  was read.\n",
+              "  sorted by start; --fps is the media frame rate (default 25); --intelligence corrects\n"
+              "  the timing first (durations from text length, duplicates, overlaps, joins, pauses);\n"
+              "  --json prints an array of {start, duration, text, lines: [{text, flags, colour}]}.\n"
+              "  Exit 1 when no caption was read.\n",
      RunParse},
     {"at", "Usage: qorva subtitles at FILE SECONDS [--fps F]\n"
            "  Prints the text of the caption showing at SECONDS (an empty line for none).\n",
@@ -203,6 +226,12 @@ const TSubcommand Subcommands[] = {
     {"convert", "Usage: qorva subtitles convert FILE OUT [--fps F]\n"
                 "  Writes the captions of FILE to OUT in the time-coded format (h:mm:ss:text).\n",
      RunConvert},
+    {"find", "Usage: qorva subtitles find MEDIA [--fps F] [--duration S]\n"
+             "  Prints the subtitle files beside MEDIA that fit it, best first, one path per line:\n"
+             "  ranked by how close the last caption is to the media's duration S (seconds, default\n"
+             "  0) and the name to the media's name; files of another disc part (CD1..CD4) are left\n"
+             "  out. --fps converts frame-counted files (default 25). Exit 1 when none was found.\n",
+     RunFind},
 };
 
 int RunSubtitles(Arguments& arguments)
@@ -233,5 +262,5 @@ const std::string SubtitlesUsage = GroupUsage();
 
 } // namespace
 
-const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files: detect, parse, at, convert",
+const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files: detect, parse, at, convert, find",
                                         SubtitlesUsage.c_str(), RunSubtitles};

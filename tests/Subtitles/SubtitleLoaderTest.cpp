@@ -1,0 +1,155 @@
+// Subtitle auto-loading: edit distance, disc parts, measuring and ranking real files.
+#include "Subtitles/Levenshtein.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+#include "support/TempFolder.h"
+
+#include <climits>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A SubRip file whose only caption ends at endSeconds.
+std::string SubRipEndingAt(int endSeconds)
+{
+    return FormatText("1\r\n00:00:01,000 --> %02d:%02d:%02d,000\r\nText\r\n\r\n", endSeconds / 3600,
+                      endSeconds / 60 % 60, endSeconds % 60);
+}
+
+std::vector<std::string> Paths(const std::vector<TSubtitleCandidate>& candidates)
+{
+    std::vector<std::string> paths;
+    for (const auto& c : candidates)
+        paths.push_back(c.Path);
+    return paths;
+}
+
+} // namespace
+
+TEST(Levenshtein, EditDistance)
+{
+    const struct {
+        const char* A;
+        const char* B;
+        int Expected;
+    } cases[] = {
+        {"", "", 0},          {"", "abc", 3},        {"abc", "", 3},         {"kitten", "sitting", 3},
+        {"film", "FILM", 4},  {"flaw", "lawn", 2},   {"żółw", "zolw", 3},    {"abc", "abc", 0},
+        {"ab", "ba", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TDistance::EditDistance(c.A, c.B), c.Expected) << c.A << " / " << c.B;
+        EXPECT_EQ(TDistance::EditDistance(c.B, c.A), c.Expected) << c.B << " / " << c.A;
+    }
+}
+
+TEST(SubtitleLoader, CdIndex)
+{
+    const struct {
+        const char* Name;
+        int Expected;
+    } cases[] = {{"film.avi", 0}, {"film CD1.avi", 0}, {"film.CD2.avi", 1}, {"CD3 film", 2},
+                 {"CD4 CD2", 3},  {"film cd2.avi", 0}, {"film Cd3.avi", 0}, {"CD5 CD", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TSubtitleLoader::CdIndex(c.Name), c.Expected) << c.Name;
+}
+
+TEST(SubtitleLoader, CandidateScore)
+{
+    // 30 s from the media's end scores 12; one edit step adds 60.
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::CandidateScore({"", 70}, "", 100), 12);
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::CandidateScore({"a", 130}, "", 100), 72);
+    // The path is upper-cased and compared whole with the media name.
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::CandidateScore({"/f/film.srt", 100}, "FILM.avi", 100),
+                     60.0 * TDistance::EditDistance("/F/FILM.SRT", "FILM.avi"));
+    // Unknown time counts as 2147483647 seconds.
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::CandidateScore({"", -1}, "", 100), 0.4 * (double(INT_MAX) - 100));
+}
+
+TEST(SubtitleLoader, SearchRanksMeasuredFilesBestFirst)
+{
+    TempFolder folder;
+    folder.Write("film.avi", "");
+    folder.Write("film.srt", SubRipEndingAt(5400));
+    folder.Write("film.eng.srt", SubRipEndingAt(5400));
+    folder.Write("film.txt", "\x01\x02 this is no subtitle file at all");
+    folder.Write("other.srt", SubRipEndingAt(5400 - 3000));  // 3000 s short: 1200 from time alone
+    folder.Write("notes.pl", "print 1;");
+    folder.Write("film.mkv", "");
+    std::filesystem::create_directory(folder / "dir.srt");
+
+    TSubtitleLoader loader;
+    loader.Search(folder / "film.avi", 25, 5400);
+    const auto& candidates = loader.SelectedCandidates();
+    ASSERT_EQ(candidates.size(), 5u);
+    EXPECT_EQ(candidates[0].Path, folder / "film.srt");
+    EXPECT_EQ(candidates[0].LatestTime, 5400);
+    EXPECT_EQ(candidates[1].Path, folder / "film.eng.srt");
+    EXPECT_EQ(candidates[2].Path, folder / "other.srt");
+    EXPECT_EQ(candidates[2].LatestTime, 2400);
+    // Files without a measurable time rank last.
+    EXPECT_EQ(std::set<std::string>({candidates[3].Path, candidates[4].Path}),
+              std::set<std::string>({folder / "film.txt", folder / "notes.pl"}));
+    EXPECT_EQ(candidates[3].LatestTime, -1);
+
+    EXPECT_EQ(loader.Current(), folder / "film.srt");
+    EXPECT_TRUE(loader.HasNext());
+    EXPECT_EQ(loader.Next(), folder / "film.eng.srt");
+    EXPECT_EQ(loader.Current(), folder / "film.eng.srt");
+    loader.Next();
+    loader.Next();
+    EXPECT_NE(loader.Next(), "");
+    EXPECT_FALSE(loader.HasNext());
+    EXPECT_EQ(loader.Next(), "");
+    EXPECT_EQ(loader.CurrentIndex, 4);
+}
+
+TEST(SubtitleLoader, DiscPartsKeepTheirOwnLists)
+{
+    TempFolder folder;
+    folder.Write("movie CD1.srt", SubRipEndingAt(100));
+    folder.Write("movie CD2.srt", SubRipEndingAt(100));
+    folder.Write("movie.srt", SubRipEndingAt(100));
+
+    TSubtitleLoader loader;
+    loader.Search(folder / "movie CD2.avi", 25, 100);
+    EXPECT_EQ(loader.SelectedList, 1);
+    EXPECT_EQ(loader.Current(), folder / "movie CD2.srt");
+    EXPECT_FALSE(loader.HasNext());
+    EXPECT_EQ(Paths(loader.Candidates(0)), (std::vector<std::string>{folder / "movie.srt", folder / "movie CD1.srt"}));
+
+    loader.Search(folder / "movie cd2.avi", 25, 100);  // lower case: no part number
+    EXPECT_EQ(loader.SelectedList, 0);
+    EXPECT_EQ(loader.Current(), folder / "movie.srt");
+
+    loader.Search(folder / "movie CD3.avi", 25, 100);  // no CD3 subtitles: the first list
+    EXPECT_EQ(loader.SelectedList, 0);
+    EXPECT_EQ(loader.Current(), folder / "movie.srt");
+}
+
+TEST(SubtitleLoader, NoSubtitleFiles)
+{
+    TempFolder folder;
+    folder.Write("film.avi", "");
+    TSubtitleLoader loader;
+    for (const std::string& media : {folder / "film.avi", folder / "missing/film.avi", std::string()}) {
+        loader.Search(media, 25, 100);
+        EXPECT_EQ(loader.Current(), "");
+        EXPECT_FALSE(loader.HasNext());
+        EXPECT_EQ(loader.Next(), "");
+        EXPECT_EQ(loader.CurrentIndex, -1);
+    }
+}
+
+TEST(SubtitleLoader, LatestSubtitleTime)
+{
+    TempFolder folder;
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("a.srt", SubRipEndingAt(3725)), 25), 3725);
+    // Frame-counted: 2500 frames at 25 fps.
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("b.txt", "{100}{2500}Hello|World\n"), 25), 100);
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("c.txt", "{100}{2500}Hello|World\n"), 50), 50);
+    EXPECT_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("d.srt", std::string(100, '\0')), 25), -1);
+    EXPECT_EQ(TSubtitleLoader::LatestSubtitleTime(folder / "missing.srt", 25), -1);
+}
