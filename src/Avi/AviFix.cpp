@@ -1,0 +1,664 @@
+// The AVI repair engine.
+#include "Avi/AviFix.h"
+
+#include "Platform/Video/VideoDecompressor.h"
+#include "qlib/FileTools.h"
+#include "qlib/Trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// Interface texts of the repair engine by number.
+std::string Text(int number)
+{
+    static const std::pair<int, const char*> Texts[] = {
+        {150, "Question"},
+        {151, "Error"},
+        {502, "Begining of fixing avi file"},
+        {503, "Searching file"},
+        {504, "Streams are interlaced"},
+        {505, "Streams are non-interlaced"},
+        {506, "Read error at frame number "},
+        {507, "Data is uncomplete."},
+        {508, "(A) Error encountered while reading frame number "},
+        {509, "(C) Error encountered while searching frame number "},
+        {510, "Continue?"},
+        {520, "Found bad video frame number "},
+        {521, "Found bad audio frame number "},
+        {522, "Skipped frame number "},
+        {530, "Searching for first video key frame"},
+        {531, "Searching for first video key frame (bad video frame)"},
+        {532, "(D) Error while searching frame number "},
+        {540, "Found video key frame (Skipped frames: "},
+        {541, "File searching over"},
+        {542, " - found frames:"},
+        {543, " - included frames:"},
+        {544, " - bad frames:"},
+        {545, " - skipped frames:"},
+        {546, " - all frames are correct"},
+        {550, "Fixing the file"},
+        {551, "File information saving"},
+        {560, "Error - Video decompressor initialization failed!"},
+        {561, "Video decompressor initialization ok"},
+        {562, "Video decompressor raised exception"},
+        {563, "Freezed video frame detected at"},
+        {564, "Freezed video frame reading error. Defreezing failed!"},
+        {565, " - freezed frames (video):"},
+        {566, " - defreezed video frames: full"},
+        {567, " - defreezed video frames:"},
+        {568, " - no freezed frames"},
+    };
+    for (const auto& [n, text] : Texts)
+        if (n == number)
+            return text;
+    return {};
+}
+
+constexpr uint32_t AVIF_HASINDEX = 0x10;
+constexpr uint32_t AVIF_MUSTUSEINDEX = 0x20;
+constexpr uint32_t AVIF_ISINTERLEAVED = 0x100;
+constexpr uint32_t AVIF_TRUSTCKTYPE = 0x800;
+constexpr uint32_t AVIF_WASCAPTUREFILE = 0x10000;
+constexpr uint32_t AVIF_COPYRIGHTED = 0x20000;
+
+constexpr uint32_t KeyFrame = 16;
+constexpr int64_t ListSearchLimit = 20001;  // the header lists must start before this position
+constexpr size_t ReadBlock = 8 << 20;
+// The key-frame rule reads no more of a frame than its picture headers need.
+constexpr size_t KeyFrameProbeBytes = 64 << 10;
+// Larger "frames" are damage, not pictures: they are not loaded to be decoded.
+constexpr uint32_t LargestDecodedFrame = 64 << 20;
+
+uint32_t LE32(const void* bytes)
+{
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+}
+
+void PutLE32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char(value >> (8 * i));
+}
+
+bool SameId(const char* id, const char* name)
+{
+    return strncasecmp(id, name, 4) == 0;
+}
+
+int64_t Padded(uint32_t size)
+{
+    return int64_t(size) + (size & 1);
+}
+
+bool IsStreamChunkId(const char* id)
+{
+    return id[0] == '0' && id[1] >= '0' && id[1] <= '3' && (id[2] == 'd' || id[2] == 'w') &&
+           (id[3] == 'b' || id[3] == 'c');
+}
+
+std::string Number(int64_t value)
+{
+    return std::to_string(value);
+}
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName)
+{
+    throw std::system_error(errno, std::generic_category(), what + " \"" + fileName + "\"");
+}
+
+} // namespace
+
+// Large sequential reads of the file: the whole movi list passes through one buffer.
+class TAviFix::TFileReader {
+public:
+    TFileReader(int file, const std::string& fileName) : File(file), FileName(fileName) {}
+
+    // The n bytes at position, or nullptr when they lie beyond fileSize. Valid until the next call.
+    const uint8_t* View(int64_t position, size_t n, int64_t fileSize)
+    {
+        if (position < 0 || position + int64_t(n) > fileSize)
+            return nullptr;
+        if (position >= Start && position + int64_t(n) <= Start + int64_t(Length))
+            return Buffer.data() + (position - Start);
+        size_t wanted = size_t(std::min<int64_t>(std::max(ReadBlock, n), fileSize - position));
+        if (Buffer.size() < wanted)
+            Buffer.resize(wanted);
+        Start = position;
+        Length = 0;
+        while (Length < wanted) {
+            ssize_t got = pread(File, Buffer.data() + Length, wanted - Length, Start + int64_t(Length));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                ThrowFileError("cannot read", FileName);
+            if (got == 0)
+                break;
+            Length += size_t(got);
+        }
+        return Length >= n ? Buffer.data() : nullptr;
+    }
+
+    void Forget() { Length = 0; }
+
+private:
+    int File;
+    const std::string& FileName;
+    std::vector<uint8_t> Buffer;
+    int64_t Start = 0;
+    size_t Length = 0;
+};
+
+TAviFix::TAviFix(const std::string& fileName, bool readOnly) : FFileName(fileName), FReadOnly(readOnly)
+{
+    FFile = open(fileName.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (FFile < 0)
+        ThrowFileError("cannot open", fileName);
+    struct stat info {};
+    if (fstat(FFile, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+        close(FFile);
+        errno = error;
+        ThrowFileError("not a regular file:", fileName);
+    }
+    FFileSize = info.st_size;
+    posix_fadvise(FFile, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FReader = std::make_unique<TFileReader>(FFile, FFileName);
+    TChunkHeader header;
+    if (FFileSize > 64 && ReadChunkHeader(0, header) && SameId(header.Id, "RIFF")) {
+        FRiffSize = header.Size;
+        std::memcpy(FRiffType, header.Data, 4);
+        FRiffValid = true;
+    }
+}
+
+TAviFix::~TAviFix()
+{
+    FDecompressor.reset();
+    FReader.reset();
+    if (FFile >= 0)
+        close(FFile);
+}
+
+bool TAviFix::Repair()
+{
+    FRefusalReason.clear();
+    if (!FRiffValid)
+        return Refuse("not a RIFF file");
+    return ScanMovi() && WriteIndex();
+}
+
+bool TAviFix::ReadChunkHeader(int64_t position, TChunkHeader& header, bool shortMode)
+{
+    // Also an 8-byte header needs 12 bytes left in the file.
+    const uint8_t* bytes = FReader->View(position, 12, FFileSize);
+    if (!bytes)
+        return false;
+    std::memcpy(header.Id, bytes, 4);
+    header.Size = LE32(bytes + 4);
+    if (shortMode)
+        std::memset(header.Data, 0, 4);
+    else
+        std::memcpy(header.Data, bytes + 8, 4);
+    return true;
+}
+
+bool TAviFix::Refuse(const std::string& reason)
+{
+    FRefusalReason = reason;
+    TraceFormat("[TAviFix] %s: %s", FFileName.c_str(), reason.c_str());
+    return false;
+}
+
+void TAviFix::Log(const std::string& text)
+{
+    if (OnScanMessage)
+        OnScanMessage(text);
+}
+
+bool TAviFix::Progress(int64_t position)
+{
+    bool abort = false;
+    if (OnScanProgress)
+        OnScanProgress(position, abort);
+    if (abort)
+        Refuse("stopped by the user");
+    return !abort;
+}
+
+bool TAviFix::AskOptions()
+{
+    bool first = RepairOptions[roFirstQuestion];
+    if (!first && RepairOptions[roApplyToAll])
+        return true;
+    RepairOptions[roFirstQuestion] = false;
+    TRepairOptions shown = RepairOptions;
+    if (Questions && !Questions->AskOptions(shown, first))
+        return false;
+    for (int option : {roSkipCorruptedFrame, roSkipToVideoKeyFrame, roSkipToVideoKeyFrameIfVideo, roApplyToAll})
+        RepairOptions[option] = shown[option];
+    if (first)
+        RepairOptions[roVideoAntiFreeze] = shown[roVideoAntiFreeze];
+    return true;
+}
+
+bool TAviFix::AskYesNo(int caption, const std::string& text, bool errorSymbol)
+{
+    return Questions && Questions->AskYesNo(Text(caption), text, errorSymbol);
+}
+
+// The Yes answers accept the movi list as declared: the file gets exactly its length (+1).
+bool TAviFix::ResizeToMoviEnd()
+{
+    if (FReadOnly)
+        return true;
+    if (ftruncate(FFile, FMoviEnd + 1) != 0)
+        return Refuse(std::string("cannot resize the file: ") + std::strerror(errno));
+    FFileSize = FMoviEnd + 1;
+    FReader->Forget();
+    return true;
+}
+
+// Walks the top-level chunks in front of the movi list: the main header, the first video
+// stream's format and the movi list itself.
+bool TAviFix::LocateLists()
+{
+    if (FRiffSize >= 4 && int64_t(FRiffSize) + 8 + 12 <= FFileSize) {
+        TChunkHeader next;
+        if (ReadChunkHeader(int64_t(FRiffSize) + 8 + (FRiffSize & 1), next) && SameId(next.Id, "RIFF"))
+            return Refuse("the file holds further RIFF lists behind the first (an extended AVI); cutting it "
+                          "behind the first movi list would lose them");
+    }
+    int64_t position = 0;
+    for (;;) {
+        TChunkHeader header;
+        if (!ReadChunkHeader(position, header))
+            return Refuse("no movi list found");
+        int64_t dataStart = position + 8;
+        if (SameId(header.Id, "LIST") && SameId(header.Data, "movi")) {
+            if (header.Size < 4)
+                return Refuse("the movi list is shorter than its own type field");
+            FMoviPosition = position + 8;
+            FMoviSize = header.Size;
+            FMoviEnd = FMoviPosition + header.Size;
+            return true;
+        }
+        if (SameId(header.Id, "LIST") || SameId(header.Id, "JUNK")) {
+            int64_t end = dataStart + Padded(header.Size);
+            if (end > FFileSize)
+                return Refuse(std::string("the ") + std::string(header.Id, 4) +
+                              " chunk in front of the movi list runs past the end of the file");
+            if (SameId(header.Id, "LIST") && SameId(header.Data, "hdrl")) {
+                if (header.Size < 4)
+                    return Refuse("damaged hdrl list");
+                ReadHdrl(dataStart + 4, dataStart + header.Size);
+                if (!FRefusalReason.empty())
+                    return false;
+            }
+            position = end;
+        } else {
+            position += 12;
+        }
+        if (position >= FFileSize || position >= ListSearchLimit)
+            return Refuse("no movi list among the chunks that start before position 20001");
+    }
+}
+
+void TAviFix::ReadHdrl(int64_t typeEnd, int64_t listEnd)
+{
+    TChunkHeader avih;
+    if (typeEnd + 8 > listEnd || !ReadChunkHeader(typeEnd, avih, true) || typeEnd + 8 + Padded(avih.Size) > listEnd) {
+        Refuse("the main header runs past the end of the hdrl list");
+        return;
+    }
+    FAvihPosition = typeEnd - 4;
+    FAvihSize = avih.Size;
+    const uint8_t* data = FReader->View(typeEnd + 8, std::min<uint32_t>(avih.Size, 56), FFileSize);
+    for (size_t i = 0; data && i < std::min<uint32_t>(avih.Size, 56) / 4; ++i)
+        FMainHeader[i] = LE32(data + 4 * i);
+
+    for (int64_t position = typeEnd + 8 + Padded(avih.Size); position + 8 <= listEnd;) {
+        TChunkHeader chunk;
+        if (!ReadChunkHeader(position, chunk))
+            return;
+        int64_t end = position + 8 + Padded(chunk.Size);
+        if (end > listEnd)
+            return;
+        if (SameId(chunk.Id, "LIST") && SameId(chunk.Data, "strl") && chunk.Size >= 4 + 12) {
+            TChunkHeader strh, strf;
+            int64_t strhAt = position + 12;
+            if (ReadChunkHeader(strhAt, strh) && SameId(strh.Id, "strh") && SameId(strh.Data, "vids")) {
+                int64_t strfAt = strhAt + 8 + Padded(strh.Size);
+                if (strfAt + 8 <= end && ReadChunkHeader(strfAt, strf, true) && SameId(strf.Id, "strf") &&
+                    strf.Size >= 40 && strf.Size <= 1000 && strfAt + 8 + strf.Size <= end) {
+                    if (const uint8_t* format = FReader->View(strfAt + 8, strf.Size, FFileSize))
+                        FVideoFormat.assign(format, format + strf.Size);
+                    return;
+                }
+            }
+        }
+        position = end;
+    }
+}
+
+void TAviFix::OpenDecompressor()
+{
+    std::string error;
+    FDecompressor = TVideoDecompressor::Open(FVideoFormat, error);
+    if (FDecompressor) {
+        Log(Text(561));
+    } else {
+        TraceFormat("[TAviFix.ScanMovi] %s", error.c_str());
+        Log(Text(560));
+    }
+}
+
+uint32_t TAviFix::KeyFrameFlag(const TChunkHeader& header, int64_t dataPosition)
+{
+    bool interleaved = FAvihPosition >= 0 && (FMainHeader[3] & AVIF_ISINTERLEAVED);
+    switch (header.Id[2] == 'w' ? 'w' : header.Id[3]) {
+    case 'w':
+        return KeyFrame;
+    case 'b':  // uncompressed picture
+        return !interleaved || uint8_t(header.Data[0]) == 0x1F ? KeyFrame : 0;
+    default:
+        break;
+    }
+    if (header.Size == 0)
+        return 0;  // a dropped frame repeats the previous picture
+    if (FKeyFrameRule && FKeyFrameRule->Known()) {
+        size_t probe = std::min<size_t>(header.Size, KeyFrameProbeBytes);
+        const uint8_t* data = FReader->View(dataPosition, probe, FFileSize);
+        return data && FKeyFrameRule->IsKeyFrame({data, probe}) == 1 ? KeyFrame : 0;
+    }
+    // Codecs whose picture type sits in the first two bits (0 = intra).
+    return (header.Data[0] & 0x40) == 0 ? KeyFrame : 0;
+}
+
+bool TAviFix::ScanMovi()
+{
+    FIndexList.Clear();
+    FIdx1Size = 0;
+    FRefusalReason.clear();
+    if (!AskOptions())
+        return Refuse("cancelled");
+    Log(Text(502));
+
+    bool succeeded = false;
+    if (!FRiffValid)
+        Refuse("not a RIFF file");
+    else if (LocateLists()) {
+        if (!FVideoFormat.empty())
+            FKeyFrameRule = std::make_unique<TVideoKeyFrameRule>(FVideoFormat);
+        if (RepairOptions[roVideoAntiFreeze] && !FVideoFormat.empty())
+            OpenDecompressor();
+        if (OnScanStart)
+            OnScanStart(Text(503), FMoviPosition, FMoviSize);
+        bool interleaved = FAvihPosition >= 0 && (FMainHeader[3] & AVIF_ISINTERLEAVED);
+        Log(Text(interleaved ? 504 : 505));
+        succeeded = ScanChunks();
+    }
+    Log(Text(541));
+    FDecompressor.reset();
+    FKeyFrameRule.reset();
+    return succeeded;
+}
+
+bool TAviFix::ScanChunks()
+{
+    int n = 0;
+    bool keySearch = false;
+    int skippedInSearch = 0, skippedTotal = 0, badFrames = 0, frozenFrames = 0, neutralisedFrames = 0;
+    bool endedByYes = false;
+    int64_t position = FMoviPosition + 4;
+    while (position < FMoviEnd) {
+        int64_t start = position;
+        TChunkHeader header;
+        if (!ReadChunkHeader(start, header)) {
+            Log(Text(506) + Number(n));
+            Log(Text(507));
+            if (!AskYesNo(150, Text(508) + Number(n) + Text(507) + "\n" + Text(510), false))
+                return Refuse("the movi list ends early and the question was answered No");
+            if (!ResizeToMoviEnd())
+                return false;
+            endedByYes = true;
+            break;
+        }
+        if (SameId(header.Id, "idx1")) {
+            position = start + 8;
+            break;
+        }
+        ++n;
+        int64_t end = start + 8 + Padded(header.Size);
+        if (IsStreamChunkId(header.Id) && end <= FFileSize) {
+            IndexEntry entry;
+            std::memcpy(entry.ckid, header.Id, 4);
+            entry.length = header.Size;
+            entry.offset = uint32_t(start - FMoviPosition);
+            entry.position = start;
+            entry.flags = KeyFrameFlag(header, start + 8);
+            bool video = header.Id[2] == 'd';
+            position = end;
+            if (keySearch && (!video || entry.flags != KeyFrame)) {
+                ++skippedInSearch;
+                ++skippedTotal;
+                continue;
+            }
+            if (RepairOptions[roVideoAntiFreeze] && !keySearch && FDecompressor && video) {
+                const uint8_t* data =
+                    header.Size <= LargestDecodedFrame ? FReader->View(start + 8, header.Size, FFileSize) : nullptr;
+                if (!data) {
+                    ++frozenFrames;
+                    Log(Text(564) + FormatText(" (#%d)", n));
+                } else {
+                    int code;
+                    try {
+                        code = FDecompressor->Decompress({data, header.Size});
+                    } catch (const std::exception&) {
+                        Log(Text(562));
+                        code = -1;
+                    }
+                    if (code != 0) {
+                        ++frozenFrames;
+                        Log(Text(563) + FormatText(" %d (%d, %d)", n, int(header.Size), code));
+                        if (header.Size != 0) {
+                            entry.length = 0;
+                            ++neutralisedFrames;
+                        }
+                    }
+                }
+            }
+            if (keySearch) {
+                Log(Text(540) + FormatText(" %d)", skippedInSearch));
+                skippedInSearch = 0;
+            }
+            FIndexList.Append(entry);
+            keySearch = false;
+            if (FIndexList.Count() % 64 == 0 && !Progress(position))
+                return false;
+            continue;
+        }
+
+        bool badVideo = !keySearch && FIndexList.Count() > 0 && FIndexList[FIndexList.Count() - 1].ckid[2] == 'd';
+        Log(Text(badVideo ? 520 : 521) + Number(n - 1));
+        if (!AskOptions())
+            return Refuse("cancelled");
+        ++badFrames;
+        if (RepairOptions[roSkipCorruptedFrame] && !keySearch && FIndexList.Count() > 0) {
+            FIndexList.Delete(FIndexList.Count() - 1);
+            Log(Text(522) + Number(n - 1));
+            ++skippedTotal;
+        }
+
+        // Resynchronise on the next header that names a stream chunk.
+        int64_t probe = start + 8;
+        for (int tries = 1;; ++tries, ++probe) {
+            TChunkHeader candidate;
+            if (probe >= FMoviEnd) {
+                if (!AskYesNo(151, Text(532) + Number(n) + "\n" + Text(510), true))
+                    return Refuse("no stream chunk behind the damage and the question was answered No");
+                endedByYes = true;
+                break;
+            }
+            if (!ReadChunkHeader(probe, candidate, true)) {
+                if (!AskYesNo(151, Text(509) + Number(n) + "\n" + Text(510), false))
+                    return Refuse("the file ends inside the damage and the question was answered No");
+                endedByYes = true;
+                break;
+            }
+            if (IsStreamChunkId(candidate.Id))
+                break;
+            if (tries % 101 == 0 && !Progress(probe))
+                return false;
+        }
+        if (endedByYes) {
+            if (!ResizeToMoviEnd())
+                return false;
+            break;
+        }
+        position = probe;
+        if (RepairOptions[roSkipToVideoKeyFrame]) {
+            Log(Text(530));
+            keySearch = true;
+        }
+        if (RepairOptions[roSkipToVideoKeyFrameIfVideo] && badVideo) {
+            Log(Text(531));
+            keySearch = true;
+        }
+    }
+    if (!endedByYes && position > FMoviEnd)
+        return Refuse("the last chunk runs past the end of the movi list");
+
+    int entries = FIndexList.Count();
+    FIdx1Size = uint32_t(entries) * 16;
+    Log(Text(541));
+    Log(Text(542) + FormatText(" %d", entries + skippedTotal));
+    if (skippedTotal > 0)
+        Log(Text(543) + FormatText(" %d", entries));
+    if (badFrames > 0)
+        Log(Text(544) + Number(badFrames));
+    Log(skippedTotal == 0 ? Text(546) : Text(545) + Number(skippedTotal));
+    if (RepairOptions[roVideoAntiFreeze]) {
+        if (frozenFrames == 0) {
+            Log(Text(568));
+        } else {
+            Log(Text(565) + " " + Number(frozenFrames));
+            Log(neutralisedFrames == frozenFrames ? Text(566) : Text(567) + Number(neutralisedFrames));
+        }
+    }
+    return true;
+}
+
+bool TAviFix::WriteIndex()
+{
+    if (!FRiffValid || FMoviEnd < 0 || FReadOnly)
+        return false;
+    int entries = FIndexList.Count();
+    std::string index = "idx1";
+    PutLE32(index, uint32_t(entries) * 16);
+    for (int i = 0; i < entries; ++i) {
+        const IndexEntry& entry = FIndexList[i];
+        index.append(entry.ckid, 4);
+        PutLE32(index, entry.flags);
+        PutLE32(index, entry.offset);
+        PutLE32(index, entry.length);
+    }
+    if (OnScanStart)
+        OnScanStart(Text(550), 0, entries / 1000);
+    // Progress (and a stop) comes before the first byte is written, so a stop changes nothing.
+    for (int i = 0; i < entries; i += 1000)
+        if (!Progress(i / 1000))
+            return false;
+
+    // What the index overwrites is kept so that a failed write can be undone.
+    int64_t originalSize = FFileSize;
+    std::string overwritten;
+    if (FMoviEnd < originalSize) {
+        size_t kept = size_t(std::min<int64_t>(originalSize - FMoviEnd, int64_t(index.size())));
+        const uint8_t* old = FReader->View(FMoviEnd, kept, FFileSize);
+        if (!old)
+            return Refuse("cannot read behind the movi list");
+        overwritten.assign(reinterpret_cast<const char*>(old), kept);
+    }
+    FReader->Forget();
+    auto writeAll = [this](const std::string& bytes, int64_t at) {
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t put = pwrite(FFile, bytes.data() + done, bytes.size() - done, at + int64_t(done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += size_t(put);
+        }
+        return true;
+    };
+    int64_t indexEnd = FMoviEnd + int64_t(index.size());
+    if (!writeAll(index, FMoviEnd) || (indexEnd < originalSize && ftruncate(FFile, indexEnd) != 0) ||
+        fdatasync(FFile) != 0) {
+        std::string reason = std::string("cannot write the index: ") + std::strerror(errno);
+        if (!writeAll(overwritten, FMoviEnd) || ftruncate(FFile, originalSize) != 0)
+            reason += " (and the bytes behind the movi list could not be put back)";
+        return Refuse(reason);
+    }
+    FFileSize = indexEnd;
+    return true;
+}
+
+std::string TAviFix::ReportFileName() const
+{
+    return ExtractFilePath(FFileName) + "AviFixInfo.Txt";
+}
+
+bool TAviFix::WriteReport()
+{
+    int entries = FIndexList.Count();
+    if (OnScanStart)
+        OnScanStart(Text(551), 0, entries / 1000);
+    const std::string title = "------- Avi file info generated by Qorva -------";
+    std::string report;
+    auto line = [&report](const std::string& text) { report += text + "\r\n"; };
+    line(title);
+    line("File Name: " + FFileName);
+    line(FormatText("%.8x   RIFF (%.8x) `", 0u, FRiffSize) + std::string(FRiffType, 4) + "` ");
+    line(FormatText("%.8llx       avih (%.8x)", (unsigned long long)(FAvihPosition + 4), FAvihSize));
+    static const std::pair<const char*, int> Fields[] = {
+        {"MicroSecPerFrame   ", 0}, {"MaxBytesPerSec     ", 1}, {"PaddingGranularity ", 2},
+        {"TotalFrames        ", 4}, {"InitialFrames      ", 5}, {"Streams            ", 6},
+        {"SuggestedBufferSize", 7}, {"Width              ", 8}, {"Height             ", 9}};
+    for (const auto& [name, field] : Fields)
+        line(FormatText("                     %s: %d", name, int32_t(FMainHeader[field])));
+    for (int i = 0; i < 4; ++i)
+        line(FormatText("                     Reserved[%d]        : $%.8x", i, FMainHeader[10 + i]));
+    line(FormatText("                     Flags              : $%.8x", FMainHeader[3]));
+    static const std::pair<uint32_t, const char*> Flags[] = {
+        {AVIF_HASINDEX, "AVIF_HASINDEX"},           {AVIF_MUSTUSEINDEX, "AVIF_MUSTUSEINDEX"},
+        {AVIF_ISINTERLEAVED, "AVIF_ISINTERLEAVED"}, {AVIF_TRUSTCKTYPE, "AVIF_TRUSTCKTYPE"},
+        {AVIF_WASCAPTUREFILE, "AVIF_WASCAPTUREFILE"}, {AVIF_COPYRIGHTED, "AVIF_COPYRIGHTED"}};
+    for (const auto& [flag, name] : Flags)
+        if (FMainHeader[3] & flag)
+            line(std::string("                       ") + name);
+    line(FormatText("%.8llx     LIST (%.8x) `movi`", (unsigned long long)(FMoviPosition - 8), FMoviSize));
+    line(FormatText("%.8llx       idx1 (%.8x)", (unsigned long long)FMoviEnd, FIdx1Size));
+    line("                  Frame  ckid Offset   Length   Flags");
+    line("                  ------ ---- -------- -------- --------");
+    bool complete = true;
+    for (int i = 0; i < entries; ++i) {
+        if (i % 1000 == 0 && !Progress(i / 1000)) {
+            complete = false;
+            break;
+        }
+        const IndexEntry& entry = FIndexList[i];
+        line(FormatText("                  %6d ", i) + std::string(entry.ckid, 4) +
+             FormatText(" %.8x %.8x %.8x%s", entry.offset, entry.length, entry.flags, entry.flags & 0x10 ? " Key" : ""));
+    }
+    if (complete)
+        line(title);
+    return WriteFileAtomic(ReportFileName(), report) && complete;
+}
