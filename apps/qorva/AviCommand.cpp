@@ -2,12 +2,14 @@
 #include "Commands.h"
 
 #include "Avi/AviFix.h"
+#include "Platform/Video/VideoDecompressor.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -66,8 +68,8 @@ public:
         std::printf(" [y/N] ");
         std::fflush(stdout);
         std::string reply;
-        if (!std::getline(std::cin, reply))
-            std::printf("\n");
+        if (!std::getline(std::cin, reply) || !isatty(STDIN_FILENO))
+            std::printf("%s\n", reply.c_str());
         reply = Trim(reply);
         return SameText(reply, "y") || SameText(reply, "yes");
     }
@@ -159,6 +161,7 @@ int Scan(Arguments& arguments)
 
 int RunAvi(Arguments& arguments)
 {
+    RouteVideoLibraryLogToTrace();
     std::string command = arguments.front();
     arguments.erase(arguments.begin());
     if (command == "repair")

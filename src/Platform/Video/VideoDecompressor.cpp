@@ -1,12 +1,16 @@
 // The video decompressor of AVI repair on libavcodec.
 #include "Platform/Video/VideoDecompressor.h"
 
+#include "qlib/Trace.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -48,7 +52,25 @@ AVCodecContext* ContextFromBitmapInfo(std::span<const uint8_t> bitmapInfo, const
     return context;
 }
 
+void TraceLibraryMessage(void* object, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_WARNING || !TraceEnabled())
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    av_log_format_line2(object, level, format, arguments, line, sizeof line, &printPrefix);
+    std::string text = std::string("[TVideoDecompressor] ") + line;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    TraceLine(text);
+}
+
 } // namespace
+
+void RouteVideoLibraryLogToTrace()
+{
+    av_log_set_callback(TraceLibraryMessage);
+}
 
 std::unique_ptr<TVideoDecompressor> TVideoDecompressor::Open(std::span<const uint8_t> bitmapInfo, std::string& error)
 {

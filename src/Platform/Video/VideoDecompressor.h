@@ -39,6 +39,10 @@ private:
     std::vector<uint8_t> Padded;  // the frame with libavcodec's zeroed tail
 };
 
+// Sends libavcodec's own messages ("header damaged", ...) to the trace instead of standard
+// error. Process-wide: programs call it when nothing else in them owns libav's log.
+void RouteVideoLibraryLogToTrace();
+
 // Tells key frames of one video stream from their data, the way the codec's own parser in
 // libavcodec reads the picture header (MPEG-4 Part 2: the VOP coding type; H.264/HEVC: IDR
 // and recovery points); frames of intra-only codecs (MJPEG, raw) are all key frames.
