@@ -561,7 +561,9 @@ bool TAviFix::WriteIndex()
     if (!FRiffValid || FMoviEnd < 0 || FReadOnly)
         return false;
     int entries = FIndexList.Count();
-    std::string index = "idx1";
+    // A movi list of odd size is followed by its pad byte: readers look for idx1 behind it.
+    std::string index = FMoviSize & 1 ? std::string(1, '\0') : std::string();
+    index += "idx1";
     PutLE32(index, uint32_t(entries) * 16);
     for (int i = 0; i < entries; ++i) {
         const IndexEntry& entry = FIndexList[i];
@@ -645,7 +647,7 @@ bool TAviFix::WriteReport()
         if (FMainHeader[3] & flag)
             line(std::string("                       ") + name);
     line(FormatText("%.8llx     LIST (%.8x) `movi`", (unsigned long long)(FMoviPosition - 8), FMoviSize));
-    line(FormatText("%.8llx       idx1 (%.8x)", (unsigned long long)FMoviEnd, FIdx1Size));
+    line(FormatText("%.8llx       idx1 (%.8x)", (unsigned long long)(FMoviEnd + (FMoviSize & 1)), FIdx1Size));
     line("                  Frame  ckid Offset   Length   Flags");
     line("                  ------ ---- -------- -------- --------");
     bool complete = true;

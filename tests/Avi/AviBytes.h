@@ -86,7 +86,8 @@ struct TestIndexEntry {
 inline std::vector<TestIndexEntry> Idx1Entries(const std::string& bytes)
 {
     size_t movi = MoviPosition(bytes);
-    size_t at = movi + GetLE32(bytes, movi - 4);
+    uint32_t moviSize = GetLE32(bytes, movi - 4);
+    size_t at = movi + moviSize + (moviSize & 1);
     std::vector<TestIndexEntry> entries;
     if (at + 8 > bytes.size() || bytes.compare(at, 4, "idx1") != 0)
         return entries;
