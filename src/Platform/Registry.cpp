@@ -97,6 +97,7 @@ struct THiveRead {
     std::unique_ptr<TRegKey> Tree;
     THiveStamp Stamp;
     bool Corrupt = false;
+    bool Unreadable = false;  // there, but not a file this process may read
     int ErrorLine = 0;
 };
 
@@ -112,6 +113,8 @@ THiveRead ReadHive(const std::string& path, const std::string& rootName)
             read.Tree = std::make_unique<TRegKey>(std::move(*tree));
         else
             read.Corrupt = true;
+    } else {
+        read.Unreadable = read.Stamp.Size >= 0;
     }
     if (!read.Tree) {
         read.Tree = std::make_unique<TRegKey>();
@@ -122,7 +125,7 @@ THiveRead ReadHive(const std::string& path, const std::string& rootName)
 
 // With the hive lock held: renames a corrupt hive to "<hive>.corrupt-<time>" so that a fresh
 // one starts and the old text stays for whoever wants to look at it.
-void KeepCorruptHiveAside(const std::string& path, int errorLine)
+bool KeepCorruptHiveAside(const std::string& path, int errorLine)
 {
     char stamp[32];
     std::time_t now = std::time(nullptr);
@@ -132,12 +135,14 @@ void KeepCorruptHiveAside(const std::string& path, int errorLine)
     std::string aside = path + ".corrupt-" + stamp;
     for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
         aside = path + ".corrupt-" + stamp + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) == 0)
+    if (::rename(path.c_str(), aside.c_str()) == 0) {
         TraceFormat("[Registry] Hive \"%s\" is corrupt (line %d); kept aside as \"%s\", a fresh one is started",
                     path.c_str(), errorLine, aside.c_str());
-    else
-        TraceFormat("[Registry] Hive \"%s\" is corrupt (line %d) and cannot be kept aside; it reads as empty",
-                    path.c_str(), errorLine);
+        return true;
+    }
+    TraceFormat("[Registry] Hive \"%s\" is corrupt (line %d) and cannot be kept aside; it reads as empty",
+                path.c_str(), errorLine);
+    return false;
 }
 
 struct TCachedHive {
@@ -220,8 +225,9 @@ bool ModifyHive(HKEY root, Change change)
         return false;
     std::string rootName = RootKeyName(root);
     THiveRead read = ReadHive(path, rootName);
-    if (read.Corrupt)
-        KeepCorruptHiveAside(path, read.ErrorLine);
+    // Never write over a hive whose contents were not read.
+    if (read.Unreadable || (read.Corrupt && !KeepCorruptHiveAside(path, read.ErrorLine)))
+        return false;
     if (!change(*read.Tree))
         return false;
     if (!WriteFileAtomic(path, FormatHive(*read.Tree, rootName))) {
@@ -243,6 +249,8 @@ bool ValidName(const std::string& name)
 
 bool ValidPath(const std::vector<std::string>& path)
 {
+    if (path.size() > MaxKeyDepth)
+        return false;
     for (const auto& name : path)
         if (!ValidName(name))
             return false;

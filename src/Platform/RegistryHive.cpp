@@ -21,9 +21,10 @@ std::string ToUtf16(std::string_view utf8)
     return EncodeText(utf8, TTextEncoding::teUtf16LE).substr(2);
 }
 
-std::string FromUtf16(std::string_view bytes)
+// The text of string data: UTF-16LE in the current format, ANSI in the old "REGEDIT4" one.
+std::string StringOfData(std::string_view bytes, bool unicode)
 {
-    return DecodeText(std::string("\xFF\xFE") + std::string(bytes));
+    return DecodeText(unicode ? std::string("\xFF\xFE") + std::string(bytes) : std::string(bytes));
 }
 
 std::string UntilNul(std::string text)
@@ -121,7 +122,7 @@ std::optional<std::string> ParseHexBytes(std::string_view text)
 }
 
 // The data part of a value line (after "="); nullopt when it does not parse.
-std::optional<TRegValue> ParseData(std::string_view data)
+std::optional<TRegValue> ParseData(std::string_view data, bool unicode)
 {
     TRegValue value;
     if (data.starts_with('"')) {
@@ -156,9 +157,9 @@ std::optional<TRegValue> ParseData(std::string_view data)
     if (!bytes)
         return std::nullopt;
     if (value.Type == REG_SZ || value.Type == REG_EXPAND_SZ)
-        value.Data = UntilNul(FromUtf16(*bytes));
+        value.Data = UntilNul(StringOfData(*bytes, unicode));
     else if (value.Type == REG_MULTI_SZ)
-        value.Data = MultiStringData(FromUtf16(*bytes));
+        value.Data = MultiStringData(StringOfData(*bytes, unicode));
     else
         value.Data = std::move(*bytes);
     return value;
@@ -324,7 +325,7 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
     TRegKey root;
     root.Name = std::string(rootName);
     TRegKey* section = nullptr;
-    bool headerSeen = false;
+    bool headerSeen = false, unicode = true;
     int lineNumber = 0;
     auto fail = [&]() -> std::optional<TRegKey> {
         if (errorLine)
@@ -340,6 +341,7 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
             if (line != Header && line != OldHeader)
                 return fail();
             headerSeen = true;
+            unicode = line == Header;
             continue;
         }
         if (line.starts_with('[')) {
@@ -350,7 +352,7 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
             if (remove)
                 name.remove_prefix(1);
             std::vector<std::string> path = SplitKeyPath(name);
-            if (path.empty() || !SameText(path.front(), rootName) || name.starts_with('\\'))
+            if (path.empty() || !SameText(path.front(), rootName) || name.starts_with('\\') || path.size() > MaxKeyDepth + 1)
                 return fail();
             path.erase(path.begin());
             if (remove) {
@@ -388,7 +390,7 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
             section->DeleteValue(value.Name);
             continue;
         }
-        auto parsed = ParseData(data);
+        auto parsed = ParseData(data, unicode);
         if (!parsed)
             return fail();
         parsed->Name = std::move(value.Name);

@@ -13,6 +13,9 @@
 // Value types as the format numbers them ("hex(2):" is an expandable string).
 enum : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4, REG_MULTI_SZ = 7 };
 
+// Keys nest at most this deep below the root (deeper trees are refused, not built).
+constexpr size_t MaxKeyDepth = 512;
+
 struct TRegValue {
     std::string Name;  // "" for the key's default value
     uint32_t Type = REG_NONE;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,12 @@ TEST_F(RegistryTest, ReadsFilesExportedElsewhere)
     EXPECT_EQ(registry.ReadString("Path"), "%A%");
     EXPECT_FALSE(registry.KeyExists("\\Old"));
     EXPECT_TRUE(std::filesystem::exists(Hive("HKEY_CLASSES_ROOT")));  // a well-formed file is not set aside
+
+    // The old format keeps string data in single bytes.
+    Folder.Write("HKEY_CURRENT_CONFIG.reg", "REGEDIT4\n\n[HKEY_CURRENT_CONFIG\\X]\n\"E\"=hex(2):25,41,25,00\n");
+    TRegistry old(HKEY_CURRENT_CONFIG);
+    ASSERT_TRUE(old.OpenKeyReadOnly("X"));
+    EXPECT_EQ(old.ReadString("E"), "%A%");
 }
 
 TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndKeepTheirFirstSpelling)
@@ -259,6 +266,42 @@ TEST_F(RegistryTest, CorruptHiveIsKeptAsideAndAFreshOneStarted)
     TRegistry machine(HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(machine.GetKeyNames().empty());
     EXPECT_FALSE(std::filesystem::exists(Hive("HKEY_LOCAL_MACHINE")));
+
+    // Keys nested deeper than the registry allows are refused, in a file and when created.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "\\k";
+    Folder.Write("HKEY_USERS.reg", "Windows Registry Editor Version 5.00\n[HKEY_USERS" + deep + "]\n");
+    TRegistry users(HKEY_USERS);
+    EXPECT_FALSE(users.KeyExists("k"));
+    EXPECT_FALSE(users.CreateKey(deep.substr(0, 2 * 513)));
+    EXPECT_TRUE(users.CreateKey(deep.substr(0, 2 * 512)));
+}
+
+// Runs body in a child process as an ordinary user ("nobody" when the tests run as root);
+// returns what body returned, -1 when the child did not get that far.
+int AsOrdinaryUser(const std::function<int()>& body)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(255);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The uid that AsOrdinaryUser acts as.
+uid_t OrdinaryUser()
+{
+    const passwd* nobody = getpwnam("nobody");
+    return geteuid() == 0 && nobody ? nobody->pw_uid : geteuid();
 }
 
 TEST_F(RegistryTest, HiveThatMayNotBeWrittenFailsCleanly)
@@ -270,15 +313,7 @@ TEST_F(RegistryTest, HiveThatMayNotBeWrittenFailsCleanly)
     }
     const std::string before = *ReadFileBytes(Hive("HKEY_LOCAL_MACHINE"));
     ASSERT_EQ(chmod(Folder.Path.c_str(), 0555), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As root, act as an ordinary user would (the folder is not theirs).
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(10);
-        }
+    int failures = AsOrdinaryUser([] {
         int failures = 0;
         TRegistry registry(HKEY_LOCAL_MACHINE);
         failures += registry.OpenKey("\\SOFTWARE\\Vendor", false);  // exists, but not for writing
@@ -294,15 +329,24 @@ TEST_F(RegistryTest, HiveThatMayNotBeWrittenFailsCleanly)
         } catch (const ERegistryException& error) {
             failures += std::string(error.what()) != "Failed to set data for 'Kept'";
         }
-        _exit(failures);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        return failures;
+    });
     chmod(Folder.Path.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failures, 0);
     EXPECT_EQ(*ReadFileBytes(Hive("HKEY_LOCAL_MACHINE")), before);
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.lock"}));
+}
+
+TEST_F(RegistryTest, HiveThatCannotBeReadIsNeverWrittenOver)
+{
+    // The user may write the folder and the hive, but not read the hive.
+    const std::string hive = Folder.Write("HKEY_CURRENT_USER.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\n");
+    ASSERT_EQ(chown(Folder.Path.c_str(), OrdinaryUser(), gid_t(-1)), 0);
+    ASSERT_EQ(chown(hive.c_str(), OrdinaryUser(), gid_t(-1)), 0);
+    ASSERT_EQ(chmod(hive.c_str(), 0200), 0);
+    EXPECT_EQ(AsOrdinaryUser([] { return TRegistry(HKEY_CURRENT_USER).CreateKey("\\B") ? 1 : 0; }), 0);
+    chmod(hive.c_str(), 0600);
+    EXPECT_EQ(*ReadFileBytes(hive), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\n");
 }
 
 TEST(RegistryHivePath, UserAndMachineHivesLiveApart)
