@@ -35,8 +35,13 @@ std::string StripLanguageQuotes(std::string value)
 }
 
 TLanguage::TLanguage(std::string languageFileName)
-    : FLanguageFileName(std::move(languageFileName)), FTextTable(std::make_unique<TTextTable>())
+    : FLanguageFileName(std::move(languageFileName)), FTextTable(NewTextTable())
 {
+}
+
+std::unique_ptr<TStringStrHash> TLanguage::NewTextTable()
+{
+    return std::make_unique<TStringStrHash>(256, true);
 }
 
 std::string TLanguage::LanguageFileName() const
@@ -51,7 +56,7 @@ void TLanguage::SetLanguageFileName(std::string languageFileName)
     std::lock_guard lock(FLock);
     FLanguageFileName = std::move(languageFileName);
     FCurrentLanguage.clear();
-    FTextTable = std::make_unique<TTextTable>();
+    FTextTable = NewTextTable();
     FMissingCount = 0;
 }
 
@@ -77,7 +82,7 @@ std::string TLanguage::SetLanguage(const std::string& name)
     }
 
     // The new table is filled without the lock so that readers are never held up by the disk.
-    auto table = std::make_unique<TTextTable>();
+    auto table = NewTextTable();
     int missing = 0;
     if (FileExists(fileName)) {
         TQfsIniFile file(fileName);
@@ -90,7 +95,7 @@ std::string TLanguage::SetLanguage(const std::string& name)
                 if (value.empty())
                     ++missing;
                 else
-                    table->emplace(std::to_string(text.Number), std::move(value));
+                    table->Add(std::to_string(text.Number), value);
             }
             break;
         }
@@ -98,7 +103,7 @@ std::string TLanguage::SetLanguage(const std::string& name)
 
     std::lock_guard lock(FLock);
     FCurrentLanguage = name;
-    FTextTable = std::move(table);
+    FTextTable.swap(table);  // the old table is freed after the lock is released
     FMissingCount = missing;
     return FCurrentLanguage;
 }
@@ -107,9 +112,10 @@ std::string TLanguage::GetText(int number) const
 {
     {
         std::lock_guard lock(FLock);
-        auto it = FTextTable->find(std::to_string(number));
-        if (it != FTextTable->end())
-            return it->second;
+        // Only non-empty texts are stored, so an empty value means "not loaded".
+        std::string text = FTextTable->Value(std::to_string(number));
+        if (!text.empty())
+            return text;
     }
     const char* text = FindBuiltInText(number);
     return text ? text : "";

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "Settings/LocaleLanguages.h"
+#include "qlib/QCSSync.h"
+#include "qlib/StringStrHash.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Name of the language file, looked up beside the program (ReadOnlyDataPath).
@@ -44,13 +45,13 @@ public:
     int MissingCount() const;
 
 private:
-    using TTextTable = std::unordered_map<std::string, std::string>;
+    static std::unique_ptr<TStringStrHash> NewTextTable();
 
-    mutable std::mutex FLock;  // guards the fields below
-    std::mutex FSwitchLock;    // one SetLanguage at a time
+    mutable TQCSSync FLock{"Lng"};  // guards the fields below
+    std::mutex FSwitchLock;         // one SetLanguage at a time
     std::string FLanguageFileName;
     std::string FCurrentLanguage;
-    std::unique_ptr<TTextTable> FTextTable;
+    std::unique_ptr<TStringStrHash> FTextTable;  // decimal text number -> text
     int FMissingCount = 0;
 };
 
