@@ -209,20 +209,22 @@ bool TListViewPlayList::SetDuration(const std::string& fileName, double duration
     return true;
 }
 
-std::string TListViewPlayList::AllFileNames() const
+std::string TListViewPlayList::JoinedNames(std::string TPlayListItem::*name) const
 {
     std::string text;
     for (int i = 0; i < Count(); ++i)
-        text += (i ? "\r" : "") + Entry(i)->FileName;
+        text += (i ? "\r" : "") + Entry(i)->*name;
     return text;
+}
+
+std::string TListViewPlayList::AllFileNames() const
+{
+    return JoinedNames(&TPlayListItem::FileName);
 }
 
 std::string TListViewPlayList::AllSubtitleNames() const
 {
-    std::string text;
-    for (int i = 0; i < Count(); ++i)
-        text += (i ? "\r" : "") + Entry(i)->SubtitleName;
-    return text;
+    return JoinedNames(&TPlayListItem::SubtitleName);
 }
 
 std::string TListViewPlayList::RowNumberText(int row)

@@ -117,6 +117,7 @@ protected:
 private:
     void SetCurrent(TPlayListItem* item);
     std::string RandomFile();
+    std::string JoinedNames(std::string TPlayListItem::*name) const;
 
     TPlayListView* View;
     TPlayListItem* CurrentItem = nullptr;
