@@ -1,9 +1,283 @@
-// qorva media: probe and play media headless.
+// qorva media: probe and play media headless, through the same media graph as the player.
 #include "Commands.h"
 
-static int RunMedia(Arguments& arguments)
+#include "Platform/Media/MediaGraph.h"
+#include "qlib/FileTools.h"
+#include "qlib/TimeCounter.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+const char* const ProbeUsage = "Usage: qorva media probe FILE\n";
+const char* const PlayUsage =
+    "Usage: qorva media play FILE [--seek S] [--rate R] [--volume V] [--seconds N]\n"
+    "  plays FILE on sinks that keep real time, printing state changes, the position each\n"
+    "  second and EndPlaying at the end; V is 0-100, N stops the play after N seconds.\n";
+
+const char* const StateNames[] = {"stUninitialized", "stInitialized", "stStopped", "stPaused", "stPlaying"};
+enum { stUninitialized, stInitialized, stStopped, stPaused, stPlaying };
+
+// Both sinks hold buffers until their time has come, as real devices would.
+TGraphOptions HeadlessOptions()
 {
-    throw UsageError("this group is not built yet");
+    TGraphOptions options;
+    options.VideoSink = "fakevideosink sync=true";
+    options.AudioSink = "fakeaudiosink sync=true";
+    return options;
 }
 
-const TCommandGroup MediaCommand = {"media", "probe and play media headless", "Usage: qorva media ... (not built yet)\n", RunMedia};
+// Calls the graph posts from its threads, run by the command's own loop.
+class TCallLoop {
+public:
+    TDispatcher Dispatcher()
+    {
+        return [this](std::function<void()> call) {
+            std::lock_guard<std::mutex> guard(Lock);
+            Calls.push_back(std::move(call));
+            Wake.notify_one();
+        };
+    }
+    // Runs the calls that arrive within timeoutMs.
+    void RunFor(int timeoutMs)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::unique_lock<std::mutex> guard(Lock);
+        while (Wake.wait_until(guard, until, [this] { return !Calls.empty(); })) {
+            auto call = std::move(Calls.front());
+            Calls.pop_front();
+            guard.unlock();
+            call();
+            guard.lock();
+        }
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::deque<std::function<void()>> Calls;
+};
+
+// Waits (bounded) for a state change in flight, in the player's 50 ms slices.
+TStateResult WaitForState(TMediaGraph& graph, TGraphState& state, int timeoutMs = 10000)
+{
+    TTimeCounter counter;
+    counter.Start();
+    TStateResult result;
+    do {
+        result = graph.GetState(std::min(timeoutMs, 50), state);
+        counter.Stop();
+    } while (result == srIntermediate && counter.Elapsed <= timeoutMs);
+    return result;
+}
+
+bool Render(TMediaGraph& graph, const std::string& fileName)
+{
+    TRenderResult result = graph.RenderFile(fileName, HeadlessOptions());
+    std::string text = RenderErrorText(result);
+    if (!result.Rendered()) {
+        std::fprintf(stderr, "qorva media: %s\n", text.empty() ? "the file cannot be played" : text.c_str());
+        return false;
+    }
+    if (!text.empty())
+        std::fprintf(stderr, "qorva media: %s\n", text.c_str());
+    return true;
+}
+
+int VolumeOf(const TMediaGraph& graph)
+{
+    long level = 0;
+    return graph.GetVolume(level) ? int(level / 100 + 100) : 0;
+}
+
+int Probe(Arguments& arguments)
+{
+    if (WantsHelp(arguments)) {
+        std::fputs(ProbeUsage, stdout);
+        return ecSuccess;
+    }
+    RejectUnknownOptions(arguments);
+    if (arguments.size() != 1)
+        throw UsageError("probe takes one file");
+    TMediaGraph graph;
+    if (!Render(graph, arguments[0]))
+        return ecFailure;
+    double duration = 0;
+    graph.GetDuration(duration);
+    std::printf("rendered=true\nstate=%s\nduration=%.3f\nwidth=%d\nheight=%d\nframerate=%.3f\nvideo=%s\nvolume=%d\n",
+                StateNames[stInitialized], duration, graph.VideoWidth(), graph.VideoHeight(),
+                graph.HasVideo() && graph.FrameRate() > 0 ? graph.FrameRate() : -1.0,
+                graph.HasVideo() ? "true" : "false", VolumeOf(graph));
+    for (const auto& element : graph.Elements())
+        std::printf("filter=%s\t%d\n", element.Name.c_str(), element.WritableProperties);
+    return ecSuccess;
+}
+
+class TPlayer {
+public:
+    explicit TPlayer(TCallLoop& loop) : Graph(loop.Dispatcher())
+    {
+        Graph.SetEventNotify([this] { TakeEvents(); });
+    }
+
+    void SetState(int state)
+    {
+        if (state == State)
+            return;
+        State = state;
+        std::printf("state=%s\n", StateNames[state]);
+        std::fflush(stdout);
+    }
+
+    bool Open(const std::string& fileName)
+    {
+        if (!Render(Graph, fileName))
+            return false;
+        SetState(stInitialized);
+        return true;
+    }
+
+    bool Run()
+    {
+        TStateResult result = Graph.Run();
+        TGraphState state = gsStopped;
+        if (result == srIntermediate)
+            result = WaitForState(Graph, state);
+        else
+            Graph.GetState(0, state);
+        if (result != srDone || state != gsRunning)
+            return false;
+        SetState(stPlaying);
+        return true;
+    }
+
+    void Close()
+    {
+        Graph.Abort();
+        SetState(stUninitialized);
+    }
+
+    void TakeEvents()
+    {
+        TGraphEvent event;
+        while (Graph.GetEvent(event)) {
+            if (event.Code == evComplete) {
+                SetState(stStopped);
+                Close();
+                std::printf("EndPlaying\n");
+                std::fflush(stdout);
+                Finished = true;
+            } else if (event.Code == evErrorAbort) {
+                std::fprintf(stderr, "qorva media: playback stopped: %s\n", event.Text.c_str());
+                Close();
+                Failed = Finished = true;
+            }
+        }
+    }
+
+    TMediaGraph Graph;
+    int State = stUninitialized;
+    bool Finished = false;
+    bool Failed = false;
+};
+
+int Play(Arguments& arguments)
+{
+    if (WantsHelp(arguments)) {
+        std::fputs(PlayUsage, stdout);
+        return ecSuccess;
+    }
+    auto seek = TakeOption(arguments, "seek");
+    auto rate = TakeOption(arguments, "rate");
+    auto volume = TakeOption(arguments, "volume");
+    auto seconds = TakeOption(arguments, "seconds");
+    RejectUnknownOptions(arguments);
+    if (arguments.size() != 1)
+        throw UsageError("play takes one file");
+    double seekTo = seek ? NumberArgument(*seek, "--seek") : 0;
+    double speed = rate ? NumberArgument(*rate, "--rate") : 1;
+    double level = volume ? NumberArgument(*volume, "--volume") : 100;
+    double limit = seconds ? NumberArgument(*seconds, "--seconds") : -1;
+    if (speed <= 0)
+        throw UsageError("--rate must be above 0");
+    if (level < 0 || level > 100)
+        throw UsageError("--volume must be 0-100");
+    if (seconds && limit < 0)
+        throw UsageError("--seconds must not be negative");
+
+    TCallLoop loop;
+    TPlayer player(loop);
+    if (!player.Open(arguments[0]))
+        return ecFailure;
+    TMediaGraph& graph = player.Graph;
+    TGraphState state;
+    if (volume && !graph.SetVolume(std::lround(level) * 100 - 10000))
+        std::fprintf(stderr, "qorva media: no volume control (the file has no audio)\n");
+    if (seek && (!graph.SetPosition(std::max(seekTo, 0.0), false) || WaitForState(graph, state) != srDone))
+        std::fprintf(stderr, "qorva media: the seek to %.3f failed\n", seekTo);
+    if (rate && (!graph.SetRate(speed) || WaitForState(graph, state) != srDone))
+        std::fprintf(stderr, "qorva media: the rate %.3f was refused\n", speed);
+    if (!player.Run()) {
+        std::fprintf(stderr, "qorva media: the graph does not run\n");
+        player.Close();
+        return ecFailure;
+    }
+
+    // A graph that stops moving without ending is given up after this long.
+    constexpr int StallLimitMs = 30000;
+    TTimeCounter clock;
+    clock.Start();
+    int64_t nextReport = 1000, lastMove = 0;
+    double lastPosition = -1;
+    while (!player.Finished) {
+        clock.Stop();
+        if (limit >= 0 && clock.Elapsed >= limit * 1000) {
+            player.Close();
+            break;
+        }
+        int64_t wait = nextReport - clock.Elapsed;
+        if (limit >= 0)
+            wait = std::min<int64_t>(wait, int64_t(limit * 1000) - clock.Elapsed);
+        loop.RunFor(int(std::max<int64_t>(wait, 1)));
+        clock.Stop();
+        if (player.Finished || clock.Elapsed < nextReport)
+            continue;
+        nextReport += 1000;
+        double position = 0;
+        graph.GetPosition(position);
+        std::printf("position=%.3f\n", position);
+        std::fflush(stdout);
+        if (position != lastPosition) {
+            lastPosition = position;
+            lastMove = clock.Elapsed;
+        } else if (clock.Elapsed - lastMove > StallLimitMs) {
+            std::fprintf(stderr, "qorva media: playback stalled at %.3f\n", position);
+            player.Close();
+            return ecFailure;
+        }
+    }
+    return player.Failed ? ecFailure : ecSuccess;
+}
+
+int RunMedia(Arguments& arguments)
+{
+    std::string command = arguments.front();
+    arguments.erase(arguments.begin());
+    if (command == "probe")
+        return Probe(arguments);
+    if (command == "play")
+        return Play(arguments);
+    throw UsageError("unknown command \"" + command + "\"");
+}
+
+} // namespace
+
+const TCommandGroup MediaCommand = {"media", "probe and play media headless",
+                                    "Usage: qorva media probe FILE\n"
+                                    "       qorva media play FILE [--seek S] [--rate R] [--volume V] [--seconds N]\n",
+                                    RunMedia};

@@ -1,0 +1,969 @@
+// TMediaGraph over GStreamer's playbin.
+#include "Platform/Media/MediaGraph.h"
+
+#include "qlib/FileTools.h"
+#include "qlib/TimeCounter.h"
+#include "qlib/Trace.h"
+
+#include <gst/gst.h>
+#include <gst/pbutils/missing-plugins.h>
+#include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+constexpr int StateSliceMs = 50;
+
+void InitGStreamer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// The queue outlives the graph while calls posted through the dispatcher are pending.
+struct TEventQueue {
+    std::mutex Lock;
+    std::deque<TGraphEvent> Events;
+    std::function<void()> Notify;
+    TDispatcher Dispatcher;
+    bool Posted = false;
+    bool Closed = false;
+
+    static void Deliver(const std::shared_ptr<TEventQueue>& queue)
+    {
+        std::function<void()> notify;
+        {
+            std::lock_guard<std::mutex> guard(queue->Lock);
+            queue->Posted = false;
+            if (queue->Closed || queue->Events.empty())
+                return;
+            notify = queue->Notify;
+        }
+        if (notify)
+            notify();
+    }
+
+    static void Push(const std::shared_ptr<TEventQueue>& queue, TGraphEvent event)
+    {
+        TDispatcher dispatcher;
+        {
+            std::lock_guard<std::mutex> guard(queue->Lock);
+            if (queue->Closed)
+                return;
+            queue->Events.push_back(std::move(event));
+            if (queue->Posted || !queue->Dispatcher)
+                return;
+            queue->Posted = true;
+            dispatcher = queue->Dispatcher;
+        }
+        dispatcher([queue] { Deliver(queue); });
+    }
+};
+
+// Properties every object has that are no setting of the element itself.
+bool IsOwnProperty(const GParamSpec* spec)
+{
+    return std::string_view(spec->name) != "name" && std::string_view(spec->name) != "parent";
+}
+
+bool IsEditable(const GParamSpec* spec)
+{
+    return (spec->flags & G_PARAM_WRITABLE) && !(spec->flags & G_PARAM_CONSTRUCT_ONLY) && IsOwnProperty(spec);
+}
+
+std::string ValueText(const GValue* value)
+{
+    if (G_VALUE_HOLDS_STRING(value))
+        return g_value_get_string(value) ? g_value_get_string(value) : "";
+    if (G_VALUE_HOLDS_ENUM(value)) {
+        GEnumClass* enumClass = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(value)));
+        GEnumValue* entry = g_enum_get_value(enumClass, g_value_get_enum(value));
+        std::string text = entry ? entry->value_nick : std::to_string(g_value_get_enum(value));
+        g_type_class_unref(enumClass);
+        return text;
+    }
+    if (G_VALUE_HOLDS_BOOLEAN(value))
+        return g_value_get_boolean(value) ? "true" : "false";
+    gchar* text = G_VALUE_HOLDS_OBJECT(value) || G_VALUE_HOLDS_POINTER(value) || G_VALUE_HOLDS_BOXED(value)
+                      ? g_strdup_value_contents(value)
+                      : gst_value_serialize(value);
+    if (!text)
+        text = g_strdup_value_contents(value);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+bool IsAc3Decoder(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory)
+        return false;
+    const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    if (!klass || !strstr(klass, "Decoder") || !strstr(klass, "Audio"))
+        return false;
+    GstCaps* ac3 = gst_caps_from_string("audio/x-ac3");
+    bool accepts = gst_element_factory_can_sink_any_caps(factory, ac3);
+    gst_caps_unref(ac3);
+    return accepts;
+}
+
+bool ApplySpeakerMode(GstElement* decoder, int mode)
+{
+    static const char* const Modes[] = {"mono", "stereo", "dolby", "stereo", "2f2r", "3f2r", "3f2r"};
+    if (mode < 0 || mode > 6 || !g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "mode"))
+        return false;
+    gst_util_set_object_arg(G_OBJECT(decoder), "mode", Modes[mode]);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "lfe"))
+        g_object_set(decoder, "lfe", mode >= 5, nullptr);
+    return true;
+}
+
+// Visits every element below bin (depth first); stops when visit returns true.
+GstElement* FindInBin(GstElement* bin, const std::function<bool(GstElement*)>& visit)
+{
+    if (!bin || !GST_IS_BIN(bin))
+        return nullptr;
+    GstElement* found = nullptr;
+    GstIterator* iterator = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(iterator, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (visit(element)) {
+                found = GST_ELEMENT(gst_object_ref(element));
+                done = true;
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(iterator);
+            break;
+        default:
+            done = true;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(iterator);
+    return found;
+}
+
+GstElement* MakeSink(const std::string& description)
+{
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    if (error) {
+        TraceFormat("[TMediaGraph.MakeSink] \"%s\": %s", description.c_str(), error->message);
+        g_error_free(error);
+        if (sink)
+            gst_object_unref(sink);
+        return nullptr;
+    }
+    // A single element needs no bin around it.
+    if (GST_BIN_NUMCHILDREN(sink) == 1) {
+        GstElement* only = GST_ELEMENT(gst_object_ref(GST_BIN_CHILDREN(sink)->data));
+        gst_bin_remove(GST_BIN(sink), only);
+        gst_object_unref(sink);
+        return only;
+    }
+    return sink;
+}
+
+} // namespace
+
+struct TMediaGraph::TImpl {
+    GstElement* Pipeline = nullptr;
+    std::shared_ptr<TEventQueue> Queue = std::make_shared<TEventQueue>();
+    std::function<void(const TVideoFrame&)> OnFrame;
+    std::atomic<uintptr_t> Window{0};
+    std::atomic<int> Ac3Mode{-1};
+
+    std::mutex Lock;          // guards the fields below
+    GstElement* Overlay = nullptr;
+    bool Rendering = false;   // errors belong to the render result, not the queue
+    std::string Error;
+    bool MissingPluginError = false;
+    std::vector<std::string> MissingCaps;
+
+    static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
+    {
+        static_cast<TImpl*>(data)->HandleMessage(message);
+        return GST_BUS_DROP;
+    }
+
+    void HandleMessage(GstMessage* message)
+    {
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+            TEventQueue::Push(Queue, {evComplete, 0, 0, {}});
+            break;
+        case GST_MESSAGE_ERROR:
+            HandleError(message);
+            break;
+        case GST_MESSAGE_STATE_CHANGED:
+            HandleStateChange(message);
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(message))
+                HandleMissingPlugin(message);
+            else if (gst_is_video_overlay_prepare_window_handle_message(message))
+                HandlePrepareWindow(message);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleError(GstMessage* message)
+    {
+        GError* error = nullptr;
+        gchar* debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        std::string text = error ? error->message : "unknown error";
+        bool missing = error && (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
+                                 g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+        TraceFormat("[TMediaGraph] error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), text.c_str(),
+                    debug ? debug : "");
+        g_clear_error(&error);
+        g_free(debug);
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            if (Rendering) {
+                if (Error.empty())
+                    Error = text;
+                MissingPluginError = MissingPluginError || missing;
+                return;
+            }
+        }
+        TEventQueue::Push(Queue, {evErrorAbort, 0, 0, text});
+    }
+
+    void HandleStateChange(GstMessage* message)
+    {
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(Pipeline))
+            return;
+        GstState oldState, newState, pending;
+        gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            if (Rendering)
+                return;
+        }
+        long state = newState == GST_STATE_PLAYING ? gsRunning : newState == GST_STATE_PAUSED ? gsPaused : gsStopped;
+        TEventQueue::Push(Queue, {evStateChange, state, 0, {}});
+    }
+
+    void HandleMissingPlugin(GstMessage* message)
+    {
+        const GstStructure* structure = gst_message_get_structure(message);
+        std::string caps;
+        if (const GValue* detail = gst_structure_get_value(structure, "detail"); detail && GST_VALUE_HOLDS_CAPS(detail)) {
+            const GstCaps* value = gst_value_get_caps(detail);
+            if (gst_caps_get_size(value) > 0)
+                caps = gst_structure_get_name(gst_caps_get_structure(value, 0));
+        }
+        gchar* description = gst_missing_plugin_message_get_description(message);
+        TraceFormat("[TMediaGraph] missing plugin: %s", description ? description : caps.c_str());
+        g_free(description);
+        std::lock_guard<std::mutex> guard(Lock);
+        MissingCaps.push_back(caps);
+    }
+
+    void HandlePrepareWindow(GstMessage* message)
+    {
+        uintptr_t window = Window.load();
+        if (!window)
+            return;
+        GstVideoOverlay* overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
+        gst_video_overlay_set_window_handle(overlay, window);
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Overlay)
+            gst_object_unref(Overlay);
+        Overlay = GST_ELEMENT(gst_object_ref(GST_MESSAGE_SRC(message)));
+    }
+
+    static void OnElementSetup(GstElement*, GstElement* element, gpointer data)
+    {
+        auto* impl = static_cast<TImpl*>(data);
+        int mode = impl->Ac3Mode.load();
+        if (mode >= 0 && IsAc3Decoder(element))
+            ApplySpeakerMode(element, mode);
+    }
+
+    static GstFlowReturn OnNewSample(GstElement* sink, gpointer data)
+    {
+        auto* impl = static_cast<TImpl*>(data);
+        GstSample* sample = nullptr;
+        g_signal_emit_by_name(sink, "pull-sample", &sample);
+        if (!sample)
+            return GST_FLOW_EOS;
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+            gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            TVideoFrame picture;
+            picture.Width = GST_VIDEO_FRAME_WIDTH(&frame);
+            picture.Height = GST_VIDEO_FRAME_HEIGHT(&frame);
+            picture.Stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+            picture.Data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+            if (impl->OnFrame)
+                impl->OnFrame(picture);
+            gst_video_frame_unmap(&frame);
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+
+    GstElement* MakeVideoSink(const TGraphOptions& options)
+    {
+        if (!options.VideoSink.empty())
+            return MakeSink(options.VideoSink);
+        if (options.WindowHandle) {
+            for (const char* name : {"xvimagesink", "ximagesink"}) {
+                GstElement* sink = gst_element_factory_make(name, nullptr);
+                if (!sink)
+                    continue;
+                // The sink must reach its display before we trust it.
+                if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+                    gst_element_set_state(sink, GST_STATE_NULL);
+                    gst_object_unref(sink);
+                    continue;
+                }
+                gst_element_set_state(sink, GST_STATE_NULL);
+                if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "force-aspect-ratio"))
+                    g_object_set(sink, "force-aspect-ratio", FALSE, nullptr);
+                return sink;
+            }
+            return nullptr;
+        }
+        if (options.OnFrame) {
+            GstElement* bin = MakeSink("videoconvert ! video/x-raw,format=BGRx ! "
+                                       "appsink name=drawsink sync=true max-buffers=2 drop=true emit-signals=true");
+            if (!bin)
+                return nullptr;
+            GstElement* appsink = gst_bin_get_by_name(GST_BIN(bin), "drawsink");
+            g_signal_connect(appsink, "new-sample", G_CALLBACK(OnNewSample), this);
+            gst_object_unref(appsink);
+            return bin;
+        }
+        return nullptr;
+    }
+
+    // Waits until the pipeline settles, an error arrives or timeoutMs pass.
+    GstStateChangeReturn WaitSettled(int timeoutMs)
+    {
+        TTimeCounter counter;
+        counter.Start();
+        while (true) {
+            GstStateChangeReturn result = gst_element_get_state(Pipeline, nullptr, nullptr, StateSliceMs * GST_MSECOND);
+            if (result != GST_STATE_CHANGE_ASYNC)
+                return result;
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                if (!Error.empty())
+                    return GST_STATE_CHANGE_FAILURE;
+            }
+            counter.Stop();
+            if (counter.Elapsed > timeoutMs)
+                return GST_STATE_CHANGE_ASYNC;
+        }
+    }
+
+    // A failed state change can be reported before the error message that explains it.
+    void AwaitError()
+    {
+        for (int slice = 0; slice < 50; ++slice) {
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                if (!Error.empty())
+                    return;
+            }
+            g_usleep(10000);
+        }
+    }
+
+    void SetRendering(bool rendering)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Rendering = rendering;
+        if (rendering) {
+            Error.clear();
+            MissingPluginError = false;
+            MissingCaps.clear();
+        }
+    }
+
+    void Free()
+    {
+        if (!Pipeline)
+            return;
+        gst_element_set_state(Pipeline, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(Pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(Pipeline);
+        Pipeline = nullptr;
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Overlay)
+            gst_object_unref(Overlay);
+        Overlay = nullptr;
+        std::lock_guard<std::mutex> queueGuard(Queue->Lock);
+        Queue->Events.clear();
+    }
+};
+
+std::string RenderErrorText(const TRenderResult& result)
+{
+    switch (result.Status) {
+    case rsSuccess:
+        return {};
+    case rsPartialRender:
+        if (result.VideoMissing && !result.AudioMissing)
+            return "Cannot play back the video stream: could not find a suitable renderer.";
+        if (result.AudioMissing && !result.VideoMissing)
+            return "Cannot play back the audio stream: could not find a suitable renderer.";
+        return "Some of the streams in this movie are in an unsupported format.";
+    case rsUnsupported:
+        return "Unsupported stream";
+    case rsFailure:
+        return result.Message;
+    }
+    return {};
+}
+
+TMediaGraph::TMediaGraph(TDispatcher dispatcher) : Impl(std::make_unique<TImpl>())
+{
+    InitGStreamer();
+    Impl->Queue->Dispatcher = std::move(dispatcher);
+}
+
+TMediaGraph::~TMediaGraph()
+{
+    Abort();
+    std::lock_guard<std::mutex> guard(Impl->Queue->Lock);
+    Impl->Queue->Closed = true;
+    Impl->Queue->Notify = nullptr;
+}
+
+void TMediaGraph::SetEventNotify(std::function<void()> notify)
+{
+    std::lock_guard<std::mutex> guard(Impl->Queue->Lock);
+    Impl->Queue->Notify = std::move(notify);
+}
+
+bool TMediaGraph::Loaded() const
+{
+    return Impl->Pipeline != nullptr;
+}
+
+TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphOptions& options)
+{
+    Abort();
+    TRenderResult result;
+    if (DirectoryExists(fileName)) {
+        result.Message = "\"" + fileName + "\" is a folder, not a media file.";
+        return result;
+    }
+    if (!FileExists(fileName)) {
+        result.Message = "File not found: " + fileName;
+        return result;
+    }
+    if (access(fileName.c_str(), R_OK) != 0) {
+        result.Message = "Cannot read " + fileName;
+        return result;
+    }
+    GError* error = nullptr;
+    gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
+    if (!uri) {
+        result.Message = error ? error->message : "invalid file name";
+        g_clear_error(&error);
+        return result;
+    }
+    Impl->Pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!Impl->Pipeline) {
+        g_free(uri);
+        result.Message = "The media framework has no playbin element.";
+        return result;
+    }
+    gst_object_ref_sink(Impl->Pipeline);
+    g_object_set(Impl->Pipeline, "uri", uri, nullptr);
+    g_free(uri);
+
+    Impl->OnFrame = options.OnFrame;
+    Impl->Window = options.WindowHandle;
+    Impl->Ac3Mode = options.Ac3SpeakerMode;
+    if (GstElement* sink = Impl->MakeVideoSink(options))
+        g_object_set(Impl->Pipeline, "video-sink", sink, nullptr);
+    if (!options.AudioSink.empty())
+        if (GstElement* sink = MakeSink(options.AudioSink))
+            g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+    g_signal_connect(Impl->Pipeline, "element-setup", G_CALLBACK(TImpl::OnElementSetup), Impl.get());
+    GstBus* bus = gst_element_get_bus(Impl->Pipeline);
+    gst_bus_set_sync_handler(bus, TImpl::OnBusMessage, Impl.get(), nullptr);
+    gst_object_unref(bus);
+
+    Impl->SetRendering(true);
+    GstStateChangeReturn change = gst_element_set_state(Impl->Pipeline, GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_ASYNC)
+        change = Impl->WaitSettled(options.RenderTimeoutMs);
+    if (change == GST_STATE_CHANGE_FAILURE)
+        Impl->AwaitError();
+    Impl->SetRendering(false);
+
+    bool videoMissing = false, audioMissing = false, missingError;
+    std::string errorText;
+    {
+        std::lock_guard<std::mutex> guard(Impl->Lock);
+        for (const auto& caps : Impl->MissingCaps) {
+            videoMissing = videoMissing || caps.starts_with("video/") || caps.starts_with("image/");
+            audioMissing = audioMissing || caps.starts_with("audio/");
+        }
+        missingError = Impl->MissingPluginError || !Impl->MissingCaps.empty();
+        errorText = Impl->Error;
+    }
+    result.VideoMissing = videoMissing;
+    result.AudioMissing = audioMissing;
+    if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
+        result.Status = missingError ? rsUnsupported : rsFailure;
+        result.Message = change == GST_STATE_CHANGE_ASYNC && errorText.empty() ? "Timed out building the graph."
+                                                                               : errorText;
+        Impl->Free();
+        return result;
+    }
+    Rate_ = 1.0;
+    Stopped_ = false;
+    Rerouted_ = false;
+    ReadStreamInfo();
+    if (!HasVideo_ && !HasAudio_) {
+        result.Status = missingError ? rsUnsupported : rsFailure;
+        result.Message = "No stream of the file can be played.";
+        Impl->Free();
+        return result;
+    }
+    result.Status = videoMissing || audioMissing || missingError ? rsPartialRender : rsSuccess;
+    return result;
+}
+
+void TMediaGraph::ReadStreamInfo()
+{
+    gint videos = 0, audios = 0;
+    g_object_get(Impl->Pipeline, "n-video", &videos, "n-audio", &audios, nullptr);
+    HasVideo_ = videos > 0;
+    HasAudio_ = audios > 0;
+    VideoWidth_ = VideoHeight_ = AspectX_ = AspectY_ = 0;
+    FrameRate_ = 0;
+    if (!HasVideo_)
+        return;
+    GstPad* pad = nullptr;
+    g_signal_emit_by_name(Impl->Pipeline, "get-video-pad", 0, &pad);
+    if (!pad)
+        return;
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps)) {
+            VideoWidth_ = GST_VIDEO_INFO_WIDTH(&info);
+            VideoHeight_ = GST_VIDEO_INFO_HEIGHT(&info);
+            AspectX_ = GST_VIDEO_INFO_PAR_N(&info);
+            AspectY_ = GST_VIDEO_INFO_PAR_D(&info);
+            if (GST_VIDEO_INFO_FPS_D(&info) > 0)
+                FrameRate_ = double(GST_VIDEO_INFO_FPS_N(&info)) / GST_VIDEO_INFO_FPS_D(&info);
+        }
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(pad);
+}
+
+void TMediaGraph::Abort()
+{
+    Impl->Free();
+    HasVideo_ = HasAudio_ = Stopped_ = Rerouted_ = false;
+    VideoWidth_ = VideoHeight_ = AspectX_ = AspectY_ = 0;
+    FrameRate_ = 0;
+    Rate_ = 1.0;
+}
+
+TStateResult TMediaGraph::ChangeState(int gstState)
+{
+    if (!Impl->Pipeline)
+        return srFailed;
+    switch (gst_element_set_state(Impl->Pipeline, GstState(gstState))) {
+    case GST_STATE_CHANGE_FAILURE:
+        return srFailed;
+    case GST_STATE_CHANGE_ASYNC:
+        return srIntermediate;
+    default:
+        return srDone;
+    }
+}
+
+TStateResult TMediaGraph::Run()
+{
+    Stopped_ = false;
+    return ChangeState(GST_STATE_PLAYING);
+}
+
+TStateResult TMediaGraph::Pause()
+{
+    Stopped_ = false;
+    return ChangeState(GST_STATE_PAUSED);
+}
+
+TStateResult TMediaGraph::Stop()
+{
+    TStateResult result = ChangeState(GST_STATE_PAUSED);
+    Stopped_ = result != srFailed;
+    return result;
+}
+
+TStateResult TMediaGraph::GetState(int timeoutMs, TGraphState& state)
+{
+    state = gsStopped;
+    if (!Impl->Pipeline)
+        return srFailed;
+    GstState current = GST_STATE_NULL;
+    GstStateChangeReturn result =
+        gst_element_get_state(Impl->Pipeline, &current, nullptr, GstClockTime(std::max(timeoutMs, 0)) * GST_MSECOND);
+    if (result == GST_STATE_CHANGE_FAILURE)
+        return srFailed;
+    state = current == GST_STATE_PLAYING ? gsRunning
+            : current == GST_STATE_PAUSED ? (Stopped_ ? gsStopped : gsPaused)
+                                          : gsStopped;
+    return result == GST_STATE_CHANGE_ASYNC ? srIntermediate : srDone;
+}
+
+bool TMediaGraph::GetPosition(double& seconds) const
+{
+    gint64 position = 0;
+    if (!Impl->Pipeline || !gst_element_query_position(Impl->Pipeline, GST_FORMAT_TIME, &position) || position < 0)
+        return false;
+    seconds = double(position) / GST_SECOND;
+    return true;
+}
+
+bool TMediaGraph::GetDuration(double& seconds) const
+{
+    gint64 duration = 0;
+    if (!Impl->Pipeline || !gst_element_query_duration(Impl->Pipeline, GST_FORMAT_TIME, &duration) || duration < 0)
+        return false;
+    seconds = double(duration) / GST_SECOND;
+    return true;
+}
+
+bool TMediaGraph::SetPosition(double seconds, bool fast)
+{
+    if (!Impl->Pipeline || !std::isfinite(seconds))
+        return false;
+    auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | (fast ? GST_SEEK_FLAG_KEY_UNIT : GST_SEEK_FLAG_ACCURATE));
+    gint64 target = gint64(std::max(seconds, 0.0) * GST_SECOND);
+    return gst_element_seek(Impl->Pipeline, Rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+bool TMediaGraph::SetRate(double rate)
+{
+    if (!Impl->Pipeline || !(rate > 0) || !std::isfinite(rate))
+        return false;
+    gint64 position = 0;
+    gst_element_query_position(Impl->Pipeline, GST_FORMAT_TIME, &position);
+    if (!gst_element_seek(Impl->Pipeline, rate, GST_FORMAT_TIME,
+                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                          std::max<gint64>(position, 0), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    Rate_ = rate;
+    return true;
+}
+
+double TMediaGraph::VolumeToLinear(long hundredthsDb)
+{
+    if (hundredthsDb <= -10000)
+        return 0.0;
+    return std::pow(10.0, std::min(hundredthsDb, 0L) / 2000.0);
+}
+
+long TMediaGraph::LinearToVolume(double linear)
+{
+    if (!(linear > 0))
+        return -10000;
+    return std::clamp(std::lround(2000.0 * std::log10(linear)), -10000L, 0L);
+}
+
+bool TMediaGraph::SetVolume(long hundredthsDb)
+{
+    if (!Impl->Pipeline || !HasAudio_ || hundredthsDb > 0 || hundredthsDb < -10000)
+        return false;
+    g_object_set(Impl->Pipeline, "volume", VolumeToLinear(hundredthsDb), nullptr);
+    return true;
+}
+
+bool TMediaGraph::GetVolume(long& hundredthsDb) const
+{
+    if (!Impl->Pipeline || !HasAudio_)
+        return false;
+    gdouble linear = 0;
+    g_object_get(Impl->Pipeline, "volume", &linear, nullptr);
+    hundredthsDb = LinearToVolume(linear);
+    return true;
+}
+
+void TMediaGraph::SetWindowHandle(uintptr_t handle)
+{
+    Impl->Window = handle;
+    std::lock_guard<std::mutex> guard(Impl->Lock);
+    if (Impl->Overlay && handle)
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(Impl->Overlay), handle);
+}
+
+uintptr_t TMediaGraph::WindowHandle() const
+{
+    return Impl->Window.load();
+}
+
+void TMediaGraph::Expose()
+{
+    std::lock_guard<std::mutex> guard(Impl->Lock);
+    if (Impl->Overlay)
+        gst_video_overlay_expose(GST_VIDEO_OVERLAY(Impl->Overlay));
+}
+
+bool TMediaGraph::GetEvent(TGraphEvent& event)
+{
+    std::lock_guard<std::mutex> guard(Impl->Queue->Lock);
+    if (Impl->Queue->Events.empty())
+        return false;
+    event = std::move(Impl->Queue->Events.front());
+    Impl->Queue->Events.pop_front();
+    return true;
+}
+
+namespace {
+
+// Every element below the pipeline with its readable name; an object name used twice is
+// qualified by the name of its parent bin.
+std::vector<std::pair<GstElement*, std::string>> NamedElements(GstElement* pipeline)
+{
+    std::vector<GstElement*> elements;
+    FindInBin(pipeline, [&](GstElement* element) {
+        elements.push_back(GST_ELEMENT(gst_object_ref(element)));
+        return false;
+    });
+    std::map<std::string, int> uses;
+    for (auto* element : elements)
+        ++uses[GST_OBJECT_NAME(element)];
+    std::vector<std::pair<GstElement*, std::string>> named;
+    for (auto* element : elements) {
+        std::string name = GST_OBJECT_NAME(element);
+        GstObject* parent = GST_OBJECT_PARENT(element);
+        if (uses[name] > 1 && parent)
+            name = std::string(GST_OBJECT_NAME(parent)) + "/" + name;
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const char* longName =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME) : nullptr;
+        named.emplace_back(element, std::string(longName ? longName : G_OBJECT_TYPE_NAME(element)) + " (" + name + ")");
+    }
+    return named;
+}
+
+void Release(std::vector<std::pair<GstElement*, std::string>>& named)
+{
+    for (auto& entry : named)
+        gst_object_unref(entry.first);
+    named.clear();
+}
+
+// The element with that readable name, with a reference the caller drops.
+GstElement* FindByName(GstElement* pipeline, const std::string& name)
+{
+    auto named = NamedElements(pipeline);
+    GstElement* found = nullptr;
+    for (auto& entry : named)
+        if (!found && entry.second == name)
+            found = GST_ELEMENT(gst_object_ref(entry.first));
+    Release(named);
+    return found;
+}
+
+std::string NameOf(GstElement* pipeline, GstElement* element)
+{
+    auto named = NamedElements(pipeline);
+    std::string name;
+    for (auto& entry : named)
+        if (entry.first == element)
+            name = entry.second;
+    Release(named);
+    return name;
+}
+
+} // namespace
+
+std::vector<TElementInfo> TMediaGraph::Elements() const
+{
+    std::vector<TElementInfo> elements;
+    auto named = NamedElements(Impl->Pipeline);
+    for (auto& [element, name] : named) {
+        guint count = 0;
+        GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+        int writable = 0;
+        for (guint i = 0; i < count; ++i)
+            writable += IsEditable(specs[i]);
+        g_free(specs);
+        elements.push_back({name, writable});
+    }
+    Release(named);
+    return elements;
+}
+
+std::vector<TPropertyInfo> TMediaGraph::Properties(const std::string& elementName) const
+{
+    std::vector<TPropertyInfo> properties;
+    GstElement* element = FindByName(Impl->Pipeline, elementName);
+    if (!element)
+        return properties;
+    guint count = 0;
+    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+    for (guint i = 0; i < count; ++i) {
+        GParamSpec* spec = specs[i];
+        if (!IsOwnProperty(spec) || !(spec->flags & G_PARAM_READABLE))
+            continue;
+        TPropertyInfo info;
+        info.Name = spec->name;
+        info.Description = g_param_spec_get_blurb(spec) ? g_param_spec_get_blurb(spec) : "";
+        info.TypeName = g_type_name(spec->value_type);
+        info.Writable = IsEditable(spec);
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, spec->value_type);
+        g_object_get_property(G_OBJECT(element), spec->name, &value);
+        info.Value = ValueText(&value);
+        g_value_unset(&value);
+        if (G_IS_PARAM_SPEC_ENUM(spec)) {
+            GEnumClass* enumClass = G_PARAM_SPEC_ENUM(spec)->enum_class;
+            for (guint k = 0; k < enumClass->n_values; ++k)
+                info.Choices.push_back(enumClass->values[k].value_nick);
+        } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+            info.Choices = {"false", "true"};
+        }
+        properties.push_back(std::move(info));
+    }
+    g_free(specs);
+    gst_object_unref(element);
+    return properties;
+}
+
+bool TMediaGraph::SetProperty(const std::string& elementName, const std::string& property, const std::string& text)
+{
+    GstElement* element = FindByName(Impl->Pipeline, elementName);
+    if (!element)
+        return false;
+    bool done = false;
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property.c_str());
+    if (spec && IsEditable(spec) && !G_TYPE_IS_OBJECT(spec->value_type)) {
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, spec->value_type);
+        // g_param_value_validate answers true when it had to change the value: out of range.
+        if (gst_value_deserialize(&value, text.c_str()) && !g_param_value_validate(spec, &value)) {
+            g_object_set_property(G_OBJECT(element), spec->name, &value);
+            done = true;
+        }
+        g_value_unset(&value);
+    }
+    gst_object_unref(element);
+    return done;
+}
+
+std::string TMediaGraph::Ac3DecoderName() const
+{
+    GstElement* decoder = FindInBin(Impl->Pipeline, IsAc3Decoder);
+    if (!decoder)
+        return {};
+    std::string name = NameOf(Impl->Pipeline, decoder);
+    gst_object_unref(decoder);
+    return name;
+}
+
+bool TMediaGraph::SetAc3SpeakerMode(int mode)
+{
+    Impl->Ac3Mode = mode;
+    GstElement* decoder = FindInBin(Impl->Pipeline, IsAc3Decoder);
+    if (!decoder)
+        return false;
+    bool done = ApplySpeakerMode(decoder, mode);
+    gst_object_unref(decoder);
+    return done;
+}
+
+std::string TMediaGraph::AudioSinkName() const
+{
+    if (!Impl->Pipeline || !HasAudio_)
+        return {};
+    GstElement* sink = nullptr;
+    g_object_get(Impl->Pipeline, "audio-sink", &sink, nullptr);
+    if (!sink)
+        return {};
+    std::string name = NameOf(Impl->Pipeline, sink);
+    gst_object_unref(sink);
+    return name;
+}
+
+bool TMediaGraph::RerouteAudioToDirectSink()
+{
+    if (Rerouted_)
+        return true;
+    if (!Impl->Pipeline || !HasAudio_ || Ac3DecoderName().empty())
+        return false;
+    GstElement* direct = gst_element_factory_make("alsasink", "WaveOut");
+    if (!direct)
+        return false;
+    gst_object_ref_sink(direct);
+    if (const char* device = getenv("QORVA_ALSA_DEVICE"); device && *device)
+        g_object_set(direct, "device", device, nullptr);
+    // Opening the device first keeps the graph untouched when there is no such device.
+    bool opens = gst_element_set_state(direct, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(direct, GST_STATE_NULL);
+    if (!opens) {
+        TraceLine("[TMediaGraph.RerouteAudioToDirectSink] the ALSA device does not open");
+        gst_object_unref(direct);
+        return false;
+    }
+    double position = 0;
+    GetPosition(position);
+    TGraphState state;
+    GetState(0, state);
+    bool stopped = Stopped_;
+    GstElement* previous = nullptr;
+    g_object_get(Impl->Pipeline, "audio-sink", &previous, nullptr);
+
+    auto rebuild = [&](GstElement* sink) {
+        gst_element_set_state(Impl->Pipeline, GST_STATE_READY);
+        gst_element_get_state(Impl->Pipeline, nullptr, nullptr, 10 * GST_SECOND);
+        g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+        Impl->SetRendering(true);
+        GstStateChangeReturn change = gst_element_set_state(Impl->Pipeline, GST_STATE_PAUSED);
+        if (change == GST_STATE_CHANGE_ASYNC)
+            change = Impl->WaitSettled(10000);
+        Impl->SetRendering(false);
+        return change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL;
+    };
+    bool done = rebuild(direct);
+    if (!done)
+        rebuild(previous);
+    gst_object_unref(direct);
+    if (previous)
+        gst_object_unref(previous);
+    ReadStreamInfo();
+    SetPosition(position, false);  // carries the rate as well
+    gst_element_get_state(Impl->Pipeline, nullptr, nullptr, 10 * GST_SECOND);
+    if (state == gsRunning)
+        Run();
+    Stopped_ = stopped && state != gsRunning;
+    Rerouted_ = done;
+    return done;
+}

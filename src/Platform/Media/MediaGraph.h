@@ -1,0 +1,181 @@
+// TMediaGraph: one GStreamer playbin pipeline playing one file, driven with graph-style calls
+// (render, run, pause, stop, state with a timeout, seeks, rate, volume, events, elements).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// How a render went: partial renders still play (some stream had no decoder).
+enum TRenderStatus { rsSuccess, rsPartialRender, rsUnsupported, rsFailure };
+
+struct TRenderResult {
+    TRenderStatus Status = rsFailure;
+    bool VideoMissing = false;  // a video stream found no decoder
+    bool AudioMissing = false;  // an audio stream found no decoder
+    std::string Message;        // the library's own error text on failure
+
+    bool Rendered() const { return Status == rsSuccess || Status == rsPartialRender; }
+};
+
+// The player's render error text for a result ("" when there is nothing to report).
+std::string RenderErrorText(const TRenderResult& result);
+
+enum TGraphState { gsStopped, gsPaused, gsRunning };
+
+// Answer of a state query or a state change.
+enum TStateResult {
+    srDone,          // the graph is in the state given
+    srIntermediate,  // a change is still in flight
+    srFailed
+};
+
+// Event codes of the queue.
+constexpr long evComplete = 1;       // end of stream
+constexpr long evErrorAbort = 3;     // playback stopped by an error; Text says why
+constexpr long evStateChange = 0x32; // Param1 = new TGraphState
+
+struct TGraphEvent {
+    long Code = 0;
+    long Param1 = 0;
+    long Param2 = 0;
+    std::string Text;
+};
+
+// One picture of the drawn fallback: 32-bit BGRx rows, valid only during the callback.
+struct TVideoFrame {
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    const uint8_t* Data = nullptr;
+};
+
+// An element of the pipeline as the filter list shows it.
+struct TElementInfo {
+    std::string Name;            // readable and unique: "long name (object name)", a repeated
+                                 // object name qualified by its bin: "(abin/sink)"
+    int WritableProperties = 0;  // properties that can be changed after construction
+};
+
+// One property of an element, for the generic property editor.
+struct TPropertyInfo {
+    std::string Name;
+    std::string Description;
+    std::string TypeName;
+    std::string Value;               // current value as text
+    bool Writable = false;
+    std::vector<std::string> Choices; // for enumerations and booleans: the accepted texts
+};
+
+struct TGraphOptions {
+    // Sink descriptions in gst-launch syntax ("fakesink sync=true"); empty = automatic.
+    std::string VideoSink;
+    std::string AudioSink;
+    // X11 window the picture is drawn into (0 = none).
+    uintptr_t WindowHandle = 0;
+    // Drawn fallback when there is no native window; called on a streaming thread.
+    std::function<void(const TVideoFrame&)> OnFrame;
+    // Speaker mode for the AC3 decoder (0 mono ... 6 S/PDIF); -1 leaves the decoder's default.
+    int Ac3SpeakerMode = -1;
+    // Milliseconds allowed for building the graph.
+    int RenderTimeoutMs = 10000;
+};
+
+// Posts a call to the owner's thread (the programs queue it to the main thread, tests run
+// it from a plain loop). Called from any thread.
+using TDispatcher = std::function<void(std::function<void()>)>;
+
+class TMediaGraph {
+public:
+    explicit TMediaGraph(TDispatcher dispatcher = nullptr);
+    ~TMediaGraph();
+    TMediaGraph(const TMediaGraph&) = delete;
+    TMediaGraph& operator=(const TMediaGraph&) = delete;
+
+    // Called through the dispatcher when events wait in the queue (drain them with GetEvent).
+    void SetEventNotify(std::function<void()> notify);
+
+    // Builds the pipeline for a file and waits (bounded) until it is ready to play, paused
+    // at the start. A failed render leaves no pipeline behind.
+    TRenderResult RenderFile(const std::string& fileName, const TGraphOptions& options);
+    bool Loaded() const;
+    // Stops and frees the pipeline; events not yet taken are dropped.
+    void Abort();
+
+    TStateResult Run();
+    TStateResult Pause();
+    // The pipeline pauses where it is; the graph then reports gsStopped until run again.
+    TStateResult Stop();
+    // Waits up to timeoutMs for a change in flight; srIntermediate when it is still going.
+    TStateResult GetState(int timeoutMs, TGraphState& state);
+
+    bool GetPosition(double& seconds) const;
+    bool GetDuration(double& seconds) const;
+    // Flushing seek: fast = to a key frame, else to the exact time.
+    bool SetPosition(double seconds, bool fast);
+    double Rate() const { return Rate_; }
+    // A rate seek at the current position; rate must be above 0.
+    bool SetRate(double rate);
+
+    // Volume in hundredths of a decibel: 0 full, -10000 silent. False without an audio stream.
+    bool SetVolume(long hundredthsDb);
+    bool GetVolume(long& hundredthsDb) const;
+
+    bool HasVideo() const { return HasVideo_; }
+    bool HasAudio() const { return HasAudio_; }
+    int VideoWidth() const { return VideoWidth_; }
+    int VideoHeight() const { return VideoHeight_; }
+    int AspectX() const { return AspectX_; }   // pixel aspect numerator (0 when unknown)
+    int AspectY() const { return AspectY_; }
+    double FrameRate() const { return FrameRate_; }  // frames per second, 0 when unknown
+
+    // Moves the picture to another native window (the owner's window was re-created).
+    void SetWindowHandle(uintptr_t handle);
+    uintptr_t WindowHandle() const;
+    // Asks the window sink to redraw (after the owner moved or resized the window).
+    void Expose();
+
+    // Takes one event without waiting; false when the queue is empty.
+    bool GetEvent(TGraphEvent& event);
+
+    // Every element of the pipeline, descending into bins.
+    std::vector<TElementInfo> Elements() const;
+    std::vector<TPropertyInfo> Properties(const std::string& elementName) const;
+    // Sets a writable property from its text form; false when the name or value is refused.
+    bool SetProperty(const std::string& elementName, const std::string& property, const std::string& value);
+
+    // Name (as Elements gives it) of the AC3 decoder element, "" when the graph has none.
+    std::string Ac3DecoderName() const;
+    // Applies a speaker mode (0-6) to the AC3 decoder; false without one.
+    bool SetAc3SpeakerMode(int mode);
+    // Moves the audio output to a direct ALSA device sink (QORVA_ALSA_DEVICE or the default
+    // device), keeping position and state; false (nothing changed) when that sink cannot open.
+    bool RerouteAudioToDirectSink();
+    bool AudioRerouted() const { return Rerouted_; }
+    // Name of the sink the audio goes to ("" without audio).
+    std::string AudioSinkName() const;
+
+    // hundredths of a decibel <-> linear amplitude factor.
+    static double VolumeToLinear(long hundredthsDb);
+    static long LinearToVolume(double linear);
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> Impl;
+    double Rate_ = 1.0;
+    bool HasVideo_ = false;
+    bool HasAudio_ = false;
+    bool Stopped_ = false;
+    bool Rerouted_ = false;
+    int VideoWidth_ = 0;
+    int VideoHeight_ = 0;
+    int AspectX_ = 0;
+    int AspectY_ = 0;
+    double FrameRate_ = 0;
+
+    void ReadStreamInfo();
+    TStateResult ChangeState(int gstState);
+};
