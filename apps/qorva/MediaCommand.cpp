@@ -1,16 +1,13 @@
 // qorva media: probe and play media headless, through the same media graph as the player.
 #include "Commands.h"
 
+#include "Platform/Media/CallLoop.h"
 #include "Platform/Media/MediaGraph.h"
 #include "qlib/FileTools.h"
 #include "qlib/TimeCounter.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 
 namespace {
 
@@ -31,37 +28,6 @@ TGraphOptions HeadlessOptions()
     options.AudioSink = "fakeaudiosink sync=true";
     return options;
 }
-
-// Calls the graph posts from its threads, run by the command's own loop.
-class TCallLoop {
-public:
-    TDispatcher Dispatcher()
-    {
-        return [this](std::function<void()> call) {
-            std::lock_guard<std::mutex> guard(Lock);
-            Calls.push_back(std::move(call));
-            Wake.notify_one();
-        };
-    }
-    // Runs the calls that arrive within timeoutMs.
-    void RunFor(int timeoutMs)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::unique_lock<std::mutex> guard(Lock);
-        while (Wake.wait_until(guard, until, [this] { return !Calls.empty(); })) {
-            auto call = std::move(Calls.front());
-            Calls.pop_front();
-            guard.unlock();
-            call();
-            guard.lock();
-        }
-    }
-
-private:
-    std::mutex Lock;
-    std::condition_variable Wake;
-    std::deque<std::function<void()>> Calls;
-};
 
 // Waits (bounded) for a state change in flight, in the player's 50 ms slices.
 TStateResult WaitForState(TMediaGraph& graph, TGraphState& state, int timeoutMs = 10000)

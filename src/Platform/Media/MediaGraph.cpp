@@ -300,11 +300,14 @@ struct TMediaGraph::TImpl {
             ApplySpeakerMode(element, mode);
     }
 
-    static GstFlowReturn OnNewSample(GstElement* sink, gpointer data)
+    static GstFlowReturn OnNewSample(GstElement* sink, gpointer data) { return Draw(sink, "pull-sample", data); }
+    static GstFlowReturn OnNewPreroll(GstElement* sink, gpointer data) { return Draw(sink, "pull-preroll", data); }
+
+    static GstFlowReturn Draw(GstElement* sink, const char* pull, gpointer data)
     {
         auto* impl = static_cast<TImpl*>(data);
         GstSample* sample = nullptr;
-        g_signal_emit_by_name(sink, "pull-sample", &sample);
+        g_signal_emit_by_name(sink, pull, &sample);
         if (!sample)
             return GST_FLOW_EOS;
         GstVideoInfo info;
@@ -353,6 +356,7 @@ struct TMediaGraph::TImpl {
                 return nullptr;
             GstElement* appsink = gst_bin_get_by_name(GST_BIN(bin), "drawsink");
             g_signal_connect(appsink, "new-sample", G_CALLBACK(OnNewSample), this);
+            g_signal_connect(appsink, "new-preroll", G_CALLBACK(OnNewPreroll), this);
             gst_object_unref(appsink);
             return bin;
         }

@@ -1,0 +1,406 @@
+// The media graph on real GStreamer with clips made for the test.
+#include "Platform/Media/CallLoop.h"
+#include "Platform/Media/MediaGraph.h"
+#include "qlib/TimeCounter.h"
+#include "support/MediaClips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+TGraphOptions Headless()
+{
+    TGraphOptions options;
+    options.VideoSink = "fakevideosink sync=true";
+    options.AudioSink = "fakeaudiosink sync=true";
+    return options;
+}
+
+TStateResult Settle(TMediaGraph& graph, TGraphState& state)
+{
+    TStateResult result;
+    for (int slice = 0; slice < 200 && (result = graph.GetState(50, state)) == srIntermediate; ++slice) {
+    }
+    return result;
+}
+
+// A graph whose events are collected by a plain loop, as the player's main thread would.
+struct EventLog {
+    TCallLoop Loop;
+    TMediaGraph Graph{Loop.Dispatcher()};
+    std::vector<TGraphEvent> Events;
+    EventLog()
+    {
+        Graph.SetEventNotify([this] {
+            TGraphEvent event;
+            while (Graph.GetEvent(event))
+                Events.push_back(event);
+        });
+    }
+    bool Has(long code) const
+    {
+        return std::any_of(Events.begin(), Events.end(), [&](const TGraphEvent& e) { return e.Code == code; });
+    }
+    bool WaitFor(long code, int timeoutMs)
+    {
+        return Loop.RunUntil([&] { return Has(code); }, timeoutMs);
+    }
+};
+
+std::string ValueOf(const TMediaGraph& graph, const std::string& element, const std::string& property)
+{
+    for (const auto& p : graph.Properties(element))
+        if (p.Name == property)
+            return p.Value;
+    return "(none)";
+}
+
+class MediaGraphTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips"; }
+};
+
+struct RenderCase {
+    const char* Name;
+    std::string MediaClips::*File;
+    TRenderStatus Status;
+    bool Video, Audio;
+    int Width, Height;
+    const char* Text;  // the render error text, or a part of it
+};
+
+TEST_F(MediaGraphTest, RenderTellsWhatPlays)
+{
+    const RenderCase cases[] = {
+        {"video and audio", &MediaClips::VideoAvi, rsSuccess, true, true, 320, 240, ""},
+        {"audio only", &MediaClips::AudioMp3, rsSuccess, false, true, 0, 0, ""},
+        {"ac3", &MediaClips::Ac3, rsSuccess, false, true, 0, 0, ""},
+        {"video without decoder", &MediaClips::PartialAvi, rsPartialRender, false, true, 0, 0,
+         "Cannot play back the video stream: could not find a suitable renderer."},
+        {"nothing decodable", &MediaClips::UnsupportedAvi, rsUnsupported, false, false, 0, 0, "Unsupported stream"},
+        {"zero bytes", &MediaClips::EmptyAvi, rsFailure, false, false, 0, 0, "no data"},
+        {"text named .avi", &MediaClips::TextAvi, rsFailure, false, false, 0, 0, "type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMediaGraph graph;
+        TRenderResult result = graph.RenderFile(Clips().*c.File, Headless());
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_NE(RenderErrorText(result).find(c.Text), std::string::npos) << RenderErrorText(result);
+        EXPECT_EQ(graph.Loaded(), result.Rendered());
+        EXPECT_EQ(graph.HasVideo(), c.Video);
+        EXPECT_EQ(graph.HasAudio(), c.Audio);
+        EXPECT_EQ(graph.VideoWidth(), c.Width);
+        EXPECT_EQ(graph.VideoHeight(), c.Height);
+        if (result.Rendered()) {
+            TGraphState state;
+            EXPECT_EQ(graph.GetState(0, state), srDone);
+            EXPECT_EQ(state, gsPaused);
+        }
+    }
+}
+
+TEST_F(MediaGraphTest, RenderRefusesWhatIsNoMediaFile)
+{
+    TempFolder folder;
+    std::string locked = folder.Write("locked.avi", "x");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::pair<std::string, const char*> cases[] = {
+        {folder / "missing.avi", "not found"},
+        {folder.Path, "folder"},
+        {"", "not found"},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        TMediaGraph graph;
+        TRenderResult result = graph.RenderFile(file, Headless());
+        EXPECT_EQ(result.Status, rsFailure);
+        EXPECT_NE(result.Message.find(text), std::string::npos) << result.Message;
+        EXPECT_FALSE(graph.Loaded());
+    }
+    if (geteuid() != 0) {  // root reads anything
+        TMediaGraph graph;
+        EXPECT_EQ(graph.RenderFile(locked, Headless()).Status, rsFailure);
+    }
+}
+
+TEST_F(MediaGraphTest, StreamFacts)
+{
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    double duration = 0;
+    ASSERT_TRUE(graph.GetDuration(duration));
+    EXPECT_NEAR(duration, 2.0, 0.1);
+    EXPECT_DOUBLE_EQ(graph.FrameRate(), 25.0);
+    EXPECT_EQ(graph.AspectX(), 1);
+    EXPECT_EQ(graph.AspectY(), 1);
+    double position = -1;
+    ASSERT_TRUE(graph.GetPosition(position));
+    EXPECT_DOUBLE_EQ(position, 0.0);
+}
+
+TEST_F(MediaGraphTest, PlaysToTheEndAndQueuesEvents)
+{
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    EXPECT_TRUE(log.Events.empty()) << "the render itself raises no events";
+    TStateResult run = log.Graph.Run();
+    EXPECT_NE(run, srFailed);
+    TGraphState state;
+    EXPECT_EQ(Settle(log.Graph, state), srDone);
+    EXPECT_EQ(state, gsRunning);
+    ASSERT_TRUE(log.WaitFor(evComplete, 10000));
+    auto running = std::find_if(log.Events.begin(), log.Events.end(), [](const TGraphEvent& e) {
+        return e.Code == evStateChange && e.Param1 == gsRunning;
+    });
+    EXPECT_NE(running, log.Events.end());
+    EXPECT_EQ(log.Events.back().Code, evComplete);
+    double position = 0;
+    ASSERT_TRUE(log.Graph.GetPosition(position));
+    EXPECT_GT(position, 1.9);
+}
+
+TEST_F(MediaGraphTest, PauseStopAndStateQuery)
+{
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    TGraphState state;
+    graph.Run();
+    ASSERT_EQ(Settle(graph, state), srDone);
+    EXPECT_EQ(state, gsRunning);
+    graph.Pause();
+    ASSERT_EQ(Settle(graph, state), srDone);
+    EXPECT_EQ(state, gsPaused);
+    graph.Stop();
+    ASSERT_EQ(Settle(graph, state), srDone);
+    EXPECT_EQ(state, gsStopped);
+    // A flushing seek makes the paused pipeline preroll again: a change in flight.
+    ASSERT_TRUE(graph.SetPosition(1.0, false));
+    EXPECT_NE(graph.GetState(0, state), srFailed);
+    EXPECT_EQ(Settle(graph, state), srDone);
+    graph.Abort();
+    EXPECT_EQ(graph.GetState(0, state), srFailed);
+    EXPECT_EQ(graph.Run(), srFailed);
+}
+
+TEST_F(MediaGraphTest, NormalSeekIsExactFastSeekLandsOnAKeyFrame)
+{
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    TGraphState state;
+    double position = -1;
+    ASSERT_TRUE(graph.SetPosition(1.24, false));
+    ASSERT_EQ(Settle(graph, state), srDone);
+    ASSERT_TRUE(graph.GetPosition(position));
+    EXPECT_NEAR(position, 1.24, 0.041);
+    ASSERT_TRUE(graph.SetPosition(1.5, true));
+    ASSERT_EQ(Settle(graph, state), srDone);
+    ASSERT_TRUE(graph.GetPosition(position));
+    EXPECT_LE(position, 1.5 + 1e-6);
+    EXPECT_GE(position, 0.0);
+    EXPECT_FALSE(graph.SetPosition(std::nan(""), false));
+}
+
+TEST_F(MediaGraphTest, SeekPastTheEndStopsCleanly)
+{
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    log.Graph.SetPosition(60.0, false);
+    TGraphState state;
+    Settle(log.Graph, state);
+    log.Graph.Run();
+    EXPECT_TRUE(log.WaitFor(evComplete, 10000));
+}
+
+TEST_F(MediaGraphTest, RateSeekSpeedsUpPlayback)
+{
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    EXPECT_FALSE(log.Graph.SetRate(0));
+    EXPECT_FALSE(log.Graph.SetRate(-1));
+    ASSERT_TRUE(log.Graph.SetRate(2.0));
+    EXPECT_DOUBLE_EQ(log.Graph.Rate(), 2.0);
+    TGraphState state;
+    Settle(log.Graph, state);
+    log.Graph.Run();
+    // Two seconds of media at double speed end well before two seconds of wall time.
+    TTimeCounter clock;
+    clock.Start();
+    ASSERT_TRUE(log.WaitFor(evComplete, 10000));
+    clock.Stop();
+    EXPECT_LT(clock.Elapsed, 1800);
+}
+
+TEST(MediaGraphVolume, HundredthsOfDecibelToLinear)
+{
+    const std::pair<long, double> cases[] = {{0, 1.0}, {-2000, 0.1}, {-4000, 0.01}, {-600, 0.501187}, {-10000, 0.0}};
+    for (auto [level, linear] : cases) {
+        EXPECT_NEAR(TMediaGraph::VolumeToLinear(level), linear, 1e-6) << level;
+        EXPECT_EQ(TMediaGraph::LinearToVolume(linear), level) << linear;
+    }
+    // Every step of the player's 0-100 scale survives the round trip.
+    for (long v = 0; v <= 100; ++v)
+        EXPECT_EQ(TMediaGraph::LinearToVolume(TMediaGraph::VolumeToLinear(v * 100 - 10000)), v * 100 - 10000);
+    EXPECT_EQ(TMediaGraph::LinearToVolume(4.0), 0);
+}
+
+TEST_F(MediaGraphTest, VolumeNeedsAnAudioStream)
+{
+    TMediaGraph graph;
+    long level = 1;
+    EXPECT_FALSE(graph.SetVolume(0));
+    EXPECT_FALSE(graph.GetVolume(level));
+    ASSERT_TRUE(graph.RenderFile(Clips().AudioMp3, Headless()).Rendered());
+    ASSERT_TRUE(graph.GetVolume(level));
+    EXPECT_EQ(level, 0);
+    ASSERT_TRUE(graph.SetVolume(-3700));
+    ASSERT_TRUE(graph.GetVolume(level));
+    EXPECT_EQ(level, -3700);
+    EXPECT_FALSE(graph.SetVolume(100));
+    EXPECT_FALSE(graph.SetVolume(-10001));
+}
+
+TEST_F(MediaGraphTest, DrawnFallbackHandsOutPictures)
+{
+    std::atomic<int> frames{0}, width{0}, height{0};
+    TGraphOptions options;
+    options.AudioSink = "fakeaudiosink sync=true";
+    options.OnFrame = [&](const TVideoFrame& frame) {
+        width = frame.Width;
+        height = frame.Height;
+        EXPECT_GE(frame.Stride, frame.Width * 4);
+        ++frames;
+    };
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, options).Rendered());
+    EXPECT_GE(frames.load(), 1) << "the preroll picture is drawn too";
+    log.Graph.Run();
+    ASSERT_TRUE(log.WaitFor(evComplete, 10000));
+    EXPECT_GE(frames.load(), 40);
+    EXPECT_EQ(width.load(), 320);
+    EXPECT_EQ(height.load(), 240);
+}
+
+TEST_F(MediaGraphTest, ElementsAndTheirProperties)
+{
+    TMediaGraph graph;
+    EXPECT_TRUE(graph.Elements().empty());
+    ASSERT_TRUE(graph.RenderFile(Clips().Ac3, Headless()).Rendered());
+    auto elements = graph.Elements();
+    std::vector<std::string> names;
+    for (const auto& e : elements)
+        names.push_back(e.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "names are unique";
+    std::string decoder = graph.Ac3DecoderName();
+    ASSERT_FALSE(decoder.empty());
+    auto entry = std::find_if(elements.begin(), elements.end(), [&](const TElementInfo& e) { return e.Name == decoder; });
+    ASSERT_NE(entry, elements.end());
+    EXPECT_GT(entry->WritableProperties, 0);
+
+    auto properties = graph.Properties(decoder);
+    auto mode = std::find_if(properties.begin(), properties.end(), [](const TPropertyInfo& p) { return p.Name == "mode"; });
+    ASSERT_NE(mode, properties.end());
+    EXPECT_TRUE(mode->Writable);
+    EXPECT_NE(std::find(mode->Choices.begin(), mode->Choices.end(), "stereo"), mode->Choices.end());
+    EXPECT_TRUE(std::none_of(properties.begin(), properties.end(),
+                             [](const TPropertyInfo& p) { return p.Name == "name" || p.Name == "parent"; }));
+
+    EXPECT_TRUE(graph.SetProperty(decoder, "mode", "mono"));
+    EXPECT_TRUE(graph.SetProperty(decoder, "drc", "true"));
+    EXPECT_EQ(ValueOf(graph, decoder, "mode"), "mono");
+    EXPECT_EQ(ValueOf(graph, decoder, "drc"), "true");
+    EXPECT_FALSE(graph.SetProperty(decoder, "mode", "no-such-mode"));
+    EXPECT_FALSE(graph.SetProperty(decoder, "max-errors", "-5"));  // below the range
+    EXPECT_FALSE(graph.SetProperty(decoder, "name", "renamed"));
+    EXPECT_FALSE(graph.SetProperty(decoder, "no-such-property", "1"));
+    EXPECT_FALSE(graph.SetProperty("no such element", "mode", "mono"));
+    EXPECT_TRUE(graph.Properties("no such element").empty());
+}
+
+TEST_F(MediaGraphTest, SpeakerModeReachesTheAc3Decoder)
+{
+    const std::pair<int, const char*> cases[] = {{0, "mono"}, {2, "dolby"}, {4, "2f2r"}, {6, "3f2r"}};
+    for (auto [mode, nick] : cases) {
+        SCOPED_TRACE(mode);
+        TGraphOptions options = Headless();
+        options.Ac3SpeakerMode = mode;
+        TMediaGraph graph;
+        ASSERT_TRUE(graph.RenderFile(Clips().Ac3, options).Rendered());
+        std::string decoder = graph.Ac3DecoderName();
+        EXPECT_EQ(ValueOf(graph, decoder, "mode"), nick);
+        EXPECT_EQ(ValueOf(graph, decoder, "lfe"), mode >= 5 ? "true" : "false");
+    }
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(Clips().AudioMp3, Headless()).Rendered());
+    EXPECT_EQ(graph.Ac3DecoderName(), "");
+    EXPECT_FALSE(graph.SetAc3SpeakerMode(1));
+    EXPECT_FALSE(graph.RerouteAudioToDirectSink());
+}
+
+TEST_F(MediaGraphTest, Ac3RerouteToDirectAlsaSink)
+{
+    setenv("QORVA_ALSA_DEVICE", "no-such-device", 1);
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().Ac3, Headless()).Rendered());
+    EXPECT_FALSE(log.Graph.RerouteAudioToDirectSink());
+    EXPECT_FALSE(log.Graph.AudioRerouted());
+    EXPECT_NE(log.Graph.AudioSinkName().find("Fake Audio Sink"), std::string::npos);
+
+    // ALSA's null device is a real device that discards what it gets.
+    setenv("QORVA_ALSA_DEVICE", "null", 1);
+    ASSERT_TRUE(log.Graph.SetPosition(0.5, false));
+    TGraphState state;
+    Settle(log.Graph, state);
+    ASSERT_TRUE(log.Graph.RerouteAudioToDirectSink());
+    unsetenv("QORVA_ALSA_DEVICE");
+    EXPECT_TRUE(log.Graph.AudioRerouted());
+    EXPECT_NE(log.Graph.AudioSinkName().find("(WaveOut)"), std::string::npos) << log.Graph.AudioSinkName();
+    double position = 0;
+    EXPECT_EQ(Settle(log.Graph, state), srDone);
+    EXPECT_EQ(state, gsPaused);
+    ASSERT_TRUE(log.Graph.GetPosition(position));
+    EXPECT_NEAR(position, 0.5, 0.05) << "the position survives the reroute";
+    log.Graph.Run();
+    EXPECT_TRUE(log.WaitFor(evComplete, 10000));
+}
+
+TEST_F(MediaGraphTest, FileCutShortWhilePlayingEndsOrFails)
+{
+    TempFolder folder;
+    std::string copy = folder / "cut.avi";
+    std::filesystem::copy_file(Clips().VideoAvi, copy);
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(copy, Headless()).Rendered());
+    log.Graph.Run();
+    log.Loop.RunFor(300);
+    std::filesystem::resize_file(copy, 20000);
+    std::filesystem::remove(copy);
+    EXPECT_TRUE(log.Loop.RunUntil([&] { return log.Has(evComplete) || log.Has(evErrorAbort); }, 10000));
+    log.Graph.Abort();
+    EXPECT_FALSE(log.Graph.Loaded());
+}
+
+TEST_F(MediaGraphTest, EventsStopWithTheGraph)
+{
+    TCallLoop loop;
+    int notified = 0;
+    {
+        TMediaGraph graph(loop.Dispatcher());
+        graph.SetEventNotify([&] { ++notified; });
+        ASSERT_TRUE(graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+        graph.Run();
+        TGraphState state;
+        Settle(graph, state);
+    }
+    // Calls posted before the graph went away must not reach its owner any more.
+    loop.RunFor(200);
+    EXPECT_EQ(notified, 0);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// Short media clips made once per test program with gst-launch-1.0: a video+audio AVI
+// (MPEG-4 + MP3), an MP3, an AC3 in Matroska, files with undecodable streams and junk.
+#pragma once
+
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+struct MediaClips {
+    TempFolder Folder;
+    std::string VideoAvi;      // 320x240 MPEG-4 at 25 fps + MP3 stereo, 2 s
+    std::string AudioMp3;      // MP3 with a Xing header, 2 s
+    std::string Ac3;           // AC3 stereo in Matroska, about 2 s
+    std::string PartialAvi;    // VideoAvi with an unknown video fourcc: the audio still plays
+    std::string UnsupportedAvi;// video only, unknown fourcc: nothing can play
+    std::string EmptyAvi;      // zero bytes
+    std::string TextAvi;       // a text file named .avi
+    bool Made = false;
+};
+
+inline bool MakeClip(const std::string& pipeline)
+{
+    std::string command = "gst-launch-1.0 -q " + pipeline + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Copies a file with every "DIVX"/"divx" fourcc replaced by a code no decoder knows.
+inline bool CopyWithUnknownFourcc(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string data = bytes.str();
+    int replaced = 0;
+    for (const char* code : {"DIVX", "divx"})
+        for (size_t at = data.find(code); at != std::string::npos; at = data.find(code, at + 4), ++replaced)
+            data.replace(at, 4, "QRVZ");
+    std::ofstream(to, std::ios::binary) << data;
+    return replaced > 0;
+}
+
+inline const MediaClips& Clips()
+{
+    static MediaClips clips;
+    static bool started = [] {
+        MediaClips& c = clips;
+        const TempFolder& f = c.Folder;
+        c.VideoAvi = f / "video.avi";
+        c.AudioMp3 = f / "audio.mp3";
+        c.Ac3 = f / "ac3.mka";
+        c.PartialAvi = f / "partial.avi";
+        c.UnsupportedAvi = f / "unsupported.avi";
+        std::string videoOnly = f / "videoonly.avi";
+        c.EmptyAvi = f.Write("empty.avi", "");
+        c.TextAvi = f.Write("text.avi", "This is not a film.\nJust some text.\n");
+        c.Made =
+            MakeClip("videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! avenc_mpeg4 ! "
+                     "queue ! avimux name=m ! filesink location=" + ShellQuote(c.VideoAvi) +
+                     " audiotestsrc num-buffers=86 ! audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! "
+                     "mpegaudioparse ! queue ! m.") &&
+            MakeClip("audiotestsrc num-buffers=86 ! audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! xingmux ! "
+                     "filesink location=" + ShellQuote(c.AudioMp3)) &&
+            MakeClip("audiotestsrc num-buffers=94 ! audio/x-raw,rate=48000,channels=2 ! avenc_ac3 ! ac3parse ! "
+                     "matroskamux ! filesink location=" + ShellQuote(c.Ac3)) &&
+            MakeClip("videotestsrc num-buffers=25 ! video/x-raw,width=320,height=240,framerate=25/1 ! avenc_mpeg4 ! "
+                     "avimux ! filesink location=" + ShellQuote(videoOnly)) &&
+            CopyWithUnknownFourcc(c.VideoAvi, c.PartialAvi) && CopyWithUnknownFourcc(videoOnly, c.UnsupportedAvi);
+        return true;
+    }();
+    (void)started;
+    return clips;
+}
