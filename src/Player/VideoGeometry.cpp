@@ -20,13 +20,16 @@ TVideoRect ScaleAboutCentre(TVideoRect rect, int newWidth, int newHeight)
 
 } // namespace
 
-TRect VideoClientRect(TRect client, const TTextArea& text)
+TVideoRect VideoClientRect(TVideoRect client, const TTextArea& text)
 {
     if (text.Visible) {
         int reserved = text.Lines() * text.LineHeight;
-        client.Bottom -= reserved;
-        if (client.Top >= client.Bottom)
+        client.Height -= reserved;
+        // An area with nothing left moves up instead, keeping its height.
+        if (client.Height <= 0) {
             client.Top -= reserved;
+            client.Height += reserved;
+        }
     }
     return client;
 }

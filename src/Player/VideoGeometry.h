@@ -6,17 +6,10 @@
 
 #include <optional>
 
-// A rectangle by its edges (right and bottom exclusive), as client areas are given.
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool operator==(const TRect&) const = default;
-};
-
-// A placement of the picture: position and size.
+// A placement of the picture (or an area): position and size.
 struct TVideoRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
+    int Right() const { return Left + Width; }
     int Bottom() const { return Top + Height; }
     bool operator==(const TVideoRect&) const = default;
 };
@@ -30,7 +23,7 @@ struct TTextArea {
 };
 
 // The area the picture may use: client minus the label's lines at the bottom.
-TRect VideoClientRect(TRect client, const TTextArea& text);
+TVideoRect VideoClientRect(TVideoRect client, const TTextArea& text);
 
 // Height kept for the label: 0 when hidden or when the lines do not fit the frame.
 int TextAreaHeight(const TTextArea& text, int frameHeight);

@@ -69,9 +69,10 @@ TEST(VideoGeometry, TextAreaRules)
     EXPECT_EQ(TextAreaHeight(noLines, 300), 30);
     EXPECT_EQ(TextAreaHeight(twoLines, 59), 0) << "the lines do not fit";
 
-    EXPECT_EQ(VideoClientRect({0, 0, 400, 300}, hidden), (TRect{0, 0, 400, 300}));
-    EXPECT_EQ(VideoClientRect({0, 0, 400, 300}, twoLines), (TRect{0, 0, 400, 240}));
-    EXPECT_EQ(VideoClientRect({0, 0, 400, 50}, twoLines), (TRect{0, -60, 400, -10}));
+    EXPECT_EQ(VideoClientRect({0, 0, 400, 300}, hidden), (TVideoRect{0, 0, 400, 300}));
+    EXPECT_EQ(VideoClientRect({0, 0, 400, 300}, twoLines), (TVideoRect{0, 0, 400, 240}));
+    // Bottom 50 - 60 is above the top: the top moves up by the lines as well.
+    EXPECT_EQ(VideoClientRect({0, 0, 400, 50}, twoLines), (TVideoRect{0, -60, 400, 50}));
 
     EXPECT_EQ(KeepTextAreaBelow({0, 30, 400, 300}, 60, 300), (TVideoRect{0, -60, 400, 300}));
     EXPECT_EQ(KeepTextAreaBelow({0, 30, 400, 200}, 60, 300), (TVideoRect{0, 30, 400, 200}));
