@@ -73,14 +73,28 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+// Finds an ASCII marker in any letter case.
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
 {
-    if (what.size() > text.size())
-        return std::string_view::npos;
-    for (size_t i = from; i + what.size() <= text.size(); ++i)
+    const char firsts[] = {char(std::tolower(static_cast<unsigned char>(what[0]))),
+                           char(std::toupper(static_cast<unsigned char>(what[0]))), 0};
+    for (size_t i = text.find_first_of(firsts, from); i != std::string_view::npos && i + what.size() <= text.size();
+         i = text.find_first_of(firsts, i + 1))
         if (StartsWithNoCase(text.substr(i), what))
             return i;
     return std::string_view::npos;
+}
+
+// True when text has more than count characters (without counting all of a long text).
+bool LongerThan(std::string_view text, size_t count)
+{
+    size_t position = 0;
+    for (size_t i = 0; i <= count; ++i) {
+        if (position >= text.size())
+            return false;
+        NextCodePoint(text, position);
+    }
+    return true;
 }
 
 // A clock time "h:m:s", optionally followed by a fraction field, as a day fraction. The first
@@ -339,7 +353,7 @@ void ParseDVDSubtitle(TSubtitleParser& parser)
 {
     for (size_t i = 0; i < parser.Count(); ++i) {
         std::string_view line = parser.Line(i);
-        if (Utf8Length(line) <= 5 || !StartsWithNoCase(line, "{T"))
+        if (!StartsWithNoCase(line, "{T") || !LongerThan(line, 5))
             continue;
         auto start = ClockTime(line.substr(2), 0, 100);
         std::string text;
@@ -473,10 +487,12 @@ std::string RemoveOverrides(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '{') {
             size_t close = text.find('}', i);
-            if (close != std::string_view::npos) {
-                i = close;
-                continue;
+            if (close == std::string_view::npos) {
+                result += text.substr(i);  // no later brace closes either
+                break;
             }
+            i = close;
+            continue;
         }
         result += text[i];
     }
@@ -514,91 +530,91 @@ void ParseSubStationAlpha(TSubtitleParser& parser)
 
 // --- detection ---------------------------------------------------------------------------
 
-bool IsNonNegativeInteger(std::u32string_view text)
+bool IsNonNegativeInteger(std::string_view text)
 {
-    if (text.empty())
-        return false;
-    for (char32_t c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
-std::u32string ToCodePoints(std::string_view utf8)
-{
-    std::u32string result;
-    for (size_t i = 0; i < utf8.size();)
-        result += NextCodePoint(utf8, i);
-    return result;
-}
-
-// 1-based position of the first of the characters, 0 when absent (like the positions counted
-// by the detection rules).
-size_t Pos(std::u32string_view text, std::u32string_view characters)
+// Text counted in characters: the detection rules give positions as character numbers.
+// Pos is 1-based, 0 when none of the characters is there.
+size_t Pos(std::string_view text, std::string_view characters)
 {
     size_t found = text.find_first_of(characters);
-    return found == std::u32string_view::npos ? 0 : found + 1;
+    return found == std::string_view::npos ? 0 : Utf8Length(text.substr(0, found)) + 1;
+}
+
+// text without its first count characters.
+std::string_view DropCharacters(std::string_view text, size_t count)
+{
+    size_t position = 0;
+    while (count-- > 0 && position < text.size())
+        NextCodePoint(text, position);
+    return text.substr(position);
+}
+
+char32_t CharacterAt(std::string_view text, size_t index)
+{
+    text = DropCharacters(text, index);
+    size_t position = 0;
+    return text.empty() ? 0 : NextCodePoint(text, position);
 }
 
 // The format told by the first line longer than five characters (the TMPlayer and MicroDVD
 // families), whatever the file's extension.
-std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view line)
+std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view l)
 {
-    std::u32string text = ToCodePoints(line);
-    std::u32string_view l = text;
-    size_t p = Pos(l, U"}");
+    size_t p = Pos(l, "}");
     if (l[0] == '{' && p > 0) {
-        std::u32string_view after = l.substr(p);
+        std::string_view after = DropCharacters(l, p);
         if (!after.empty() && (after[0] == '{' || after[0] == '('))
             return p == 2 ? sfMicroDVDShort : sfMicroDVD;
-        if (after.size() >= 2 && after[1] == '{')
+        if (CharacterAt(after, 1) == '{')
             return p == 3 ? sfMicroDVDShort : sfMicroDVD;
         return std::nullopt;
     }
     auto isSeparator = [](char32_t c) { return c == ':' || c == '.'; };
-    if (!isSeparator(l[1]) && !isSeparator(l[2]))
+    char32_t second = CharacterAt(l, 1);
+    if (!isSeparator(second) && !isSeparator(CharacterAt(l, 2)))
         return std::nullopt;
-    std::u32string_view r = l.substr(l[1] == ':' ? 3 : 4);
+    std::string_view r = DropCharacters(l, second == ':' ? 3 : 4);
     size_t d;
-    if (!r.empty() && isSeparator(r[0]))
+    if (isSeparator(CharacterAt(r, 0)))
         d = 1;
-    else if (r.size() >= 2 && isSeparator(r[1]))
+    else if (isSeparator(CharacterAt(r, 1)))
         d = 2;
     else
         return std::nullopt;
-    r.remove_prefix(std::min(d, r.size()));
+    r = DropCharacters(r, d);
 
-    size_t q = Pos(r, U":");
+    size_t q = Pos(r, ":");
     if (q == 0)
-        q = Pos(r, U".");
+        q = Pos(r, ".");
     if (q == 0 && IsNonNegativeInteger(r))
         q = 1;
     else if (q < 2 || q > 3)
-        q = Pos(r, U" ");
+        q = Pos(r, " ");
     if (q >= 1 && q <= 3)
         return sfTMPlayer;
 
-    size_t c = Pos(r, U","), e = Pos(r, U"=");
+    size_t c = Pos(r, ","), e = Pos(r, "=");
     if (e > 0 && long(e) - long(c) <= 3)
         return c > 0 && c < e ? sfTMPlayerMultiline : sfTMPlayerB;
     if (e == 0 && c >= 1 && c <= 3) {
-        size_t arrow = l.find(U"-->");
-        if (arrow == std::u32string_view::npos || arrow + 1 != c + 5) {
-            size_t comma = l.find(',');
-            std::string four;
-            for (char32_t ch : l.substr(comma + 1, 4))
-                AppendUtf8(four, ch);
+        size_t arrow = l.find("-->");
+        if (arrow == std::string_view::npos || Utf8Length(l.substr(0, arrow)) + 1 != c + 5) {
+            std::string_view four = DropCharacters(l, Pos(l, ","));
+            four = four.substr(0, four.size() - DropCharacters(four, 4).size());
             if (!LooksLikeInteger(four))
                 return sfTMPlayer;
         }
         return std::nullopt;
     }
-    size_t s = Pos(r, U";");
-    if (s == 0)
-        s = Pos(r, U".");
-    if (s == 0)
-        s = Pos(r, U"-");
-    if (s >= 1 && s <= 3)
+    size_t semicolon = Pos(r, ";");
+    if (semicolon == 0)
+        semicolon = Pos(r, ".");
+    if (semicolon == 0)
+        semicolon = Pos(r, "-");
+    if (semicolon >= 1 && semicolon <= 3)
         return sfTMPlayer;
     return std::nullopt;
 }
@@ -682,7 +698,7 @@ std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view
         // c2 counted from the character after the first comma, as the rule has it
         size_t relative = c2 - c1;
         std::string_view number = TrimView(first.substr(0, relative - 1));
-        if (IsNonNegativeInteger(ToCodePoints(number)) && first.find(',', c2 + 1) != std::string_view::npos)
+        if (IsNonNegativeInteger(number) && first.find(',', c2 + 1) != std::string_view::npos)
             return sfMPL;
     }
     size_t open = first.find('[');
@@ -759,7 +775,7 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::strin
 
     for (std::string_view line : lines) {
         line = TrimView(line);
-        if (Utf8Length(line) <= 5)
+        if (!LongerThan(line, 5))
             continue;
         if (auto format = DetectByFirstLongLine(line))
             return format;

@@ -1,0 +1,287 @@
+// Detection and parsing of the subtitle formats, on fixture files and on generated ones.
+#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/CaptionLine.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const std::string Formats = std::string(QORVA_TEST_DATA_DIR) + "/formats/";
+const std::string Polish = "Zażółć gęślą jaźń";
+
+struct TParsed {
+    std::string Text;
+    double Start;  // seconds
+    double End;    // seconds, negative when none
+};
+
+std::vector<TParsed> Parse(const std::string& path, TSubtitleFormat format, double frameRate = 25)
+{
+    std::vector<TParsed> captions;
+    TLoadSubtitles context;
+    context.OnCaption = [&](const std::string& text, double end, double start) {
+        captions.push_back({text, start * 86400, end < 0 ? -1 : end * 86400});
+        return true;
+    };
+    EXPECT_TRUE(ParseSubtitleFile(context, path, format, false, frameRate));
+    return captions;
+}
+
+std::vector<TParsed> ParseText(const std::string& name, const std::string& content, double frameRate = 25)
+{
+    TempFolder folder;
+    std::string path = folder.Write(name, content);
+    auto format = DetectSubtitleFormat(path);
+    if (!format)
+        return {};
+    return Parse(path, *format, frameRate);
+}
+
+struct TFixture {
+    const char* File;
+    TSubtitleFormat Format;
+    std::vector<TParsed> Captions;
+};
+
+// Every format, with Polish text in UTF-8 or Windows-1250 (see the files).
+const TFixture Fixtures[] = {
+    {"microdvd.txt", sfMicroDVD,
+     {{"Hello\rWorld", 4, 8}, {"{y:i}" + Polish, 10, 12}, {"Parens\rsecond", 12, 16}}},
+    {"microdvd-short.txt", sfMicroDVDShort, {{"Hello short", 0.2, -1}, {Polish, 2, -1}}},
+    {"tmplayer.txt", sfTMPlayer,
+     {{Polish + "\rdrugi wiersz", 62, -1}, {"Second", 65, -1}, {"Wrapped hour", 3600, -1}}},
+    {"tmplayer-b.txt", sfTMPlayerB, {{Polish, 62, -1}, {"Dots", 67, -1}}},
+    {"tmplayer-multiline.txt", sfTMPlayerMultiline, {{"First\r" + Polish, 62, -1}, {"Next", 65, -1}}},
+    {"subrip.srt", sfSubRip,
+     {{"<i>" + Polish + "</i>\rsecond line", 1.5, 4}, {"Same start and end", 10, 10}, {"Earlier", 8, 9}}},
+    {"dvdsubtitle.sub", sfDVDSubtitle, {{Polish + "\rsecond line", 3.5, -1}, {"Last", 60, -1}}},
+    {"subviewer1.sub", sfSubViewer1, {{Polish + "\rdrugi", 1.5, 3}, {"Second", 5, 7.25}}},
+    {"subviewer2.sub", sfSubViewer2, {{Polish, 1, 4}, {"Second\rtwo", 10, 12}, {"Chained", 12, 15}}},
+    {"dks.dks", sfDKS, {{Polish + "\rdrugi", 5, -1}, {"Second", 9, -1}}},
+    {"mpl.mpl", sfMPL, {{Polish + "\rdrugi", 4, 8}, {"Second, with comma", 10, 12}}},
+    {"mpl2.mpl", sfMPL2, {{Polish + "\r/kursywa", 1, 2.5}, {"Second", 3, 4.5}}},
+    {"mpl2b.mpl", sfMPL2B, {{"First", 1, -1}, {Polish, 3, -1}}},
+    // the second dialogue line has too few fields: the parse stops there
+    {"ssa.ssa", sfSubStationAlpha, {{Polish + "\rdrugi, z przecinkiem koniec\\h", 1.5, 4}}},
+};
+
+TEST(SubtitleFormats, FixturesDetectAndParse)
+{
+    for (const auto& fixture : Fixtures) {
+        SCOPED_TRACE(fixture.File);
+        auto format = DetectSubtitleFormat(Formats + fixture.File);
+        ASSERT_EQ(format, fixture.Format);
+        auto captions = Parse(Formats + fixture.File, fixture.Format);
+        ASSERT_EQ(captions.size(), fixture.Captions.size());
+        for (size_t i = 0; i < captions.size(); ++i) {
+            EXPECT_EQ(captions[i].Text, fixture.Captions[i].Text) << i;
+            EXPECT_NEAR(captions[i].Start, fixture.Captions[i].Start, 1e-6) << i;
+            EXPECT_NEAR(captions[i].End, fixture.Captions[i].End, 1e-6) << i;
+        }
+    }
+}
+
+TEST(SubtitleFormats, DetectionByContent)
+{
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::optional<TSubtitleFormat> Format;
+    };
+    const TCase cases[] = {
+        {"a.txt", "{100}{200}Hello|World\n", sfMicroDVD},
+        {"a.txt", "0:01:02:Hello there\n", sfTMPlayer},
+        {"a.txt", "0:01:02=Hello there\n", sfTMPlayerB},
+        {"a.txt", "0:01:02,1=Hello there\n", sfTMPlayerMultiline},
+        {"a.txt", "00:01:02 Hello there\n", sfTMPlayer},
+        {"a.sub", "{HEAD\nDISCID=\n}\n\n{T 00:00:01:00\nHello\n}\n", sfDVDSubtitle},
+        {"a.sub", "{T 00:00:01:00\nHello\n}\n", sfDVDSubtitle},
+        {"a.sub", "[BEGIN]\n**** START SCRIPT ****\n[00:00:01]\nHi\n", sfSubViewer2},
+        {"a.srt", "Hello\n00:00:01,000 --> 00:00:02,000\nText\n", std::nullopt},
+        {"a.srt", "1.\n00:00:01,000 --> 00:00:02,000\nText\n", sfSubRip},
+        {"a.ssa", "[Script Info]\nTitle: x\n", std::nullopt},
+        {"a.mpl", "[10][20]Text\n", sfMPL2},
+        {"a.mpl", "[x][20]Text\n", std::nullopt},
+        {"a.avi", "{100}{200}Hello|World\n", std::nullopt},
+        {"a.txt", "", std::nullopt},
+        {"a.txt", "just some words\nand more\n", std::nullopt},
+        // UTF-16 with a byte-order mark reads like any other text
+        {"a.txt", std::string("\xFF\xFE{\0001\0}\0{\0002\0}\0H\0e\0l\0l\0o\0", 20), sfMicroDVD},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Content);
+        EXPECT_EQ(DetectSubtitleFormat(folder.Write(c.Name, c.Content)), c.Format);
+    }
+    EXPECT_EQ(DetectSubtitleFormat(folder / "missing.srt"), std::nullopt);
+}
+
+TEST(SubtitleFormats, ParsingRules)
+{
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::vector<TParsed> Captions;
+    };
+    const TCase cases[] = {
+        // frames become seconds with the frame rate; "|" and "\" break lines, a trailing break goes
+        {"a.txt", "{100}{200}Hello|World|\n", {{"Hello\rWorld", 4, 8}}},
+        {"a.txt", "{100}{}No end\n{x}{5}bad\n", {{"No end", 4, -1}}},
+        // hours wrap at 24; SubRip's position data after the end is ignored
+        {"a.srt", "1\n25:00:01,500 --> 25:00:04,000 X1:1 X2:2\nWrapped\n", {{"Wrapped", 3601.5, 3604}}},
+        // a block that is not an index stops the parse, the captions before it remain
+        {"a.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nstray text\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+         {{"One", 1, 2}}},
+        // multiline TMPlayer: a line without "=" stops, the caption gathered so far is kept
+        {"a.txt", "0:00:01,1=A\n0:00:01,2=B\n\n0:00:05,1=C\n", {{"A\rB", 1, -1}}},
+        // MPL2: start 0 with an empty text ends the file
+        {"a.mpl", "[10][20]One\n[0][0]\n[30][40]Never\n", {{"One", 1, 2}}},
+        // numbers must be whole and fit: 40 digits are no number, the line is skipped
+        {"a.txt", "{1000000000000000000000000000000000000000}{2}Huge\n{25}{50}Fine\n", {{"Fine", 1, 2}}},
+        {"a.srt", "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:01.000 --> 00:00:02,000\nB\n", {{"A", 1, 2}}},
+        // SSA overrides vanish, "\n" becomes a blank, other backslash pairs stay
+        {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h{unclosed\n",
+         {{"a b\rc\\h{unclosed", 1, 2}}},
+        // DKS and SubViewer 1.0 break lines at "[BR]" in any case
+        {"a.dks", "[00:00:01]one[br]two[BR]\n", {{"one\rtwo", 1, -1}}},
+        // SubViewer 2.0: a missing time line ends the run without a caption
+        {"a.sub", "[BEGIN]\n*** START SCRIPT ***\n[00:00:01]\nDangling\n[END]\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Content);
+        auto captions = ParseText(c.Name, c.Content);
+        ASSERT_EQ(captions.size(), c.Captions.size());
+        for (size_t i = 0; i < captions.size(); ++i) {
+            EXPECT_EQ(captions[i].Text, c.Captions[i].Text);
+            EXPECT_NEAR(captions[i].Start, c.Captions[i].Start, 1e-6);
+            EXPECT_NEAR(captions[i].End, c.Captions[i].End, 1e-6);
+        }
+    }
+}
+
+TEST(SubtitleFormats, FrameRateAndMeasureOnly)
+{
+    TempFolder folder;
+    std::string path = folder.Write("a.txt", "{100}{200}One\n{300}{}Two\n");
+    auto captions = Parse(path, sfMicroDVD, 50);
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_DOUBLE_EQ(captions[0].End, 4);
+
+    TLoadSubtitles measure;
+    bool called = false;
+    measure.OnCaption = [&](const std::string&, double, double) { return called = true; };
+    ASSERT_TRUE(ParseSubtitleFile(measure, path, sfMicroDVD, true, 25));
+    EXPECT_FALSE(called);
+    EXPECT_NEAR(measure.LatestTime * 86400, 12, 1e-9);  // the start of the caption without end
+
+    TLoadSubtitles noCallback;
+    EXPECT_TRUE(ParseSubtitleFile(noCallback, path, sfMicroDVD, false, 25));
+    EXPECT_FALSE(ParseSubtitleFile(noCallback, folder / "missing.txt", sfMicroDVD, false, 25));
+}
+
+TEST(SubtitleFormats, LineMarkup)
+{
+    struct TCase {
+        const char* Line;
+        TFilmCaptionLine Expected;
+    };
+    const TCase cases[] = {
+        {"/Italic", {"Italic", clfItalic, 0}},
+        {"/<b>not read", {"<b>not read", clfItalic, 0}},
+        {"<b><I>Both</i></b>", {"Both", clfBold | clfItalic, 0}},
+        {"<u>Open only", {"Open only", clfUnderline, 0}},
+        {"{c:$0000FF}Red", {"Red", 0, 0xFF}},
+        {"{c:$FF}Short value", {"{c:$FF}Short value", 0, 0}},
+        {"{y:bi}{s:20}{f:Arial}Styled", {"Styled", clfBold | clfItalic, 0}},
+        {"{x:1}Unknown", {"{x:1}Unknown", 0, 0}},
+        {"{y:u", {"{y:u", 0, 0}},
+        {"", {"", 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TLineStyle running;
+        EXPECT_EQ(ParseLineMarkup(c.Line, running), c.Expected);
+    }
+
+    // upper-case codes reach the following lines, lower-case ones only their own
+    TLineStyle running;
+    EXPECT_EQ(ParseLineMarkup("{Y:i}{c:$00FF00}first", running), (TFilmCaptionLine{"first", clfItalic, 0xFF00}));
+    EXPECT_EQ(ParseLineMarkup("{C:$FF0000}second", running), (TFilmCaptionLine{"second", clfItalic, 0xFF0000}));
+    EXPECT_EQ(ParseLineMarkup("third", running), (TFilmCaptionLine{"third", clfItalic, 0xFF0000}));
+}
+
+TEST(SubtitleFormats, FileFilter)
+{
+    EXPECT_EQ(GetSubtitleFileFilter(),
+              "Subtitle Files|*.TXT;*.SUB;*.SRT;*.DKS;*.MPL;*.SSA|"
+              "MicroDVD, MicroDVD Short, TMPlayer, TMPlayer B, TMPLayer multiline|*.TXT;*.TXT;*.TXT;*.TXT;*.TXT|"
+              "DVD Subtitle, SubViewer 1.0, SubViewer 2.0|*.SUB;*.SUB;*.SUB|"
+              "SubRip|*.SRT|DKS|*.DKS|MPL, MPL2, MPL2 B|*.MPL;*.MPL;*.MPL|Sub Station Alpha|*.SSA|"
+              "All files (*.*)|*.*");
+    auto polish = GetSubtitleFileFilter([](int id) { return id == 121 ? "Wszystkie pliki" : "Napisy"; });
+    EXPECT_TRUE(polish.starts_with("Napisy|*.TXT;"));
+    EXPECT_TRUE(polish.ends_with("|Wszystkie pliki (*.*)|*.*"));
+}
+
+// Hostile input: nothing crashes or hangs, and what parses soundly is kept.
+TEST(SubtitleFormats, BadInput)
+{
+    std::string binary;
+    for (int i = 0; i < 65536; ++i)
+        binary += char((i * 7919 + i / 13) & 0xFF);
+    std::string nulLines = std::string("{1}{2}A\0B\n", 10) + std::string("{3}{4}\0\0\0\n", 11);
+    std::string truncatedUtf8 = "{25}{50}Za\xC5\n{75}{100}\xE2\x82";
+    std::string longLine = "{1}{2}" + std::string(10'000'000, 'x') + "\n{25}{50}after\n";
+    std::string braces = "Style: s\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,," + std::string(2'000'000, '{') + "\n";
+    std::string times = "{-250}{-25}Negative\n{99999999999999999}{99999999999999999}Far\n";
+    struct TCase {
+        const char* Name;
+        const std::string& Content;
+        size_t AtLeast;  // captions that must survive
+    };
+    const TCase cases[] = {
+        {"a.srt", binary, 0}, {"a.txt", binary, 0}, {"a.sub", binary, 0}, {"a.ssa", binary, 0},
+        {"a.txt", nulLines, 2}, {"a.txt", truncatedUtf8, 2}, {"a.txt", longLine, 2},
+        {"a.ssa", braces, 1}, {"a.txt", times, 2},
+    };
+    for (const auto& c : cases) {
+        auto captions = ParseText(c.Name, c.Content);
+        EXPECT_GE(captions.size(), c.AtLeast) << c.Name;
+        for (const auto& caption : captions)
+            EXPECT_TRUE(std::isfinite(caption.Start));
+    }
+    // every parser on every file: none may fail, whatever the detection says
+    TempFolder folder;
+    for (const std::string* content : {&binary, &longLine, &nulLines}) {
+        TSubtitleText text;
+        ASSERT_TRUE(LoadSubtitleText(folder.Write("any.txt", *content), text));
+        TLoadSubtitles context;
+        context.OnCaption = [](const std::string&, double, double) { return true; };
+        for (int format = 0; format < SubtitleFormatCount; ++format)
+            ParseSubtitleLines(context, text.Lines, TSubtitleFormat(format));
+    }
+}
+
+// A big file parses in one pass: 20 MB of SubRip with a known number of captions.
+TEST(SubtitleFormats, LargeFileIsReadWhole)
+{
+    std::string content;
+    const int count = 250'000;
+    content.reserve(size_t(count) * 80);
+    for (int i = 0; i < count; ++i) {
+        int s = i * 2;
+        char block[128];
+        std::snprintf(block, sizeof block, "%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,500\nCaption number %d here\n\n",
+                      i + 1, s / 3600 % 24, s / 60 % 60, s % 60, s / 3600 % 24, s / 60 % 60, s % 60, i);
+        content += block;
+    }
+    ASSERT_GT(content.size(), 15'000'000u);
+    auto captions = ParseText("big.srt", content);
+    ASSERT_EQ(captions.size(), size_t(count));
+    EXPECT_EQ(captions.back().Text, "Caption number 249999 here");
+}
+
+} // namespace
