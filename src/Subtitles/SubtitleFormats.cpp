@@ -744,8 +744,13 @@ bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
     auto bytes = ReadFileBytes(path, MaxSubtitleFileSize);
     if (!bytes)
         return false;
-    text.Text = DecodeText(*bytes, &text.Encoding);
-    bytes.reset();
+    DecodeSubtitleText(*bytes, text);
+    return true;
+}
+
+void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text)
+{
+    text.Text = DecodeText(bytes, &text.Encoding);
     text.Lines.clear();
     std::string_view all = text.Text;
     size_t start = 0;
@@ -759,7 +764,6 @@ bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
     }
     if (start < all.size())
         text.Lines.push_back(all.substr(start));
-    return true;
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,

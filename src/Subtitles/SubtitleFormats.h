@@ -31,8 +31,10 @@ struct TSubtitleText {
     TTextEncoding Encoding = TTextEncoding::teUtf8;
 };
 
-// Reads and decodes a file (UTF-8 when valid, byte-order marks honoured, else Windows-1250).
-// False when the file cannot be read.
+// Decodes file bytes (UTF-8 when valid, byte-order marks honoured, else Windows-1250) and cuts
+// them into lines at CR, LF or CR LF.
+void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text);
+// The same for a file; false when it cannot be read.
 bool LoadSubtitleText(const std::string& path, TSubtitleText& text);
 
 // The parse context, one per parse.

@@ -24,7 +24,7 @@ using TGuard = std::lock_guard<TCaptionLock>;
 // --- TFilmCaptionData ----------------------------------------------------------------------
 
 TFilmCaptionData::TFilmCaptionData(const std::string& text, TCaptionLock* lock, double duration, double start)
-    : FOwnLock(lock ? nullptr : std::make_unique<TCaptionLock>()),
+    : FOwnLock(lock ? nullptr : std::make_unique<TQCSSync>("FCD")),
       FLock(lock ? lock : FOwnLock.get()),
       FStartTime(start),
       FDuration(duration)
@@ -190,7 +190,7 @@ int TFilmCaptionList::Insert(int index, const TFilmCaptionData* caption)
         return -1;
     TGuard guard(FLock);
     index = std::clamp(index, 0, int(FCaptions.size()));
-    auto copy = std::make_unique<TFilmCaptionData>(std::string(), &FPool[size_t(index) % PoolSize], 0, 0);
+    auto copy = std::make_unique<TFilmCaptionData>(std::string(), &FPool.GetCriticalSection(uint32_t(index)), 0, 0);
     copy->AssignFrom(*caption);
     copy->FListVersion = &FVersion;
     FCaptions.insert(FCaptions.begin() + index, std::move(copy));
@@ -218,7 +218,7 @@ bool TFilmCaptionList::AddCaption(const std::string& text, double end, double st
     if (!(duration > 0))
         duration = DefaultDuration;
     TGuard guard(FLock);
-    auto caption = std::make_unique<TFilmCaptionData>(text, &FPool[FCaptions.size() % PoolSize], duration,
+    auto caption = std::make_unique<TFilmCaptionData>(text, &FPool.GetCriticalSection(uint32_t(FCaptions.size())), duration,
                                                       start * SecondsPerDay);
     caption->FListVersion = &FVersion;
     FCaptions.push_back(std::move(caption));

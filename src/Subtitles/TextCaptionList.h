@@ -4,17 +4,18 @@
 
 #include "Subtitles/CaptionLine.h"
 #include "Subtitles/SubtitleFormats.h"
+#include "qlib/QCSSync.h"
+#include "qlib/SharedCriticalSection.h"
 #include "qlib/TextCodec.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-using TCaptionLock = std::recursive_mutex;
+using TCaptionLock = TQCSSync;
 
 // Bits of TFilmCaptionData::State, kept for the region thread and the subtitle window.
 enum TCaptionState : uint32_t {
@@ -143,7 +144,6 @@ public:
     std::function<std::unique_ptr<TCaptionRegionWorker>(TFilmCaptionList&)> CreateRegionWorker;
 
 private:
-    static constexpr int PoolSize = 47;
 
     // The walk of GetCaptionAt: the current caption's index or -1; examined receives the
     // caption the walk stopped at (-1 for none).
@@ -152,8 +152,8 @@ private:
     void FeedRegionWorker(int examined, bool showing);
     void Changed() { ++FVersion; }
 
-    mutable TCaptionLock FLock;
-    std::array<TCaptionLock, PoolSize> FPool;
+    mutable TQCSSync FLock{"FCL"};
+    TSharedCriticalSection FPool{47, 37};  // each caption takes the section of its index
     std::vector<std::unique_ptr<TFilmCaptionData>> FCaptions;
     double FLastStart = -1;
     int FLastIndex = 0;
