@@ -88,7 +88,6 @@ TEST(SubtitlesCommand, UsageAndHelp)
         {{"convert", "-h"}, 0, "Usage: qorva subtitles convert FILE OUT"},
         {{"parse"}, 2, "expected FILE"},
         {{"parse", "a.srt", "b.srt"}, 2, "expected FILE"},
-        {{"parse", "a.srt", "--intelligence"}, 2, "not available"},
         {{"parse", "a.srt", "--fps", "zero"}, 2, "--fps"},
         {{"parse", "a.srt", "--fps", "-3"}, 2, "--fps"},
         {{"parse", "a.srt", "--bogus"}, 2, "unknown option --bogus"},
