@@ -238,41 +238,68 @@ void TDIB::Assign(const QImage& image, int bitCount)
         Filter(bitCount, 0);
 }
 
-void TDIB::GetPixel(int x, int y, uint8_t& red, uint8_t& green, uint8_t& blue) const
+void TDIB::DecodeRow(int y, uint8_t* red, uint8_t* green, uint8_t* blue) const
 {
     const uint8_t* row = ScanLine(y);
     const TDIBSharedImage& image = *Image;
-    auto fromTable = [&](unsigned index) {
+    const int width = image.Width;
+    auto fromTable = [&](int x, unsigned index) {
         const TRGBQuad& entry = image.ColorTable[index & 0xFF];
-        red = entry.Red;
-        green = entry.Green;
-        blue = entry.Blue;
+        red[x] = entry.Red;
+        green[x] = entry.Green;
+        blue[x] = entry.Blue;
     };
     switch (image.BitCount) {
-    case 1: fromTable((row[x >> 3] >> (7 - (x & 7))) & 1); break;
-    case 4: fromTable((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F); break;
-    case 8: fromTable(row[x]); break;
-    case 16: UnpackRGB(image.BitFields, ReadLE(row + 2 * x, 2), red, green, blue); break;
-    case 24:
-        blue = row[3 * x];
-        green = row[3 * x + 1];
-        red = row[3 * x + 2];
+    case 1:
+        for (int x = 0; x < width; ++x)
+            fromTable(x, (row[x >> 3] >> (7 - (x & 7))) & 1);
         break;
-    case 32: UnpackRGB(image.BitFields, ReadLE(row + 4 * x, 4), red, green, blue); break;
-    default: red = green = blue = 0;
+    case 4:
+        for (int x = 0; x < width; ++x)
+            fromTable(x, (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+        break;
+    case 8:
+        for (int x = 0; x < width; ++x)
+            fromTable(x, row[x]);
+        break;
+    case 16:
+        for (int x = 0; x < width; ++x)
+            UnpackRGB(image.BitFields, ReadLE(row + 2 * x, 2), red[x], green[x], blue[x]);
+        break;
+    case 24:
+        for (int x = 0; x < width; ++x) {
+            blue[x] = row[3 * x];
+            green[x] = row[3 * x + 1];
+            red[x] = row[3 * x + 2];
+        }
+        break;
+    case 32:
+        for (int x = 0; x < width; ++x)
+            UnpackRGB(image.BitFields, ReadLE(row + 4 * x, 4), red[x], green[x], blue[x]);
+        break;
     }
+}
+
+void TDIB::GetPixel(int x, int y, uint8_t& red, uint8_t& green, uint8_t& blue) const
+{
+    if (x < 0 || x >= Width())
+        Invalid("Pixel out of the picture (" + std::to_string(x) + ")");
+    std::vector<uint8_t> r(Width()), g(Width()), b(Width());
+    DecodeRow(y, r.data(), g.data(), b.data());
+    red = r[x];
+    green = g[x];
+    blue = b[x];
 }
 
 QImage TDIB::ToImage() const
 {
     QImage image(std::max(Width(), 0), std::max(Height(), 0), QImage::Format_ARGB32);
+    std::vector<uint8_t> r(Width()), g(Width()), b(Width());
     for (int y = 0; y < Height(); ++y) {
+        DecodeRow(y, r.data(), g.data(), b.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < Width(); ++x) {
-            uint8_t r, g, b;
-            GetPixel(x, y, r, g, b);
-            out[x] = qRgb(r, g, b);
-        }
+        for (int x = 0; x < Width(); ++x)
+            out[x] = qRgb(r[x], g[x], b[x]);
     }
     return image;
 }
@@ -311,20 +338,35 @@ void TDIB::Filter(int bitCount, int radius)
         UpdatePalette();
 
     const int width = Width(), height = Height();
+    // The source decoded once into red, green and blue planes.
+    std::vector<uint8_t> red(size_t(width) * height), green(red.size()), blue(red.size());
+    for (int y = 0; y < height; ++y)
+        source.DecodeRow(y, red.data() + size_t(y) * width, green.data() + size_t(y) * width,
+                         blue.data() + size_t(y) * width);
     // Per column: sums of red, green, blue and the pixel count over the window's rows.
     std::vector<uint32_t> columnRed(width), columnGreen(width), columnBlue(width), columnCount(width);
-    std::vector<uint8_t> rowRed(width), rowGreen(width), rowBlue(width);
     auto addRow = [&](int y, int sign) {
+        const size_t base = size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            source.GetPixel(x, y, rowRed[x], rowGreen[x], rowBlue[x]);
-            columnRed[x] += sign * rowRed[x];
-            columnGreen[x] += sign * rowGreen[x];
-            columnBlue[x] += sign * rowBlue[x];
+            columnRed[x] += sign * red[base + x];
+            columnGreen[x] += sign * green[base + x];
+            columnBlue[x] += sign * blue[base + x];
             columnCount[x] += sign;
         }
     };
     for (int y = 0; y < std::min(radius, height); ++y)
         addRow(y, +1);
+
+    // Division by the window's pixel count as a multiplication: exact for every sum of 8-bit
+    // values while the window holds fewer than 65,000 pixels (radius up to 127).
+    const size_t maxCount = size_t(2 * radius + 1) * size_t(2 * radius + 1);
+    const bool useReciprocal = maxCount < 65000;
+    std::vector<uint64_t> reciprocal(useReciprocal ? maxCount + 1 : 0, 0);
+    for (size_t n = 1; n < reciprocal.size(); ++n)
+        reciprocal[n] = (uint64_t(1) << 40) / n + 1;
+    auto divide = [&](uint32_t sum, uint32_t count) {
+        return useReciprocal ? uint32_t((sum * reciprocal[count]) >> 40) : sum / count;
+    };
 
     int lastPercent = -1, lastFlushedRow = 0;
     auto lastFlush = std::chrono::steady_clock::now();
@@ -355,7 +397,8 @@ void TDIB::Filter(int bitCount, int radius)
                 sumBlue -= columnBlue[x - radius - 1];
                 count -= columnCount[x - radius - 1];
             }
-            uint32_t red = sumRed / count, green = sumGreen / count, blue = sumBlue / count;
+            uint32_t averageRed = divide(sumRed, count), averageGreen = divide(sumGreen, count),
+                     averageBlue = divide(sumBlue, count);
             switch (bitCount) {
             case 1:
                 if ((sumRed + sumGreen + sumBlue) / count / 3 >= 128)
@@ -368,18 +411,18 @@ void TDIB::Filter(int bitCount, int radius)
             }
             case 8: out[x] = uint8_t((sumRed + sumGreen + sumBlue) / count / 3); break;
             case 16: {
-                uint32_t pixel = PackRGB(fields, uint8_t(red), uint8_t(green), uint8_t(blue));
+                uint32_t pixel = PackRGB(fields, uint8_t(averageRed), uint8_t(averageGreen), uint8_t(averageBlue));
                 out[2 * x] = uint8_t(pixel);
                 out[2 * x + 1] = uint8_t(pixel >> 8);
                 break;
             }
             case 24:
-                out[3 * x] = uint8_t(blue);
-                out[3 * x + 1] = uint8_t(green);
-                out[3 * x + 2] = uint8_t(red);
+                out[3 * x] = uint8_t(averageBlue);
+                out[3 * x + 1] = uint8_t(averageGreen);
+                out[3 * x + 2] = uint8_t(averageRed);
                 break;
             case 32: {
-                uint32_t pixel = PackRGB(fields, uint8_t(red), uint8_t(green), uint8_t(blue));
+                uint32_t pixel = PackRGB(fields, uint8_t(averageRed), uint8_t(averageGreen), uint8_t(averageBlue));
                 std::memcpy(out + 4 * x, &pixel, 4);
                 break;
             }

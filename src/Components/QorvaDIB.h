@@ -100,8 +100,10 @@ public:
     // Box blur of side 2·radius + 1 written at bitCount bits per pixel.
     void Blur(int bitCount, int radius);
 
-    // Red, green, blue of pixel (x, y) whatever the bit count.
+    // Red, green, blue of pixel (x, y) whatever the bit count (slow: for checks and tests).
     void GetPixel(int x, int y, uint8_t& red, uint8_t& green, uint8_t& blue) const;
+    // Red, green and blue of every pixel of row y into arrays of Width() bytes.
+    void DecodeRow(int y, uint8_t* red, uint8_t* green, uint8_t* blue) const;
 
     TProgressEvent OnProgress;
 

@@ -1,0 +1,101 @@
+// Drawing one caption as outlined text and turning it into a window shape.
+#include "Subtitles/Rendering/CaptionBitmap.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+
+QFont ToQFont(const TCaptionFont& font)
+{
+    QFont result(QString::fromStdString(font.Name));
+    // Points at the 96 dots per inch the sizes were chosen for.
+    result.setPixelSize(std::max(1, int(std::lround(font.Size * 96.0 / 72.0))));
+    result.setBold(font.Style & 1);
+    result.setItalic(font.Style & 2);
+    return result;
+}
+
+QString MeasuredText(const std::string& text)
+{
+    // An empty text or a lone "&" would measure as nothing; measure it as followed by a blank.
+    if (text.empty() || text == "&")
+        return QString::fromStdString(text + " ");
+    return QString::fromStdString(text);
+}
+
+QColor FromColorRef(uint32_t color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+} // namespace
+
+QSize MeasureCaptionText(const std::string& text, const TCaptionFont& font, int screenWidth, int screenHeight)
+{
+    if (text.empty())
+        return QSize(16, 16);
+    QFontMetrics metrics(ToQFont(font));
+    QRect bounds = metrics.boundingRect(QRect(0, 0, screenWidth, screenHeight), TextFlags, MeasuredText(text));
+    return QSize(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
+}
+
+void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFont& font)
+{
+    bitmap.SetBitFields(MakeBitFields(5, 5, 5));
+    QSize size = MeasureCaptionText(text, font, bitmap.ScreenWidth, bitmap.ScreenHeight);
+    bitmap.SetSize(size.width(), size.height(), 16);
+    QImage& canvas = bitmap.Canvas();
+    canvas.fill(Qt::black);
+    if (text.empty())
+        return;
+    {
+        QPainter painter(&canvas);
+        QFont qfont = ToQFont(font);
+        painter.setFont(qfont);
+        painter.setPen(FromColorRef(font.Color));
+        QRect area(0, 0, size.width(), size.height());
+        QRect measured = painter.boundingRect(area, TextFlags, MeasuredText(text));
+        area.translate(0, (size.height() - measured.height()) / 2);
+        painter.drawText(area, TextFlags | Qt::AlignHCenter, QString::fromStdString(text));
+    }
+    bitmap.Blur(16, font.Border);
+}
+
+QRegion BuildRegionFromBitmap(const TDIB& bitmap)
+{
+    constexpr int BatchSize = 400;
+    QRegion result;
+    std::vector<QRect> batch;
+    batch.reserve(BatchSize);
+    auto flush = [&] {
+        if (batch.empty())
+            return;
+        QRegion part;
+        part.setRects(batch.data(), int(batch.size()));
+        result |= part;
+        batch.clear();
+    };
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        int runStart = -1;
+        for (int x = 0; x <= bitmap.Width(); ++x) {
+            bool inside = x < bitmap.Width() && (row[2 * x] | row[2 * x + 1]) != 0;
+            if (inside && runStart < 0) {
+                runStart = x;
+            } else if (!inside && runStart >= 0) {
+                batch.emplace_back(runStart, y, x - runStart, 1);
+                runStart = -1;
+                if (int(batch.size()) == BatchSize)
+                    flush();
+            }
+        }
+    }
+    flush();
+    return result;
+}

@@ -1,0 +1,109 @@
+#include "Subtitles/Rendering/CaptionBitmap.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CaptionBitmap : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+    }
+};
+
+int Area(const QRegion& region)
+{
+    int area = 0;
+    for (const QRect& rect : region)
+        area += rect.width() * rect.height();
+    return area;
+}
+
+} // namespace
+
+TEST_F(CaptionBitmap, RegionIsTheRunsOfNonBlackPixels)
+{
+    TDIB bitmap;
+    bitmap.SetSize(6, 3, 16);
+    // Row 0: pixels 1-2 lit (only the high byte of one of them); row 2: pixels 0 and 5.
+    bitmap.ScanLine(0)[2] = 1;
+    bitmap.ScanLine(0)[5] = 0x40;
+    bitmap.ScanLine(2)[0] = 9;
+    bitmap.ScanLine(2)[10] = 9;
+    QRegion region = BuildRegionFromBitmap(bitmap);
+    EXPECT_EQ(region, QRegion(1, 0, 2, 1) | QRegion(0, 2, 1, 1) | QRegion(5, 2, 1, 1));
+
+    // More runs than one batch holds: every other pixel of a wide row.
+    TDIB striped;
+    striped.SetSize(1000, 2, 16);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 1000; x += 2)
+            striped.ScanLine(y)[2 * x] = 1;
+    EXPECT_EQ(Area(BuildRegionFromBitmap(striped)), 1000);
+}
+
+TEST_F(CaptionBitmap, DrawsCentredOutlinedText)
+{
+    TCaptionFont font;
+    font.Size = 26;
+    font.Color = 0x00FF00;  // lime
+    TMyDIB bitmap(1920, 1080);
+    DrawCaptionBitmap(bitmap, "Zażółć gęślą jaźń\nDruga linia", font);
+    EXPECT_EQ(bitmap.BitCount(), 16);
+    EXPECT_GT(bitmap.Height(), 60);  // two lines
+    EXPECT_LT(bitmap.Width(), 1920);
+    uint8_t r, g, b;
+    int green = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            bitmap.GetPixel(x, y, r, g, b);
+            green += g > 100 && r < 50;
+        }
+    EXPECT_GT(green, 100);
+}
+
+TEST_F(CaptionBitmap, BorderWidensTheShape)
+{
+    int previous = 0;
+    for (int border : {0, 1, 2}) {
+        TCaptionFont font;
+        font.Border = border;
+        TMyDIB bitmap(800, 600);
+        DrawCaptionBitmap(bitmap, "Outline", font);
+        int area = Area(BuildRegionFromBitmap(bitmap));
+        EXPECT_GT(area, previous) << border;
+        previous = area;
+    }
+}
+
+TEST_F(CaptionBitmap, EdgeTexts)
+{
+    TCaptionFont font;
+    // A lone "&" measures like "& " but shows nothing.
+    EXPECT_EQ(MeasureCaptionText("&", font, 800, 600), MeasureCaptionText("& ", font, 800, 600));
+    TMyDIB ampersand(800, 600);
+    DrawCaptionBitmap(ampersand, "&", font);
+    EXPECT_TRUE(BuildRegionFromBitmap(ampersand).isEmpty());
+    TMyDIB empty(800, 600);
+    DrawCaptionBitmap(empty, "", font);
+    EXPECT_EQ(empty.Width(), 16);
+    EXPECT_TRUE(BuildRegionFromBitmap(empty).isEmpty());
+    // Wider than the screen: wrapped at the screen's width.
+    TMyDIB wide(300, 600);
+    DrawCaptionBitmap(wide, "one two three four five six seven eight nine ten", font);
+    EXPECT_LE(wide.Width(), 300);
+    EXPECT_GT(wide.Height(), 2 * MeasureCaptionText("one", font, 300, 600).height());
+    // Absurd sizes and unknown fonts still draw.
+    font.Name = "No Such Font";
+    font.Size = 1;
+    TMyDIB tiny(800, 600);
+    DrawCaptionBitmap(tiny, "x", font);
+    EXPECT_FALSE(tiny.Empty());
+}
