@@ -1,0 +1,209 @@
+// TQorvaPlayer: the application controller that owns the settings and the subtitle machinery,
+// wires the windows together and decides what happens on open, play, media end and exit.
+#pragma once
+
+#include "Player/PlayerTools.h"
+#include "qlib/QCSSync.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QSystemTrayIcon;
+class QWidget;
+class TDShowPlayerFrame;
+class TFilmCaptionList;
+class TListViewPlayList;
+class TPlayerControl;
+class TPlayerView;
+class TSettings;
+class TSubtitleForm;
+class TSubtitleLoader;
+class TSubtitleThread;
+struct TBookmarkData;
+
+enum TPlayerStartMode { psmDivX, psmDVD, psmAviDoctor, psmUpdate, psmTextEditor };
+
+// "dvd", "DVD", ... -> psmDVD; anything unknown (or empty) -> psmDivX.
+TPlayerStartMode StartModeFromName(const std::string& name);
+// The value of the "startmode" switch ("/startmode=dvd", "-startmode:dvd", "/startmode dvd").
+std::string StartModeSwitch(const std::vector<std::string>& arguments);
+
+// The logarithmic volume slider: both clamp their input to 0-100.
+int SliderToVolume(int slider);  // round(100 x log10(1 + 0.09 x s))
+int VolumeToSlider(int volume);  // round((10^(v/100) - 1) x 100 / 9)
+// The volume step of the louder/quieter commands: 10 - v div 10.
+int VolumeStep(int volume);
+
+// The video information text: "640 x 360, 25 frames/sec" (frame rate text given).
+std::string VideoInfoText(int width, int height, double rate, const std::string& framesPerSecond);
+
+// The font of the subtitles in transparent mode.
+struct TSubtitleFont {
+    std::string FontName = "Arial";
+    uint8_t Charset = 1;
+    int Size = 26;
+    uint32_t Color = 0x0000FF00;  // 0x00BBGGRR
+    uint8_t Style = 1;            // bold 1, italic 2
+    int Border = 1;               // 0-2
+};
+
+// What the update check reports when a newer version exists.
+struct TUpdateNotice {
+    bool NewerVersion = false;
+    std::string Name;
+    std::string DescriptionPolish;
+    std::string DescriptionEnglish;
+    std::string Size;
+    std::string DownloadAddress;
+};
+
+class TQorvaPlayer : public QObject {
+public:
+    // arguments: the command line without the program name. settingsFileName: the settings file
+    // (the player's own QorvaPlayer.ini when empty).
+    explicit TQorvaPlayer(std::vector<std::string> arguments, std::string settingsFileName = {});
+    ~TQorvaPlayer() override;
+
+    // After the windows exist: wiring, caption list, playlist options, tray icon, start-up timer.
+    void Initialize(TPlayerView* view);
+    void StartupStep();
+
+    // Bookmarks: -1 = the request of the command line, 0-9 stored ones.
+    void LoadFromBookmark(int index);
+    bool SaveToBookmark(int index);
+
+    void ExitPlayer();
+    void ChangeLanguage(const std::string& name);
+    void OnUpdateFound(const TUpdateNotice& notice);
+    void DispatchRemoteAction(int actionId);
+    void ShowPreferences();
+    void FixAviFile();
+    void OpenSubtitleEditor();
+
+    // Opening and playing.
+    void OpenMedia(const std::string& fileName);
+    void PlaySelected(bool skipAutoStart);
+    void LoadFilms();
+    void AddFilms();
+    void AddDirectory();
+    void SavePlaylist();
+    void DropFiles(const std::vector<std::string>& files);
+    void PlayListItemActivated(int position);
+    void MediaEnded();
+    void CloseMedia();
+    // The files of a folder AddDirectory takes (sorted), descending when recursive.
+    static std::vector<std::string> CollectDirectoryFiles(const std::string& folder, bool recursive);
+    static bool IsDroppableFile(const std::string& fileName);
+    static std::string MediaFileFilter();
+
+    // Panel and menu state.
+    void UpdateControls();
+    void UpdateMediaInfo(bool withRange);
+    void RefreshPosition();
+    void PlayerViewChangedPositionEvent(double position);
+    void UpdateViewVisibility();
+    void RestoreFromMinimized();
+    void ShowPlaylist(bool visible);
+
+    // Subtitles.
+    bool LoadSubtitleFile(const std::string& fileName);
+    void LoadNextSubtitles();
+    void ChooseSubtitles();
+    void ClearSubtitles();
+    void SetSubtitleTimerActive(bool on);
+    void SubtitleTimerEvent();
+    void UpdateText();
+    void ClockTick();
+    void AlignSubtitleWindow();
+    void SubtitleFontBigger();
+    void SubtitleFontSmaller();
+    void SubtitleUp();
+    void SubtitleDown();
+    void SubtitleLeft();
+    void SubtitleRight();
+    void TimeCorrection(bool forward);
+    void SubtitleFontDialog();
+    void UpdateSubtitleLed();
+    bool TransparentMode() const;
+
+    // Volume.
+    void SetVolume(int volume);
+    int GetVolume();
+    void VolumeUp();
+    void VolumeDown();
+
+    // Full screen and the cursor.
+    void SetFullScreen(bool on);
+    void ToggleFullScreenAndPlay();
+    void ToggleFullScreen();
+    void TogglePanel();
+    void SetCursorHidden(bool hide, bool arm);
+    bool IsFullScreen() const;
+
+    TPlayerView* View() const { return FView; }
+    TDShowPlayerFrame* Frame() const;
+    TListViewPlayList& PlayList() const { return *FPlayList; }
+
+    // Fields in their designed order.
+    TQCSSync Sync{"QP"};
+    bool ComInitialized = false;
+    std::vector<std::string> CommandLine;
+    TPlayerStartMode StartMode = psmDivX;
+    std::unique_ptr<TFilmCaptionList> CaptionList;
+    TSubtitleForm* SubtitleWindow = nullptr;    // transparent subtitles: none yet
+    std::unique_ptr<TSubtitleLoader> SubtitleLoader;
+    bool VolumeControlAvailable = true;
+    int Volume = 100;
+    QSystemTrayIcon* TrayIcon = nullptr;
+    std::unique_ptr<TSettings> Settings;
+    TSubtitleFont SubtitleFont;
+    TSubtitleThread* SubtitleThread = nullptr;  // transparent subtitles: none yet
+    TPlayerControl* Panel = nullptr;            // no control panel yet
+    // The Lector's voice; empty until speech exists.
+    std::function<void(const std::string& text)> Speak;
+    bool FirstStart = true;
+    std::string CurrentFileName;
+    std::string AviFixFileName;
+    bool InUpdate = false;
+    int CursorCountdown = -2;
+    QTimer* SubtitleTimer = nullptr;
+    QTimer* StartupTimer = nullptr;
+    bool Busy = false;
+    bool Terminating = false;
+    bool SubtitleTimerWanted = false;
+    int PlayerMode = 2;  // 1 in DVD player mode
+
+    // Shows a message box; tests replace it (no one answers a modal box there).
+    // Returns true for Yes/OK.
+    std::function<bool(const std::string& text, const std::string& caption, int kind)> MessageBox;
+    enum { mbError, mbInformation, mbQuestion };
+    // The file dialogs; tests replace them. Empty result = cancelled.
+    std::function<std::vector<std::string>(const std::string& folder, const std::string& filter, bool multi)> OpenFilesDialog;
+    std::function<std::string(const std::string& folder, const std::string& filter)> SaveFileDialog;
+    std::function<std::string(const std::string& folder, bool& recursive)> FolderDialog;
+
+private:
+    void WireView();
+    void ApplyLabelFont();
+    void StoreSettingsAtExit();
+    void StartSubtitleDisplay();
+    void ApplyAutoStart();
+    bool LoadBookmarkData(int index, TBookmarkData& data);
+
+    TPlayerView* FView = nullptr;
+    std::unique_ptr<TListViewPlayList> FPlayList;
+    std::string FLastLabelText;
+};
+
+// The one controller of the process.
+TQorvaPlayer& QorvaPlayer();
+TQorvaPlayer* QorvaPlayerOrNull();
+// Creates it (the program entry and tests); FreeQorvaPlayer destroys it.
+TQorvaPlayer& CreateQorvaPlayer(std::vector<std::string> arguments, std::string settingsFileName = {});
+void FreeQorvaPlayer();
