@@ -3,10 +3,12 @@
 #include "Player/QorvaSettings.h"
 
 #include "Platform/Registry.h"
+#include "Platform/RegistryTools.h"
 #include "Platform/Screen.h"
 #include "qlib/Process.h"
 #include "Platform/System.h"
 #include "Settings/Languages.h"
+#include "Settings/LocaleLanguages.h"
 #include "Settings/MyIniFile.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"
@@ -28,9 +30,9 @@ namespace {
 
 const char* const HeaderKey = "Qorva";
 const char* const HeaderValue = "Qorva Player - Configuration File";
-const char* const PlayerRegistryKey = "HKEY_CURRENT_USER\\Software\\Qorva\\Player";
+const char* const PlayerRegistryKey = "\\Software\\Qorva\\Player";  // of the current user
 const char* const SkinStudioRegistryKey = "HKEY_CURRENT_USER\\Software\\Stardock\\Object Desktop\\SkinStudio";
-const char* const DecoderRegistryKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\InterVideo\\WinDVD";
+const char* const DecoderRegistryKey = "\\SOFTWARE\\InterVideo\\WinDVD";  // of the local machine
 
 // Which direction a key takes part in.
 enum TKeyUse { kuRead = 1, kuWrite = 2, kuBoth = 3 };
@@ -89,10 +91,33 @@ private:
     std::vector<TSettingEntry>& Entries;
 };
 
+// The audio decoder's own value, -1 when it has none.
 int DecoderRegistryValue(const char* name)
 {
-    auto value = ReadRegistryInteger(DecoderRegistryKey, name);
-    return value ? int(*value) : -1;
+    TRegistry registry(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly(DecoderRegistryKey) || registry.GetDataType(name) != rdInteger)
+        return -1;
+    try {
+        return registry.ReadInteger(name);
+    } catch (const ERegistryException&) {
+        return -1;
+    }
+}
+
+// Writes string values of the player's key; false when the key cannot be opened or written.
+bool WritePlayerRegistryValues(std::initializer_list<std::pair<const char*, std::string>> values)
+{
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(PlayerRegistryKey, true))
+        return false;
+    try {
+        for (const auto& [name, value] : values)
+            registry.WriteString(name, value);
+        return true;
+    } catch (const ERegistryException& error) {
+        TraceFormat("[TSettings] registry: %s", error.what());
+        return false;
+    }
 }
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
@@ -111,21 +136,9 @@ std::vector<std::string> CommaList(const std::string& text)
     }
 }
 
-// Mapping of the locale's language (ISO 639) to the system's primary language id.
-struct TLocaleLanguage {
-    const char* Iso;
-    int PrimaryLanguageId;
-};
-constexpr TLocaleLanguage LocaleLanguages[] = {
-    {"pl", 0x15}, {"en", 0x09}, {"fr", 0x0C}, {"fi", 0x0B}, {"sl", 0x24}, {"es", 0x0A},
-    {"it", 0x10}, {"zh", 0x04}, {"sv", 0x1D}, {"sk", 0x1B}, {"sq", 0x1C}, {"cs", 0x05},
-    {"sr", 0x1A}, {"hr", 0x1A}, {"bs", 0x1A}, {"hu", 0x0E}, {"ru", 0x19}, {"ro", 0x18},
-    {"bg", 0x02}, {"nl", 0x13},
-};
-
 // The language names by the system's primary language id.
 struct TLanguageLocale {
-    int PrimaryLanguageId;
+    uint32_t PrimaryLanguageId;
     const char* Name;
     const char* Code;
 };
@@ -227,7 +240,7 @@ TSettings::TSettings(std::string settingsFileName) : FSettingsFileName(std::move
 {
     std::string folder = ExecutableFolder();
     FMediaPath = FSubtitlePath = FAviFixPath = FMediaDirPath = folder;
-    LanguageList = Lines(TLanguage::Instance().ListLanguages());
+    LanguageList = ListLanguages();
     try {
         TQfsIniFile ini(FSettingsFileName);
         ini.WriteString(SettingsHeaderSection, HeaderKey, HeaderValue);
@@ -761,27 +774,14 @@ std::string TSettings::GetLanguageName(int index) const
 
 std::string TSettings::LanguageNameOfLocale(const std::string& locale)
 {
-    // "pl_PL.UTF-8@euro" -> "pl"
-    std::string language = LowerCase(locale.substr(0, locale.find_first_of("_.@")));
-    for (const auto& entry : LocaleLanguages) {
-        if (language != entry.Iso)
-            continue;
-        for (const auto& row : LanguageLocaleTable)
-            if (row.PrimaryLanguageId == entry.PrimaryLanguageId)
-                return row.Name;
-    }
+    uint32_t id = LocalePrimaryLanguageId(locale);
+    for (const auto& row : LanguageLocaleTable)
+        if (row.PrimaryLanguageId == id)
+            return row.Name;
     return "English";
 }
 
-std::string TSettings::GetDefaultLanguageName()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return LanguageNameOfLocale(value);
-    }
-    return "English";
-}
+std::string TSettings::GetDefaultLanguageName() { return LanguageNameOfLocale(UserLocaleName()); }
 
 void TSettings::SetVoiceList(const std::string& text) { VoiceList = Lines(text); }
 
@@ -813,7 +813,7 @@ std::vector<std::string> TSettings::GetScreenFrequencies(const std::string& mode
     for (const auto& entry : DisplayModes()) {
         if (FormatText("%dx%dx%d", entry.Width, entry.Height, entry.BitsPerPixel) != wanted)
             continue;
-        std::string text = FormatText("%d Hz", entry.RefreshRate);
+        std::string text = FormatText("%d Hz", entry.Frequency);
         if (std::find(frequencies.begin(), frequencies.end(), text) == frequencies.end())
             frequencies.push_back(text);
     }
@@ -829,7 +829,7 @@ void TSettings::SetSkinName(const std::string& name)
         return;
     FSkinName = name;
     if (FWritable)
-        WriteRegistryString(PlayerRegistryKey, "LastSkinName", FSkinName);
+        WritePlayerRegistryValues({{"LastSkinName", FSkinName}});
 }
 
 void TSettings::SetSkinFileName(const std::string& file)
@@ -838,7 +838,7 @@ void TSettings::SetSkinFileName(const std::string& file)
         return;
     FSkinFileName = file;
     if (FWritable)
-        WriteRegistryString(PlayerRegistryKey, "LastSkin", FSkinFileName);
+        WritePlayerRegistryValues({{"LastSkin", FSkinFileName}});
 }
 
 std::string TSettings::GetSkinsPath() { return IncludeTrailingSeparator(ReadOnlyDataPath("Skins")); }
@@ -846,12 +846,12 @@ std::string TSettings::GetSkinsPath() { return IncludeTrailingSeparator(ReadOnly
 bool TSettings::WriteRegistryInfo() const
 {
     std::string executable = ExecutablePath();
-    if (!WriteRegistryString(PlayerRegistryKey, "Path", executable))
+    if (!WritePlayerRegistryValues({{"Path", executable},
+                                    {"SkinsPath", GetSkinsPath()},
+                                    {"LastSkin", ExtractFilePath(FSkinFileName)},
+                                    {"LastSkinName", FSkinName}}))
         return false;
-    WriteRegistryString(PlayerRegistryKey, "SkinsPath", GetSkinsPath());
-    WriteRegistryString(PlayerRegistryKey, "LastSkin", ExtractFilePath(FSkinFileName));
-    WriteRegistryString(PlayerRegistryKey, "LastSkinName", FSkinName);
-    return ReadRegistryString(PlayerRegistryKey, "Path") == executable;
+    return ReadRegistryString("HKEY_CURRENT_USER" + std::string(PlayerRegistryKey), "Path") == executable;
 }
 
 std::string TSettings::GetSkinStudioPath()

@@ -1,4 +1,6 @@
 #include "Player/QorvaSettings.h"
+#include "Platform/Registry.h"
+#include "Platform/Screen.h"
 #include "Platform/System.h"
 #include "Settings/MyIniFile.h"
 #include "qlib/FileTools.h"
@@ -580,4 +582,154 @@ TEST_F(SettingsTest, NetworkCheckIsDueAfterTheInterval)
     EXPECT_FALSE(settings.IsTimeToSearchNetwork());
     // 1970-01-01 00:00 UTC is day 25569 of the date-time scale.
     EXPECT_GT(TSettings::NowDateTime(), 25569 + 56 * 365);
+}
+
+namespace {
+
+// A fixed screen for the placement rules, removed again at the end of the test.
+struct TFixedScreen {
+    TFixedScreen(int width, int height, std::vector<TDisplayMode> modes = {})
+    {
+        SetScreenHooks([=] { return TScreenSize{width, height}; }, [=] { return modes; });
+    }
+    ~TFixedScreen() { SetScreenHooks({}, {}); }
+};
+
+} // namespace
+
+TEST_F(SettingsTest, WindowsStayOnTheScreen)
+{
+    TFixedScreen screen(800, 600);
+    TSettings settings(IniPath());
+    struct TCase {
+        int X, Y, ExpectedX, ExpectedY;
+    };
+    const TCase positions[] = {
+        {-1, -1, 0, 0}, {100, 200, 100, 200}, {790, 590, 790, 590}, {795, 595, 780, 590}, {5000, 5000, 780, 590},
+    };
+    for (const auto& c : positions) {
+        settings.PlayerControlPositionX = settings.PlayerViewPositionX = settings.PlayListPositionX = c.X;
+        settings.PlayerControlPositionY = settings.PlayerViewPositionY = settings.PlayListPositionY = c.Y;
+        int x, y;
+        for (auto get : {&TSettings::GetPlayerControlPosition, &TSettings::GetPlayerViewPosition,
+                         &TSettings::GetPlayListPosition}) {
+            (settings.*get)(x, y);
+            EXPECT_EQ(x, c.ExpectedX) << c.X;
+            EXPECT_EQ(y, c.ExpectedY) << c.Y;
+        }
+    }
+
+    int width, height;
+    settings.PlayerViewWidth = -1;
+    settings.PlayerViewHeight = 300;
+    settings.GetPlayerViewSize(width, height);
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, 300);
+    settings.PlayListWidth = 10;
+    settings.PlayListHeight = 10;
+    settings.GetPlayListSize(width, height);
+    EXPECT_EQ(width, 70);
+    EXPECT_EQ(height, 60);
+
+    // Fitting: a negative size takes the window's own, then the place is pulled inside.
+    settings.PlayerViewWidth = -1;
+    settings.PlayerViewHeight = -1;
+    settings.PlayerViewPositionX = 700;
+    settings.PlayerViewPositionY = -5;
+    settings.FitPlayerViewPosition(200, 300);
+    EXPECT_EQ(settings.PlayerViewWidth, 300);
+    EXPECT_EQ(settings.PlayerViewHeight, 200);
+    EXPECT_EQ(settings.PlayerViewPositionX, 500);
+    EXPECT_EQ(settings.PlayerViewPositionY, 0);
+
+    settings.PlayerControlPositionX = 500;
+    settings.PlayerControlPositionY = 550;
+    settings.FitPlayerControlPosition(100, 400);
+    EXPECT_EQ(settings.PlayerControlPositionX, 400);
+    EXPECT_EQ(settings.PlayerControlPositionY, 500);
+
+    settings.PlayListWidth = 200;
+    settings.PlayListHeight = 400;
+    settings.PlayListPositionX = 10;
+    settings.PlayListPositionY = 100;
+    settings.FitPlayListPosition(50, 50);
+    EXPECT_EQ(settings.PlayListWidth, 200) << "a stored size is kept";
+    EXPECT_EQ(settings.PlayListPositionX, 10);
+    EXPECT_EQ(settings.PlayListPositionY, 100);
+}
+
+TEST_F(SettingsTest, ScreenModesAndFrequencies)
+{
+    TSettings settings(IniPath());
+    EXPECT_TRUE(settings.GetScreenModes().empty()) << "no display, no modes";
+
+    TFixedScreen screen(1024, 768, {{800, 600, 32, 60}, {800, 600, 32, 75}, {800, 600, 32, 60}, {1024, 768, 32, 60},
+                                    {800, 600, 16, 85}});
+    EXPECT_EQ(settings.GetScreenModes(), (std::vector<std::string>{"800x600x32", "1024x768x32", "800x600x16"}));
+    EXPECT_EQ(settings.GetScreenFrequencies("800x600x32"), (std::vector<std::string>{"60 Hz", "75 Hz"}));
+    EXPECT_EQ(settings.GetScreenFrequencies(""), (std::vector<std::string>{"85 Hz"})) << "800x600x16 is the default";
+    EXPECT_TRUE(settings.GetScreenFrequencies("640x480x8").empty());
+}
+
+TEST_F(SettingsTest, LanguageFollowsTheUserLocale)
+{
+    struct TCase {
+        const char* Locale;
+        const char* Name;
+    };
+    const TCase cases[] = {
+        {"pl_PL.UTF-8", "Polski"}, {"cs_CZ", "ČESKY"}, {"en_GB.UTF-8", "English"},
+        {"C", "English"},          {"de_DE", "English"},  // not in the table
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TSettings::LanguageNameOfLocale(c.Locale), c.Name) << c.Locale;
+
+    setenv("LC_ALL", "pl_PL.UTF-8", 1);
+    EXPECT_EQ(TSettings::GetDefaultLanguageName(), "Polski");
+    TSettings settings(IniPath());
+    settings.Load();
+    EXPECT_EQ(settings.Language, settings.GetLanguageCount() > 0 ? "Polski" : "English");
+    EXPECT_EQ(settings.GetLanguageName(settings.GetLanguageCount()), "");
+    EXPECT_EQ(settings.GetLanguageName(-1), "");
+}
+
+TEST_F(SettingsTest, SkinsAreMirroredIntoTheRegistry)
+{
+    TSettings settings(IniPath());
+    settings.SetSkinFileName("/skins/Blue/Skin.qps");
+    settings.SetSkinName("Blue");
+    EXPECT_TRUE(settings.WriteRegistryInfo());
+
+    TRegistry registry(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\Software\\Qorva\\Player"));
+    EXPECT_EQ(registry.ReadString("Path"), ExecutablePath());
+    EXPECT_EQ(registry.ReadString("SkinsPath"), TSettings::GetSkinsPath());
+    EXPECT_EQ(registry.ReadString("LastSkin"), "/skins/Blue/");
+    EXPECT_EQ(registry.ReadString("LastSkinName"), "Blue");
+    EXPECT_EQ(TSettings::GetSkinsPath().substr(TSettings::GetSkinsPath().size() - 6), "Skins/");
+
+    settings.SetSkinFileName("/skins/Red/Skin.qps");
+    EXPECT_EQ(registry.ReadString("LastSkin"), "/skins/Red/Skin.qps");
+
+    // The outside skin editor counts only when its program exists.
+    EXPECT_FALSE(TSettings::IsSkinStudioInstalled());
+    TRegistry editor(HKEY_CURRENT_USER);
+    ASSERT_TRUE(editor.OpenKey("\\Software\\Stardock\\Object Desktop\\SkinStudio", true));
+    editor.WriteString("Path", Folder / "missing-editor");
+    EXPECT_EQ(TSettings::GetSkinStudioPath(), "");
+    editor.WriteString("Path", Folder.Write("editor", "#!/bin/sh\n"));
+    EXPECT_EQ(TSettings::GetSkinStudioPath(), Folder / "editor");
+    EXPECT_TRUE(TSettings::IsSkinStudioInstalled());
+}
+
+TEST_F(SettingsTest, AudioDecoderValuesAreTheLoadDefaults)
+{
+    TRegistry decoder(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(decoder.OpenKey("\\SOFTWARE\\InterVideo\\WinDVD", true));
+    decoder.WriteInteger("AUDIO", 9);
+    decoder.WriteInteger("KARAOKE", 1);
+    TSettings settings(IniPath());
+    settings.Load();
+    EXPECT_EQ(settings.AC3AudioChannels(), 9) << "not clamped at Load";
+    EXPECT_EQ(settings.AC3Karaoke(), 1);
 }
