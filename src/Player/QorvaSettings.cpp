@@ -5,19 +5,18 @@
 #include "Platform/Registry.h"
 #include "Platform/RegistryTools.h"
 #include "Platform/Screen.h"
-#include "qlib/Process.h"
 #include "Platform/System.h"
 #include "Settings/Languages.h"
 #include "Settings/LocaleLanguages.h"
 #include "Settings/MyIniFile.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"
+#include "qlib/Process.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <exception>
 
@@ -114,15 +113,13 @@ bool WritePlayerRegistryValues(std::initializer_list<std::pair<const char*, std:
         for (const auto& [name, value] : values)
             registry.WriteString(name, value);
         return true;
-    } catch (const ERegistryException& error) {
+    } catch (const std::exception& error) {
         TraceFormat("[TSettings] registry: %s", error.what());
         return false;
     }
 }
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
-std::vector<std::string> Lines(const std::string& text) { return SplitLines(text); }
 
 std::vector<std::string> CommaList(const std::string& text)
 {
@@ -210,7 +207,7 @@ std::string BookmarkSection(int index) { return FormatText("Bookmark %.2d", inde
 std::string EncodeFileList(const std::string& text)
 {
     std::string value;
-    for (const auto& line : Lines(text))
+    for (const auto& line : SplitLines(text))
         value += (value.empty() ? "" : "@") + line;
     return value;
 }
@@ -527,7 +524,7 @@ std::string TSettings::GetBookmarkTitle(int index) const
     if (!IsBookmarkActive(index))
         return {};
     const TBookmarkData& data = FBookmarks[index];
-    auto films = Lines(data.Films);
+    auto films = SplitLines(data.Films);
     size_t selected = size_t(std::max(data.SelectedMediaIndex, 0));
     std::string title;
     if (selected < films.size())
@@ -535,7 +532,7 @@ std::string TSettings::GetBookmarkTitle(int index) const
     else if (!films.empty())
         title = ExtractFileName(films.front());
     if (title.empty()) {
-        auto subtitles = Lines(data.Subtitles);
+        auto subtitles = SplitLines(data.Subtitles);
         if (!subtitles.empty())
             title = ExtractFileName(subtitles.front());
     }
@@ -583,7 +580,7 @@ bool TSettings::ParseCommandLine(const std::vector<std::string>& arguments, TBoo
 
     bool result = bookmark >= 0 ? GetBookmark(bookmark, data) : !data.Films.empty();
     if (result && searchSubtitles && data.Subtitles.empty())
-        for (const auto& film : Lines(data.Films))
+        for (const auto& film : SplitLines(data.Films))
             if (auto found = FindSubtitleFile("", ExpandFileName(film)))
                 data.Subtitles = ExpandFileName(*found);
     return result;
@@ -783,7 +780,7 @@ std::string TSettings::LanguageNameOfLocale(const std::string& locale)
 
 std::string TSettings::GetDefaultLanguageName() { return LanguageNameOfLocale(UserLocaleName()); }
 
-void TSettings::SetVoiceList(const std::string& text) { VoiceList = Lines(text); }
+void TSettings::SetVoiceList(const std::string& text) { VoiceList = SplitLines(text); }
 
 void TSettings::SelectVoice(const std::string& name)
 {
