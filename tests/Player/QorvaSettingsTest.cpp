@@ -717,9 +717,19 @@ TEST_F(SettingsTest, SkinsAreMirroredIntoTheRegistry)
     ASSERT_TRUE(editor.OpenKey("\\Software\\Stardock\\Object Desktop\\SkinStudio", true));
     editor.WriteString("Path", Folder / "missing-editor");
     EXPECT_EQ(TSettings::GetSkinStudioPath(), "");
-    editor.WriteString("Path", Folder.Write("editor", "#!/bin/sh\n"));
-    EXPECT_EQ(TSettings::GetSkinStudioPath(), Folder / "editor");
+    EXPECT_FALSE(TSettings::RunSkinStudio("/skins/Blue/Skin.qps"));
+    std::string program = Folder.Write("editor", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n");
+    chmod(program.c_str(), 0755);
+    editor.WriteString("Path", program);
+    EXPECT_EQ(TSettings::GetSkinStudioPath(), program);
     EXPECT_TRUE(TSettings::IsSkinStudioInstalled());
+
+    // The editor gets the skin file as its one argument.
+    ASSERT_TRUE(TSettings::RunSkinStudio("/skins/My Skin/Skin.qps"));
+    std::string expected = "/skins/My Skin/Skin.qps";
+    for (int i = 0; i < 500 && Contents(program + ".out") != expected; ++i)
+        usleep(10000);
+    EXPECT_EQ(Contents(program + ".out"), expected);
 }
 
 TEST_F(SettingsTest, AudioDecoderValuesAreTheLoadDefaults)
