@@ -327,17 +327,9 @@ void TSettings::TransferOptions(TTransfer& io)
                             PlayerViewPositionY < 0 && PlayerViewWidth < 0 && PlayListPositionX < 0 &&
                             PlayListPositionY < 0 && PlayListWidth < 0;
 
-    if constexpr (loading) {
-        std::string skinName = FSkinName, skinFileName = FSkinFileName;
-        io.String("SkinName", skinName, "");
-        io.String("SkinFileName", skinFileName, "");
-        // Loading restores the stored skin; the registry mirror is written by WriteRegistryInfo.
-        FSkinName = skinName;
-        FSkinFileName = skinFileName;
-    } else {
-        io.String("SkinName", FSkinName, "");
-        io.String("SkinFileName", FSkinFileName, "");
-    }
+    // Loading restores the stored skin without touching the registry (WriteRegistryInfo does).
+    io.String("SkinName", FSkinName, "");
+    io.String("SkinFileName", FSkinFileName, "");
     io.Bool("ShowPanelOnFullScreen", ShowPanelOnFullScreen, true);
 
     int proportion = ScreenProportionOnNewViewSize;
