@@ -501,9 +501,15 @@ TEST_F(SettingsTest, BadFilesGiveDefaultsAndStayUntouched)
         std::string path = Folder.Write(c.Name, c.Bytes);
         TSettings settings(path);
         settings.Load();
-        auto lines = EntryLines(settings);
-        EXPECT_EQ(lines, defaults) << c.Name;
-        settings.Save();
+        EXPECT_FALSE(settings.Writable()) << c.Name;
+        EXPECT_EQ(EntryLines(settings), defaults) << c.Name;
+        EXPECT_FALSE(settings.Save());
+        TBookmarkData data;
+        data.Films = "/b.avi\r\n";
+        EXPECT_TRUE(settings.SaveBookmark(1, data)) << "kept in memory";
+        EXPECT_TRUE(settings.IsBookmarkActive(1));
+        TInfraredAssignments list = {{"PLAY", 1}};
+        EXPECT_FALSE(settings.SaveInfraredActions(&list));
         EXPECT_TRUE(Contents(path) == c.Bytes) << c.Name << " was changed";
     }
 
