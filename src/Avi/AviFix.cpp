@@ -72,7 +72,7 @@ constexpr uint32_t KeyFrame = 16;
 constexpr int64_t ListSearchLimit = 20001;  // the header lists must start before this position
 constexpr size_t ReadBlock = 8 << 20;
 // The key-frame rule reads no more of a frame than its picture headers need.
-constexpr size_t KeyFrameProbeBytes = 64 << 10;
+constexpr size_t KeyFrameProbeBytes = 16 << 10;
 // Larger "frames" are damage, not pictures: they are not loaded to be decoded.
 constexpr uint32_t LargestDecodedFrame = 64 << 20;
 
