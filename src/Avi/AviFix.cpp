@@ -2,6 +2,7 @@
 #include "Avi/AviFix.h"
 
 #include "Platform/Video/VideoDecompressor.h"
+#include "Settings/Languages.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
@@ -14,52 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Interface texts of the repair engine by number.
-std::string Text(int number)
-{
-    static const std::pair<int, const char*> Texts[] = {
-        {150, "Question"},
-        {151, "Error"},
-        {502, "Begining of fixing avi file"},
-        {503, "Searching file"},
-        {504, "Streams are interlaced"},
-        {505, "Streams are non-interlaced"},
-        {506, "Read error at frame number "},
-        {507, "Data is uncomplete."},
-        {508, "(A) Error encountered while reading frame number "},
-        {509, "(C) Error encountered while searching frame number "},
-        {510, "Continue?"},
-        {520, "Found bad video frame number "},
-        {521, "Found bad audio frame number "},
-        {522, "Skipped frame number "},
-        {530, "Searching for first video key frame"},
-        {531, "Searching for first video key frame (bad video frame)"},
-        {532, "(D) Error while searching frame number "},
-        {540, "Found video key frame (Skipped frames: "},
-        {541, "File searching over"},
-        {542, " - found frames:"},
-        {543, " - included frames:"},
-        {544, " - bad frames:"},
-        {545, " - skipped frames:"},
-        {546, " - all frames are correct"},
-        {550, "Fixing the file"},
-        {551, "File information saving"},
-        {560, "Error - Video decompressor initialization failed!"},
-        {561, "Video decompressor initialization ok"},
-        {562, "Video decompressor raised exception"},
-        {563, "Freezed video frame detected at"},
-        {564, "Freezed video frame reading error. Defreezing failed!"},
-        {565, " - freezed frames (video):"},
-        {566, " - defreezed video frames: full"},
-        {567, " - defreezed video frames:"},
-        {568, " - no freezed frames"},
-    };
-    for (const auto& [n, text] : Texts)
-        if (n == number)
-            return text;
-    return {};
-}
 
 constexpr uint32_t AVIF_HASINDEX = 0x10;
 constexpr uint32_t AVIF_MUSTUSEINDEX = 0x20;
@@ -251,7 +206,7 @@ bool TAviFix::AskOptions()
 
 bool TAviFix::AskYesNo(int caption, const std::string& text, bool errorSymbol)
 {
-    return Questions && Questions->AskYesNo(Text(caption), text, errorSymbol);
+    return Questions && Questions->AskYesNo(GetText(caption), text, errorSymbol);
 }
 
 // The Yes answers accept the movi list as declared: the file gets exactly its length (+1).
@@ -353,10 +308,10 @@ void TAviFix::OpenDecompressor()
     std::string error;
     FDecompressor = TVideoDecompressor::Open(FVideoFormat, error);
     if (FDecompressor) {
-        Log(Text(561));
+        Log(GetText(561));
     } else {
         TraceFormat("[TAviFix.ScanMovi] %s", error.c_str());
-        Log(Text(560));
+        Log(GetText(560));
     }
 }
 
@@ -389,7 +344,7 @@ bool TAviFix::ScanMovi()
     FRefusalReason.clear();
     if (!AskOptions())
         return Refuse("cancelled");
-    Log(Text(502));
+    Log(GetText(502));
 
     bool succeeded = false;
     if (!FRiffValid)
@@ -400,12 +355,12 @@ bool TAviFix::ScanMovi()
         if (RepairOptions[roVideoAntiFreeze] && !FVideoFormat.empty())
             OpenDecompressor();
         if (OnScanStart)
-            OnScanStart(Text(503), FMoviPosition, FMoviSize);
+            OnScanStart(GetText(503), FMoviPosition, FMoviSize);
         bool interleaved = FAvihPosition >= 0 && (FMainHeader[3] & AVIF_ISINTERLEAVED);
-        Log(Text(interleaved ? 504 : 505));
+        Log(GetText(interleaved ? 504 : 505));
         succeeded = ScanChunks();
     }
-    Log(Text(541));
+    Log(GetText(541));
     FDecompressor.reset();
     FKeyFrameRule.reset();
     return succeeded;
@@ -422,9 +377,9 @@ bool TAviFix::ScanChunks()
         int64_t start = position;
         TChunkHeader header;
         if (!ReadChunkHeader(start, header)) {
-            Log(Text(506) + Number(n));
-            Log(Text(507));
-            if (!AskYesNo(150, Text(508) + Number(n) + Text(507) + "\n" + Text(510), false))
+            Log(GetText(506) + Number(n));
+            Log(GetText(507));
+            if (!AskYesNo(150, GetText(508) + Number(n) + GetText(507) + "\n" + GetText(510), false))
                 return Refuse("the movi list ends early and the question was answered No");
             if (!ResizeToMoviEnd())
                 return false;
@@ -456,18 +411,18 @@ bool TAviFix::ScanChunks()
                     header.Size <= LargestDecodedFrame ? FReader->View(start + 8, header.Size, FFileSize) : nullptr;
                 if (!data) {
                     ++frozenFrames;
-                    Log(Text(564) + FormatText(" (#%d)", n));
+                    Log(GetText(564) + FormatText(" (#%d)", n));
                 } else {
                     int code;
                     try {
                         code = FDecompressor->Decompress({data, header.Size});
                     } catch (const std::exception&) {
-                        Log(Text(562));
+                        Log(GetText(562));
                         code = -1;
                     }
                     if (code != 0) {
                         ++frozenFrames;
-                        Log(Text(563) + FormatText(" %d (%d, %d)", n, int(header.Size), code));
+                        Log(GetText(563) + FormatText(" %d (%d, %d)", n, int(header.Size), code));
                         if (header.Size != 0) {
                             entry.length = 0;
                             ++neutralisedFrames;
@@ -476,7 +431,7 @@ bool TAviFix::ScanChunks()
                 }
             }
             if (keySearch) {
-                Log(Text(540) + FormatText(" %d)", skippedInSearch));
+                Log(GetText(540) + FormatText(" %d)", skippedInSearch));
                 skippedInSearch = 0;
             }
             FIndexList.Append(entry);
@@ -487,13 +442,13 @@ bool TAviFix::ScanChunks()
         }
 
         bool badVideo = !keySearch && FIndexList.Count() > 0 && FIndexList[FIndexList.Count() - 1].ckid[2] == 'd';
-        Log(Text(badVideo ? 520 : 521) + Number(n - 1));
+        Log(GetText(badVideo ? 520 : 521) + Number(n - 1));
         if (!AskOptions())
             return Refuse("cancelled");
         ++badFrames;
         if (RepairOptions[roSkipCorruptedFrame] && !keySearch && FIndexList.Count() > 0) {
             FIndexList.Delete(FIndexList.Count() - 1);
-            Log(Text(522) + Number(n - 1));
+            Log(GetText(522) + Number(n - 1));
             ++skippedTotal;
         }
 
@@ -502,13 +457,13 @@ bool TAviFix::ScanChunks()
         for (int tries = 1;; ++tries, ++probe) {
             TChunkHeader candidate;
             if (probe >= FMoviEnd) {
-                if (!AskYesNo(151, Text(532) + Number(n) + "\n" + Text(510), true))
+                if (!AskYesNo(151, GetText(532) + Number(n) + "\n" + GetText(510), true))
                     return Refuse("no stream chunk behind the damage and the question was answered No");
                 endedByYes = true;
                 break;
             }
             if (!ReadChunkHeader(probe, candidate, true)) {
-                if (!AskYesNo(151, Text(509) + Number(n) + "\n" + Text(510), false))
+                if (!AskYesNo(151, GetText(509) + Number(n) + "\n" + GetText(510), false))
                     return Refuse("the file ends inside the damage and the question was answered No");
                 endedByYes = true;
                 break;
@@ -525,11 +480,11 @@ bool TAviFix::ScanChunks()
         }
         position = probe;
         if (RepairOptions[roSkipToVideoKeyFrame]) {
-            Log(Text(530));
+            Log(GetText(530));
             keySearch = true;
         }
         if (RepairOptions[roSkipToVideoKeyFrameIfVideo] && badVideo) {
-            Log(Text(531));
+            Log(GetText(531));
             keySearch = true;
         }
     }
@@ -538,19 +493,19 @@ bool TAviFix::ScanChunks()
 
     int entries = FIndexList.Count();
     FIdx1Size = uint32_t(entries) * 16;
-    Log(Text(541));
-    Log(Text(542) + FormatText(" %d", entries + skippedTotal));
+    Log(GetText(541));
+    Log(GetText(542) + FormatText(" %d", entries + skippedTotal));
     if (skippedTotal > 0)
-        Log(Text(543) + FormatText(" %d", entries));
+        Log(GetText(543) + FormatText(" %d", entries));
     if (badFrames > 0)
-        Log(Text(544) + Number(badFrames));
-    Log(skippedTotal == 0 ? Text(546) : Text(545) + Number(skippedTotal));
+        Log(GetText(544) + Number(badFrames));
+    Log(skippedTotal == 0 ? GetText(546) : GetText(545) + Number(skippedTotal));
     if (RepairOptions[roVideoAntiFreeze]) {
         if (frozenFrames == 0) {
-            Log(Text(568));
+            Log(GetText(568));
         } else {
-            Log(Text(565) + " " + Number(frozenFrames));
-            Log(neutralisedFrames == frozenFrames ? Text(566) : Text(567) + Number(neutralisedFrames));
+            Log(GetText(565) + " " + Number(frozenFrames));
+            Log(neutralisedFrames == frozenFrames ? GetText(566) : GetText(567) + Number(neutralisedFrames));
         }
     }
     return true;
@@ -573,7 +528,7 @@ bool TAviFix::WriteIndex()
         PutLE32(index, entry.length);
     }
     if (OnScanStart)
-        OnScanStart(Text(550), 0, entries / 1000);
+        OnScanStart(GetText(550), 0, entries / 1000);
     // Progress (and a stop) comes before the first byte is written, so a stop changes nothing.
     for (int i = 0; i < entries; i += 1000)
         if (!Progress(i / 1000))
@@ -622,7 +577,7 @@ bool TAviFix::WriteReport()
 {
     int entries = FIndexList.Count();
     if (OnScanStart)
-        OnScanStart(Text(551), 0, entries / 1000);
+        OnScanStart(GetText(551), 0, entries / 1000);
     const std::string title = "------- Avi file info generated by Qorva -------";
     std::string report;
     auto line = [&report](const std::string& text) { report += text + "\r\n"; };
