@@ -121,6 +121,12 @@ bool WritePlayerRegistryValues(std::initializer_list<std::pair<const char*, std:
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
+void SetUnlessEmpty(std::string& field, const std::string& value)
+{
+    if (!value.empty())
+        field = value;
+}
+
 std::vector<std::string> CommaList(const std::string& text)
 {
     std::vector<std::string> entries;
@@ -147,16 +153,6 @@ constexpr TLanguageLocale LanguageLocaleTable[] = {
     {0x1A, "Srpski", "scc"},      {0x0E, "Magyar", "hun"},       {0x19, "Russian", "rus"},
     {0x18, "Română", "ron"},      {0x02, "Български", "bul"},    {0x13, "Nederlands", "dut"},
 };
-
-// Keeps one coordinate of a stored place on the screen.
-int PlaceOnScreen(int value, int windowSize, int screenSize)
-{
-    if (value < 0)
-        return 0;
-    if (value + windowSize > screenSize)
-        return screenSize - windowSize;
-    return value;
-}
 
 } // namespace
 
@@ -630,29 +626,13 @@ bool TSettings::LoadInfraredActions(TInfraredAssignments* list)
 // ---------------------------------------------------------------------------------------
 // Paths
 
-void TSettings::SetMediaPath(const std::string& path)
-{
-    if (!path.empty())
-        FMediaPath = path;
-}
+void TSettings::SetMediaPath(const std::string& path) { SetUnlessEmpty(FMediaPath, path); }
 
-void TSettings::SetSubtitlePath(const std::string& path)
-{
-    if (!path.empty())
-        FSubtitlePath = path;
-}
+void TSettings::SetSubtitlePath(const std::string& path) { SetUnlessEmpty(FSubtitlePath, path); }
 
-void TSettings::SetAviFixPath(const std::string& path)
-{
-    if (!path.empty())
-        FAviFixPath = path;
-}
+void TSettings::SetAviFixPath(const std::string& path) { SetUnlessEmpty(FAviFixPath, path); }
 
-void TSettings::SetMediaDirPath(const std::string& path)
-{
-    if (!path.empty())
-        FMediaDirPath = path;
-}
+void TSettings::SetMediaDirPath(const std::string& path) { SetUnlessEmpty(FMediaDirPath, path); }
 
 std::string TSettings::GetSubtitlePath() const { return FSubtitlePath.empty() ? FMediaPath : FSubtitlePath; }
 
@@ -662,6 +642,28 @@ std::string TSettings::GetMediaDirPath() const { return FMediaDirPath.empty() ? 
 // Window geometry
 
 namespace {
+
+// Keeps one coordinate of a stored place on the screen.
+int PlaceOnScreen(int value, int windowSize, int screenSize)
+{
+    if (value < 0)
+        return 0;
+    if (value + windowSize > screenSize)
+        return screenSize - windowSize;
+    return value;
+}
+
+// Pulls a stored window place inside the screen; a negative stored size takes the given one.
+void FitOnScreen(int& x, int& y, int& storedWidth, int& storedHeight, int width, int height)
+{
+    if (storedWidth < 0)
+        storedWidth = width;
+    if (storedHeight < 0)
+        storedHeight = height;
+    TScreenSize screen = ScreenSize();
+    x = PlaceOnScreen(x, storedWidth, screen.Width);
+    y = PlaceOnScreen(y, storedHeight, screen.Height);
+}
 
 void KeepPositionOnScreen(int& x, int& y)
 {
@@ -711,31 +713,17 @@ void TSettings::GetPlayListSize(int& width, int& height) const
 
 void TSettings::FitPlayerControlPosition(int height, int width)
 {
-    TScreenSize screen = ScreenSize();
-    PlayerControlPositionX = PlaceOnScreen(PlayerControlPositionX, width, screen.Width);
-    PlayerControlPositionY = PlaceOnScreen(PlayerControlPositionY, height, screen.Height);
+    FitOnScreen(PlayerControlPositionX, PlayerControlPositionY, width, height, width, height);
 }
 
 void TSettings::FitPlayerViewPosition(int height, int width)
 {
-    if (PlayerViewWidth < 0)
-        PlayerViewWidth = width;
-    if (PlayerViewHeight < 0)
-        PlayerViewHeight = height;
-    TScreenSize screen = ScreenSize();
-    PlayerViewPositionX = PlaceOnScreen(PlayerViewPositionX, PlayerViewWidth, screen.Width);
-    PlayerViewPositionY = PlaceOnScreen(PlayerViewPositionY, PlayerViewHeight, screen.Height);
+    FitOnScreen(PlayerViewPositionX, PlayerViewPositionY, PlayerViewWidth, PlayerViewHeight, width, height);
 }
 
 void TSettings::FitPlayListPosition(int height, int width)
 {
-    if (PlayListWidth < 0)
-        PlayListWidth = width;
-    if (PlayListHeight < 0)
-        PlayListHeight = height;
-    TScreenSize screen = ScreenSize();
-    PlayListPositionX = PlaceOnScreen(PlayListPositionX, PlayListWidth, screen.Width);
-    PlayListPositionY = PlaceOnScreen(PlayListPositionY, PlayListHeight, screen.Height);
+    FitOnScreen(PlayListPositionX, PlayListPositionY, PlayListWidth, PlayListHeight, width, height);
 }
 
 // ---------------------------------------------------------------------------------------

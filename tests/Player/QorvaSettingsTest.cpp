@@ -54,6 +54,21 @@ std::vector<std::string> FileEntryLines(const std::string& text)
 
 std::string Contents(const std::string& path) { return ReadFileBytes(path).value_or("<unreadable>"); }
 
+// A settings object whose file cannot be written keeps bookmarks in memory only and skips
+// Save and the remote-control assignments.
+void ExpectDiskWritesSkipped(TSettings& settings)
+{
+    EXPECT_FALSE(settings.Writable());
+    EXPECT_FALSE(settings.Save());
+    TBookmarkData data;
+    data.Films = "/b.avi\r\n";
+    EXPECT_TRUE(settings.SaveBookmark(1, data)) << "kept in memory";
+    EXPECT_TRUE(settings.IsBookmarkActive(1));
+    TInfraredAssignments list = {{"PLAY", 1}};
+    EXPECT_FALSE(settings.SaveInfraredActions(&list));
+    EXPECT_FALSE(settings.LoadInfraredActions(&list));
+}
+
 } // namespace
 
 TEST_F(SettingsTest, MissingFileGetsHeaderAndLoadsKeyTableDefaults)
@@ -465,18 +480,10 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadButNeverWritten)
         GTEST_SKIP() << "running with rights that ignore file modes";
     std::string before = Contents(IniPath());
     TSettings settings(IniPath());
-    EXPECT_FALSE(settings.Writable());
     EXPECT_TRUE(settings.Load());
     EXPECT_FALSE(settings.AutoPlay);
     EXPECT_TRUE(settings.IsBookmarkActive(0));
-    EXPECT_FALSE(settings.Save());
-    TBookmarkData data;
-    data.Films = "/b.avi\r\n";
-    EXPECT_TRUE(settings.SaveBookmark(1, data)) << "kept in memory";
-    EXPECT_TRUE(settings.IsBookmarkActive(1));
-    TInfraredAssignments list = {{"PLAY", 1}};
-    EXPECT_FALSE(settings.SaveInfraredActions(&list));
-    EXPECT_FALSE(settings.LoadInfraredActions(&list));
+    ExpectDiskWritesSkipped(settings);
     EXPECT_EQ(Contents(IniPath()), before);
 }
 
@@ -501,15 +508,8 @@ TEST_F(SettingsTest, BadFilesGiveDefaultsAndStayUntouched)
         std::string path = Folder.Write(c.Name, c.Bytes);
         TSettings settings(path);
         settings.Load();
-        EXPECT_FALSE(settings.Writable()) << c.Name;
         EXPECT_EQ(EntryLines(settings), defaults) << c.Name;
-        EXPECT_FALSE(settings.Save());
-        TBookmarkData data;
-        data.Films = "/b.avi\r\n";
-        EXPECT_TRUE(settings.SaveBookmark(1, data)) << "kept in memory";
-        EXPECT_TRUE(settings.IsBookmarkActive(1));
-        TInfraredAssignments list = {{"PLAY", 1}};
-        EXPECT_FALSE(settings.SaveInfraredActions(&list));
+        ExpectDiskWritesSkipped(settings);
         EXPECT_TRUE(Contents(path) == c.Bytes) << c.Name << " was changed";
     }
 
