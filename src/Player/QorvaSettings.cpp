@@ -154,10 +154,6 @@ constexpr TLanguageLocale LanguageLocaleTable[] = {
     {0x18, "Română", "ron"},      {0x02, "Български", "bul"},    {0x13, "Nederlands", "dut"},
 };
 
-} // namespace
-
-namespace {
-
 // Catches the text that a typed write of the settings file would store.
 class TValueTextWriter : public TQorvaCustomIniFile {
 public:
@@ -252,14 +248,12 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Bool("AutoPlay", AutoPlay, true);
     io.Bool("AutoFullScreen", AutoFullScreen, false);
     io.Bool("AutoLoadLastSavedBookmark", AutoLoadLastSavedBookmark, false);
-    for (auto [key, setter, field] : {std::tuple{"MediaPath", &TSettings::SetMediaPath, &FMediaPath},
-                                      std::tuple{"SubtitlePath", &TSettings::SetSubtitlePath, &FSubtitlePath},
-                                      std::tuple{"AviFixPath", &TSettings::SetAviFixPath, &FAviFixPath},
-                                      std::tuple{"MediaDirPath", &TSettings::SetMediaDirPath, &FMediaDirPath}}) {
+    for (auto [key, field] : {std::pair{"MediaPath", &FMediaPath}, std::pair{"SubtitlePath", &FSubtitlePath},
+                              std::pair{"AviFixPath", &FAviFixPath}, std::pair{"MediaDirPath", &FMediaDirPath}}) {
         std::string path = *field;
         io.String(key, path, "");
         if constexpr (loading)
-            (this->*setter)(path);
+            SetUnlessEmpty(*field, path);
     }
     if constexpr (loading)
         FullScreenRect = TRect();
