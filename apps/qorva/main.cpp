@@ -9,7 +9,7 @@ namespace {
 
 const TCommandGroup* const Groups[] = {&IniCommand,       &LangCommand,     &SettingsCommand,
                                        &RegistryCommand,  &SubtitlesCommand, &PlaylistCommand,
-                                       &MediaCommand,     &AviCommand};
+                                       &MediaCommand,     &AviCommand,      &PlayCommand};
 
 void PrintOverview(FILE* out)
 {
