@@ -6,6 +6,7 @@
 #include "Player/PlayerTools.h"
 
 #include <QPoint>
+#include <QKeyCombination>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,7 +179,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TMenuRow;
     TSettings* FSettings;
     bool FDVDPlayerMode;
     TDShowPlayerFrame* FFrame = nullptr;
@@ -194,11 +195,14 @@ private:
     QLabel* FTop = nullptr;
     QLabel* FBottom = nullptr;
     QMenu* FPopupMenu = nullptr;
-    std::map<int, QAction*> FItems;
+    std::map<int, QAction*> FItems;  // items and submenus by id
+    std::map<int, unsigned> FFlags;
+    std::set<int> FSubmenus;
     std::map<int, std::function<void()>> FHandlers;
+    std::vector<std::pair<QKeyCombination, int>> FShortcuts;  // shortcut -> item id
     std::map<std::string, QAction*> FSeparators;
+    std::map<std::string, unsigned> FSeparatorFlags;
     std::vector<QAction*> FLanguageItems;
-    QAction* FLanguageSeparator = nullptr;
     std::unique_ptr<TScreenSaverInhibitor> FInhibitor;
 
     void BuildMenu();
