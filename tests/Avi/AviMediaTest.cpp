@@ -30,7 +30,8 @@ std::string Capture(const std::string& command)
 
 class AviMedia : public testing::Test {
 protected:
-    // MPEG-4 Part 2 (XVID) with MP3, a key frame every 12 frames; MJPEG with two PCM streams.
+    // MPEG-4 Part 2 (XVID) with MP3, a key frame every 12 frames; MJPEG with two PCM streams;
+    // H.264 with B-frames.
     static void SetUpTestSuite()
     {
         Fixtures = new TempFolder;
@@ -44,6 +45,7 @@ protected:
                                ShellQuote(*Fixtures / "mjpeg.avi"))
                                   .c_str()),
                   0);
+        ASSERT_EQ(std::system((common + "-c:v libx264 -g 12 " + ShellQuote(*Fixtures / "h264.avi")).c_str()), 0);
         RouteVideoLibraryLogToTrace();
     }
     static void TearDownTestSuite() { delete Fixtures; }
@@ -100,7 +102,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line)
 
 TEST_F(AviMedia, SoundFilesGetTheIndexTheirWriterGaveThem)
 {
-    for (std::string name : {"xvid", "mjpeg"}) {
+    for (std::string name : {"xvid", "mjpeg", "h264"}) {
         SCOPED_TRACE(name);
         std::string original = Fixture(name);
         std::vector<TestIndexEntry> reference = Idx1Entries(original);
