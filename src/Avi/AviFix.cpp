@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -556,9 +557,10 @@ bool TAviFix::WriteIndex()
         }
         return true;
     };
+    // The cut comes last: until then everything behind the index can still be put back.
     int64_t indexEnd = FMoviEnd + int64_t(index.size());
-    if (!writeAll(index, FMoviEnd) || (indexEnd < originalSize && ftruncate(FFile, indexEnd) != 0) ||
-        fdatasync(FFile) != 0) {
+    if (!writeAll(index, FMoviEnd) || fdatasync(FFile) != 0 ||
+        (indexEnd < originalSize && ftruncate(FFile, indexEnd) != 0)) {
         std::string reason = std::string("cannot write the index: ") + std::strerror(errno);
         if (!writeAll(overwritten, FMoviEnd) || ftruncate(FFile, originalSize) != 0)
             reason += " (and the bytes behind the movi list could not be put back)";

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <csignal>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -186,6 +188,27 @@ TEST(AviFix, CancelOrStopLeavesTheFileAsItWas)
     TAviFix fix(path);
     fix.OnScanProgress = [](int64_t, bool& abort) { abort = true; };
     EXPECT_FALSE(fix.Repair());
+    EXPECT_EQ(ReadAll(path), original);
+}
+
+TEST(AviFix, AFailedIndexWriteIsUndone)
+{
+    TempFolder folder;
+    std::string original = TinyAvi() + Chunk("idx1", std::string(22, '\x42'));  // an old index, 30 bytes
+    std::string path = folder.Write("tiny.avi", original);
+    // The new index (72 bytes) cannot grow the file beyond 12 bytes: the write fails halfway.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = original.size() + 12;
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    RepairRun run = Repair(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(run.Result);
+    EXPECT_NE(run.RefusalReason.find("cannot write the index"), std::string::npos) << run.RefusalReason;
     EXPECT_EQ(ReadAll(path), original);
 }
 
