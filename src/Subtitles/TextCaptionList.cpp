@@ -301,23 +301,19 @@ bool TFilmCaptionList::SaveToFile(const std::string& path)
     return true;
 }
 
-bool TFilmCaptionList::IsSorted()
+void TFilmCaptionList::RefreshStarts()
 {
     uint64_t version = FVersion;
-    if (FSortedVersion == version)
-        return FSorted;
+    if (FStartsVersion == version)
+        return;
+    FStarts.resize(FCaptions.size());
     FSorted = true;
-    double previous = -INFINITY;
-    for (const auto& caption : FCaptions) {
-        double start = caption->StartTime();
-        if (std::isnan(start) || start < previous) {
+    for (size_t i = 0; i < FCaptions.size(); ++i) {
+        FStarts[i] = FCaptions[i]->StartTime();
+        if (std::isnan(FStarts[i]) || (i > 0 && FStarts[i] < FStarts[i - 1]))
             FSorted = false;
-            break;
-        }
-        previous = start;
     }
-    FSortedVersion = version;
-    return FSorted;
+    FStartsVersion = version;
 }
 
 int TFilmCaptionList::FindCurrent(double position, int& examined)
@@ -326,28 +322,28 @@ int TFilmCaptionList::FindCurrent(double position, int& examined)
     int count = int(FCaptions.size());
     if (count == 0)
         return -1;
+    RefreshStarts();
     // A hint from before a change of the list may point anywhere: start over then.
-    bool hintValid = FLastStart >= 0 && FLastStart <= position && FHintVersion == FVersion && FLastIndex < count;
+    bool hintValid = FLastStart >= 0 && FLastStart <= position && FHintVersion == FStartsVersion && FLastIndex < count;
     int i = hintValid ? FLastIndex : 0;
-    auto start = [this](int index) { return FCaptions[index]->StartTime(); };
-    if (IsSorted()) {
+    const std::vector<double>& start = FStarts;
+    if (FSorted) {
         // the same caption the walk below would reach, found by halving instead of stepping
-        bool stillCurrent = position >= start(i) && (i + 1 == count || position < start(i + 1));
+        bool stillCurrent = position >= start[i] && (i + 1 == count || position < start[i + 1]);
         if (!stillCurrent) {
-            auto after = std::upper_bound(FCaptions.begin() + i, FCaptions.end(), position,
-                                          [](double t, const auto& caption) { return t < caption->StartTime(); });
-            i = std::max(i, int(after - FCaptions.begin()) - 1);
+            auto after = std::upper_bound(start.begin() + i, start.end(), position);
+            i = std::max(i, int(after - start.begin()) - 1);
         }
     } else {
-        while (i + 1 < count && position >= start(i) && position >= start(i + 1))
+        while (i + 1 < count && position >= start[i] && position >= start[i + 1])
             ++i;
     }
     examined = i;
-    if (!(position >= start(i)))
+    if (!(position >= start[i]))
         return -1;
     FLastIndex = i;
-    FLastStart = start(i);
-    FHintVersion = FVersion;
+    FLastStart = start[i];
+    FHintVersion = FStartsVersion;
     return i;
 }
 
@@ -407,10 +403,17 @@ void TFilmCaptionList::Sort()
     TGuard guard(FLock);
     // A stable sort orders exactly as the pairwise swapping of neighbours would, without its
     // quadratic time; starts that are not numbers go last.
-    std::stable_sort(FCaptions.begin(), FCaptions.end(), [](const auto& a, const auto& b) {
-        double x = a->StartTime(), y = b->StartTime();
-        return std::isnan(y) ? !std::isnan(x) : x < y;
+    std::vector<std::pair<double, std::unique_ptr<TFilmCaptionData>>> keyed;
+    keyed.reserve(FCaptions.size());
+    for (auto& caption : FCaptions) {
+        double start = caption->StartTime();
+        keyed.emplace_back(start, std::move(caption));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::isnan(b.first) ? !std::isnan(a.first) : a.first < b.first;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        FCaptions[i] = std::move(keyed[i].second);
     Changed();
 }
 

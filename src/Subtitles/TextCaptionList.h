@@ -148,7 +148,7 @@ private:
     // The walk of GetCaptionAt: the current caption's index or -1; examined receives the
     // caption the walk stopped at (-1 for none).
     int FindCurrent(double position, int& examined);
-    bool IsSorted();
+    void RefreshStarts();
     void FeedRegionWorker(int examined, bool showing);
     void Changed() { ++FVersion; }
 
@@ -159,7 +159,9 @@ private:
     int FLastIndex = 0;
     std::atomic<uint64_t> FVersion{0};
     uint64_t FHintVersion = 0;
-    uint64_t FSortedVersion = UINT64_MAX;
+    // The captions' starts as of FStartsVersion, so that lookups read no caption locks.
+    std::vector<double> FStarts;
+    uint64_t FStartsVersion = UINT64_MAX;
     bool FSorted = false;
     std::unique_ptr<TCaptionRegionWorker> FRegionWorker;
     TFilmCaptionData* FLastQueued = nullptr;
