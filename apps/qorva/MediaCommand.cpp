@@ -29,19 +29,6 @@ TGraphOptions HeadlessOptions()
     return options;
 }
 
-// Waits (bounded) for a state change in flight, in the player's 50 ms slices.
-TStateResult WaitForState(TMediaGraph& graph, TGraphState& state, int timeoutMs = 10000)
-{
-    TTimeCounter counter;
-    counter.Start();
-    TStateResult result;
-    do {
-        result = graph.GetState(std::min(timeoutMs, 50), state);
-        counter.Stop();
-    } while (result == srIntermediate && counter.Elapsed <= timeoutMs);
-    return result;
-}
-
 bool Render(TMediaGraph& graph, const std::string& fileName)
 {
     TRenderResult result = graph.RenderFile(fileName, HeadlessOptions());
@@ -113,7 +100,7 @@ public:
         TStateResult result = Graph.Run();
         TGraphState state = gsStopped;
         if (result == srIntermediate)
-            result = WaitForState(Graph, state);
+            result = Graph.WaitForState(10000, state);
         else
             Graph.GetState(0, state);
         if (result != srDone || state != gsRunning)
@@ -184,9 +171,9 @@ int Play(Arguments& arguments)
     TGraphState state;
     if (volume && !graph.SetVolume(std::lround(level) * 100 - 10000))
         std::fprintf(stderr, "qorva media: no volume control (the file has no audio)\n");
-    if (seek && (!graph.SetPosition(std::max(seekTo, 0.0), false) || WaitForState(graph, state) != srDone))
+    if (seek && (!graph.SetPosition(std::max(seekTo, 0.0), false) || graph.WaitForState(10000, state) != srDone))
         std::fprintf(stderr, "qorva media: the seek to %.3f failed\n", seekTo);
-    if (rate && (!graph.SetRate(speed) || WaitForState(graph, state) != srDone))
+    if (rate && (!graph.SetRate(speed) || graph.WaitForState(10000, state) != srDone))
         std::fprintf(stderr, "qorva media: the rate %.3f was refused\n", speed);
     if (!player.Run()) {
         std::fprintf(stderr, "qorva media: the graph does not run\n");

@@ -23,10 +23,7 @@ TGraphOptions Headless()
 
 TStateResult Settle(TMediaGraph& graph, TGraphState& state)
 {
-    TStateResult result;
-    for (int slice = 0; slice < 200 && (result = graph.GetState(50, state)) == srIntermediate; ++slice) {
-    }
-    return result;
+    return graph.WaitForState(10000, state);
 }
 
 // A graph whose events are collected by a plain loop, as the player's main thread would.

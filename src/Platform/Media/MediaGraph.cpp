@@ -645,6 +645,18 @@ TStateResult TMediaGraph::GetState(int timeoutMs, TGraphState& state)
     return result == GST_STATE_CHANGE_ASYNC ? srIntermediate : srDone;
 }
 
+TStateResult TMediaGraph::WaitForState(int timeoutMs, TGraphState& state)
+{
+    TTimeCounter counter;
+    counter.Start();
+    TStateResult result;
+    do {
+        result = GetState(std::min(timeoutMs, StateSliceMs), state);
+        counter.Stop();
+    } while (result == srIntermediate && counter.Elapsed <= timeoutMs);
+    return result;
+}
+
 bool TMediaGraph::GetPosition(double& seconds) const
 {
     gint64 position = 0;

@@ -110,6 +110,8 @@ public:
     TStateResult Stop();
     // Waits up to timeoutMs for a change in flight; srIntermediate when it is still going.
     TStateResult GetState(int timeoutMs, TGraphState& state);
+    // Asks in 50 ms slices until no change is in flight or timeoutMs have passed.
+    TStateResult WaitForState(int timeoutMs, TGraphState& state);
 
     bool GetPosition(double& seconds) const;
     bool GetDuration(double& seconds) const;
