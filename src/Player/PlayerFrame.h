@@ -1,0 +1,206 @@
+// TDShowPlayerFrame: the child window that plays one medium through the media graph, hosts
+// its video window, keeps the picture geometry and shows the simple subtitle label.
+#pragma once
+
+#include "Platform/Media/MediaGraph.h"
+#include "Player/PlayerTools.h"
+#include "Player/VideoGeometry.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QLabel;
+class TSettings;
+
+// One entry of the frame's filter list: an element and its number of editable properties.
+struct TFilterEntry {
+    std::string Name;
+    int PropertyCount = 0;
+};
+
+class TDShowPlayerFrame : public QWidget {
+public:
+    explicit TDShowPlayerFrame(QWidget* parent = nullptr);
+    ~TDShowPlayerFrame() override;
+
+    // Playback.
+    bool Open(const std::string& fileName, bool startPlaying);
+    bool Play();
+    bool Pause();
+    bool Stop(bool full);
+    bool PlayPause();
+    void Close();
+    bool PlayMovieInWindow(const std::string& fileName, bool startPlaying, bool hourglass);
+    bool RunGraph(bool hourglass);
+    // Polls the graph state in 50 ms slices until no change is in flight or timeoutMs pass.
+    TStateResult WaitForState(int timeoutMs, TGraphState& state);
+
+    bool IsLoaded() const { return FState != stUninitialized; }
+    bool IsPlaying() const { return FState == stPlaying; }
+    bool IsPaused() const { return FState == stPaused; }
+    bool IsStopped() const { return FState == stStopped; }
+    bool CanPause() const { return FState == stInitialized || FState == stPlaying; }
+    bool CanStop() const { return FState == stPaused || FState == stPlaying; }
+    TState State() const { return FState; }
+
+    // Position and duration in seconds.
+    double FilePosition() const;
+    void SetFilePosition(double seconds) { Seek(false, seconds); }
+    void SetFilePositionFast(double seconds) { Seek(true, seconds); }
+    bool Seek(bool fast, double seconds);
+    void SeekBy(double seconds) { SetFilePosition(FilePosition() + seconds); }
+    double FileDuration() const;
+    bool PositionChangedSinceLast(double& position);
+
+    // Rate: -1 without a video window.
+    double FrameSpeed() const;
+    bool SetFrameSpeed(double rate);
+    double FrameRate() const;
+    int FrameWidth() const { return FFrameWidth; }
+    int FrameHeight() const { return FFrameHeight; }
+    int AspectX() const { return FAspectX; }
+    int AspectY() const { return FAspectY; }
+    bool VideoRendererActive() const;
+
+    // Volume 0-100 (100 = full).
+    bool SetAudioVolume(int volume);
+    bool GetAudioVolume(int& volume);
+    bool HasVolumeControl() const { return HasBasicAudio(); }
+    int Volume() const { return FVolume; }
+
+    // The subtitle label.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool TextVisible() const;
+    void SetTextVisible(bool visible);
+    std::string TextFontName() const;
+    void SetTextFontName(const std::string& name);
+    int TextFontCharset() const { return FTextFontCharset; }
+    void SetTextFontCharset(int charset) { FTextFontCharset = charset; }
+    uint32_t TextFontColor() const { return FTextFontColor; }  // 0x00BBGGRR
+    void SetTextFontColor(uint32_t color);
+    int TextFontStyle() const { return FTextFontStyle; }      // bold 1, italic 2
+    void SetTextFontStyle(int style);
+    int TextFontHeight() const;
+    void SetTextFontHeight(int height);
+    int TextLinesCount() const { return FTextLinesCount; }
+    void SetTextLinesCount(int count);
+    bool TextWordWrap() const;
+    void SetTextWordWrap(bool wrap);
+    int LineHeight() const { return FLineHeight; }
+    QLabel* laText() const { return FLabel; }
+
+    TGraphMode GraphMode() const { return FGraphMode; }
+    void SetGraphMode(TGraphMode mode) { FGraphMode = mode; }
+    const std::string& FileName() const { return FFileName; }
+    const std::string& File_Name() const { return FFileName; }
+    TSettings* LinkSettings() const { return FLinkSettings; }
+    void SetLinkSettings(TSettings* settings) { FLinkSettings = settings; }
+    bool EnabledMouseDragWindow() const { return FEnabledMouseDragWindow; }
+    void SetEnabledMouseDragWindow(bool enabled);
+
+    // Picture geometry.
+    void SetScreenProportion(TScreenProportion mode);
+    void ZoomPercent(int p);
+    void ZoomBy(int pixels);
+    void WidenBy(int a);
+    void NarrowBy(int a);
+    void HeightenBy(int a, bool transparentSubtitles);
+    void LowerBy(int a, bool transparentSubtitles);
+    void SetVideoWindowSize(int left, int top, bool resizeFrame, int height, int width);
+    TVideoRect GetVideoWindowClientRect() const;
+    int TextAreaHeight() const;
+    void PlaceTextLabel(bool force);
+    void UpdateOnwerHandle(bool refit);
+    TVideoRect VideoRect() const { return FVideoRect; }
+    // The frame fills its parent while aligned (switched off by explicit placements).
+    bool AlignClient() const { return FAlignClient; }
+    void SetAlignClient(bool align);
+
+    // Audio path: decoder settings and the move to the direct sound device.
+    void ApplyDecoderSettings();
+    bool ConnectInterVideoAudioDecoderToWaveOut();
+    bool IsRerouted() const { return !FDecoderFilter.empty() && FWaveOutFilter; }
+    bool HasDecoderFilter() const { return !FDecoderFilter.empty(); }
+
+    // Filter inventory.
+    bool UpdateFilterList();
+    const std::vector<TFilterEntry>& FilterList() const { return FFilterList; }
+    void ShowFilterProperties(const std::string& name, QWidget* owner);
+
+    // The graph while one is built (nullptr otherwise), for the property windows.
+    TMediaGraph* Graph() const { return FGraph && FGraph->Loaded() ? FGraph.get() : nullptr; }
+    // Sinks for the next graphs in gst-launch syntax ("" = the desktop's own).
+    void SetSinks(const std::string& videoSink, const std::string& audioSink);
+    // Whether the picture goes into a native window (false: drawn by the frame).
+    bool NativeVideo() const;
+    QWidget* VideoWindow() const;
+
+    // Events.
+    std::function<void(TDShowPlayerFrame*)> ChangedState;
+    std::function<void(TDShowPlayerFrame*)> EndPlaying;
+    std::function<void(TDShowPlayerFrame*, TScreenProportion&)> OnChangeSize;
+    // Replaces FrameClick (the video window sets its own).
+    std::function<void(TDShowPlayerFrame*)> OnClick;
+    // Shows an error box; replaceable where no one can answer one.
+    static std::function<void(const std::string& text)> ErrorBox;
+
+    void FrameClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TVideoWindow;
+
+    std::unique_ptr<TMediaGraph> FGraph;
+    TVideoWindow* FVideo = nullptr;
+    QLabel* FLabel = nullptr;
+    TSettings* FLinkSettings = nullptr;
+    TGraphMode FGraphMode = gmDVD;
+    TState FState = stUninitialized;
+    std::string FFileName;
+    std::string FVideoSink, FAudioSink;
+    std::string FDecoderFilter;   // name of the AC3 decoder element ("" when none)
+    bool FWaveOutFilter = false;  // the direct sound device sink is in the graph
+    std::vector<TFilterEntry> FFilterList;
+    int FFrameWidth = 0, FFrameHeight = 0, FAspectX = 0, FAspectY = 0;
+    double FLastReportedPosition = -1.0;
+    int FTextLinesCount = 1;
+    int FLineHeight = 0;
+    int FVolume = 100;
+    int FTextFontCharset = 1;
+    uint32_t FTextFontColor = 0;
+    int FTextFontStyle = 0;
+    bool FEnabledMouseDragWindow = true;
+    bool FDragging = false;
+    bool FDragFirstMove = false;
+    bool FDragMoved = false;
+    QPoint FDragOrigin;
+    bool FResizing = false;
+    bool FAlignClient = false;
+    bool FLabelAlignedBottom = true;
+    TVideoRect FVideoRect;
+    double FDVDTimePosition = 0;
+    int FDVDTitleId = 0, FDVDChapterId = 1, FDVDSubtitleId = -1;
+
+    void SetState(TState state);
+    bool HasVideoWindow() const { return Graph() && FGraph->HasVideo(); }
+    bool HasBasicAudio() const { return Graph() && FGraph->HasAudio(); }
+    void TakeGraphEvents();
+    void ReleaseGraph();
+    void ResetDVDFields();
+    void Refit();
+    TGraphOptions GraphOptions();
+};

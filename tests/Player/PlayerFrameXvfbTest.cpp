@@ -1,0 +1,122 @@
+// The playback frame on a real X server (Xvfb): the sink draws into the frame's native video
+// window and a screenshot of the screen shows the picture.
+#include "Player/PlayerFrame.h"
+#include "support/MediaClips.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// An Xvfb server on a free display for the whole test program.
+class XvfbServer {
+public:
+    XvfbServer()
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(pipeFds[0]);
+            std::string fd = std::to_string(pipeFds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        // Xvfb writes the display number once it accepts clients; bounded by the test's timeout.
+        char buffer[16] = {};
+        ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+        close(pipeFds[0]);
+        if (got > 0)
+            Display = ":" + std::string(buffer, strcspn(buffer, "\n"));
+    }
+    ~XvfbServer()
+    {
+        if (Pid > 0) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+    pid_t Pid = -1;
+    std::string Display;
+};
+
+XvfbServer& Server()
+{
+    static XvfbServer server;
+    return server;
+}
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "player_frame_xvfb_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void ProcessFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class PlayerFrameXvfbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(Server().Display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", Server().Display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
+        App();
+        ASSERT_TRUE(Clips().Made);
+    }
+};
+
+int LitPixels(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            lit += qGray(image.pixel(x, y)) > 40;
+    return lit;
+}
+
+TEST_F(PlayerFrameXvfbTest, PicturesReachTheNativeWindow)
+{
+    QWidget window;
+    window.setGeometry(50, 50, 400, 300);
+    auto* frame = new TDShowPlayerFrame(&window);
+    frame->setGeometry(0, 0, 400, 300);
+    frame->SetGraphMode(gmFile);
+    frame->SetSinks("", "fakeaudiosink sync=true");
+    window.show();
+    ProcessFor(200);
+    ASSERT_TRUE(frame->NativeVideo());
+    QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    int before = LitPixels(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area));
+    EXPECT_LT(before, 100) << "a black frame before anything plays";
+
+    ASSERT_TRUE(frame->Open(Clips().VideoAvi, true));
+    ASSERT_NE(frame->VideoWindow(), nullptr);
+    EXPECT_EQ(frame->Graph()->WindowHandle(), uintptr_t(frame->VideoWindow()->winId()));
+    ProcessFor(800);
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    EXPECT_GT(LitPixels(shot), 5000) << "the test pattern is on the screen";
+    frame->Close();
+}
+
+} // namespace
