@@ -13,7 +13,7 @@ mkdir -p "$work"
 [ -x "$qorva" ] || { echo "no $qorva: build the qorva target first" >&2; exit 1; }
 if [ ! -s "$clip" ]; then
     echo "making $clip ..." >&2
-    gst-launch-1.0 -q videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=1920,height=1080,framerate=25/1 \
+    gst-launch-1.0 -q videotestsrc num-buffers=750 pattern=smpte horizontal-speed=4 ! video/x-raw,width=1920,height=1080,framerate=25/1 \
         ! x264enc speed-preset=veryfast bitrate=6000 key-int-max=50 ! h264parse ! queue ! matroskamux name=m \
         ! filesink location="$clip" \
         audiotestsrc num-buffers=1407 ! audio/x-raw,rate=48000,channels=2 ! lamemp3enc ! mpegaudioparse ! queue ! m.
@@ -39,7 +39,7 @@ print(f"{children.children_user + children.children_system:.3f} {playing if play
 PY
 }
 
-total() { awk '{cpu += $1; play += $2} END {printf "%.3f %.3f", cpu / NR, play / NR}'; }
+total() { awk '{cpu += $1; play += $2} END {printf "%.3f %.3f\n", cpu / NR, play / NR}'; }
 
 : > "$work/qorva.txt"; : > "$work/gst.txt"
 for ((i = 1; i <= runs; i++)); do
