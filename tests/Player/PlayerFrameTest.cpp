@@ -32,8 +32,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "player_frame_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals may be gone by the time static objects are.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 bool ProcessUntil(const std::function<bool()>& done, int timeoutMs)

@@ -33,12 +33,14 @@ public:
             _exit(127);
         }
         close(pipeFds[1]);
-        // Xvfb writes the display number once it accepts clients; bounded by the test's timeout.
-        char buffer[16] = {};
-        ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
-        close(pipeFds[0]);
-        if (got > 0)
-            Display = ":" + std::string(buffer, strcspn(buffer, "\n"));
+        // Xvfb writes the display number and a line end once it accepts clients.
+        std::string number;
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ReadEnd = pipeFds[0];  // kept open: Xvfb fails when its write meets a closed pipe
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            Display = ":" + number;
     }
     ~XvfbServer()
     {
@@ -46,8 +48,11 @@ public:
             kill(Pid, SIGTERM);
             waitpid(Pid, nullptr, 0);
         }
+        if (ReadEnd >= 0)
+            close(ReadEnd);
     }
     pid_t Pid = -1;
+    int ReadEnd = -1;
     std::string Display;
 };
 
@@ -62,8 +67,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "player_frame_xvfb_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals may be gone by the time static objects are.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 void ProcessFor(int ms)
