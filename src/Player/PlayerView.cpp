@@ -326,8 +326,14 @@ void TPlayerView::BuildMenu()
         return action;
     };
 
-    for (const TMenuRow& row : MenuRows) {
+    // Everything under a submenu hidden in DVD player mode goes with it.
+    auto dvdHidden = [this](int parent) {
+        auto it = FFlags.find(parent);
+        return it != FFlags.end() ? it->second & mfDVDHidden : 0u;
+    };
+    for (TMenuRow row : MenuRows) {
         QMenu* parent = menus.at(row.Parent);
+        row.Flags |= dvdHidden(row.Parent);
         QAction* action;
         if (row.Id == 0) {
             action = parent->addSeparator();
@@ -355,7 +361,8 @@ void TPlayerView::BuildMenu()
                 std::string name = (load ? "SubMenuLadujUstawienie" : "SubMenuUstawienie") + std::to_string(i + 1);
                 QKeyCombination key = load ? QKeyCombination(Ctrl, BookmarkKey(i))
                                            : QKeyCombination(Ctrl | Shift, BookmarkKey(i));
-                addItem(menus[row.Id], load ? LoadBookmarkAction(i) : SaveBookmarkAction(i), name.c_str(), key, 0);
+                addItem(menus[row.Id], load ? LoadBookmarkAction(i) : SaveBookmarkAction(i), name.c_str(), key,
+                        mfDVDHidden);
             }
         }
     }
