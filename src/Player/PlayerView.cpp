@@ -4,6 +4,7 @@
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "Player/ActionTable.h"
+#include "Player/FilterGraphProperitesWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
@@ -425,6 +426,7 @@ void TPlayerView::InstallBuiltInCommands()
     FHandlers[MenuPrzewinWsteczSmall] = [this, &s] { Seek(-s.RewindForwardNormalStep, true); };
     FHandlers[MenuPrzewinDoPrzoduSmall] = [this, &s] { Seek(s.RewindForwardNormalStep, true); };
     FHandlers[MenuWiekszaSzybkosc] = [frame] { frame->SetFrameSpeed(frame->FrameSpeed() * RateStep); };
+    FHandlers[MenuOptionsFilterInUse] = [frame] { ShowFiltersInUse(frame); };
     FHandlers[MenuNormalnaszybkosc] = [frame] { frame->SetFrameSpeed(1.0); };
     FHandlers[MenuMniejszaSzybkosc] = [frame] { frame->SetFrameSpeed(frame->FrameSpeed() / RateStep); };
     if (!FDVDPlayerMode)
