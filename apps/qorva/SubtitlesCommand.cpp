@@ -54,13 +54,20 @@ double TakeFrameRate(Arguments& arguments)
     return value;
 }
 
+// False, with a message, when path names no file.
+bool RequireFile(const std::string& path)
+{
+    if (FileExists(path))
+        return true;
+    std::fprintf(stderr, "qorva subtitles: cannot read %s\n", path.c_str());
+    return false;
+}
+
 // Loads path into list with sorting on; false (message printed) when the file is missing.
 bool LoadList(TFilmCaptionList& list, const std::string& path, double frameRate)
 {
-    if (!FileExists(path)) {
-        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", path.c_str());
+    if (!RequireFile(path))
         return false;
-    }
     list.LoadFromFile(path, true, DefaultDuration, frameRate);
     return true;
 }
@@ -68,12 +75,9 @@ bool LoadList(TFilmCaptionList& list, const std::string& path, double frameRate)
 int RunDetect(Arguments& arguments)
 {
     ExpectArguments(arguments, 1, "FILE");
-    const std::string& path = arguments[0];
-    if (!FileExists(path)) {
-        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", path.c_str());
+    if (!RequireFile(arguments[0]))
         return ecFailure;
-    }
-    auto format = DetectSubtitleFormat(path);
+    auto format = DetectSubtitleFormat(arguments[0]);
     if (!format) {
         Print("none\n");
         return ecFailure;
@@ -198,10 +202,8 @@ int RunFind(Arguments& arguments)
     if (!(mediaDuration >= 0) || !std::isfinite(mediaDuration))
         throw UsageError("--duration must be a number of seconds, 0 or more");
     ExpectArguments(arguments, 1, "MEDIA");
-    if (!FileExists(arguments[0])) {
-        std::fprintf(stderr, "qorva subtitles: cannot read %s\n", arguments[0].c_str());
+    if (!RequireFile(arguments[0]))
         return ecFailure;
-    }
     TSubtitleLoader loader;
     loader.Search(arguments[0], frameRate, mediaDuration);
     for (const auto& candidate : loader.SelectedCandidates())

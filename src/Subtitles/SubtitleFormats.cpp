@@ -14,7 +14,7 @@
 namespace {
 
 // Larger files are refused rather than read whole into memory.
-constexpr uint64_t MaxSubtitleFileSize = 1ull << 30;
+constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
 
 constexpr double SecondsPerDay = 86400.0;
 

@@ -40,6 +40,16 @@ std::vector<TParsed> ParseText(const std::string& name, const std::string& conte
     return Parse(path, *format, frameRate);
 }
 
+void ExpectCaptions(const std::vector<TParsed>& captions, const std::vector<TParsed>& expected)
+{
+    ASSERT_EQ(captions.size(), expected.size());
+    for (size_t i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(captions[i].Text, expected[i].Text) << i;
+        EXPECT_NEAR(captions[i].Start, expected[i].Start, 1e-6) << i;
+        EXPECT_NEAR(captions[i].End, expected[i].End, 1e-6) << i;
+    }
+}
+
 struct TFixture {
     const char* File;
     TSubtitleFormat Format;
@@ -74,13 +84,7 @@ TEST(SubtitleFormats, FixturesDetectAndParse)
         SCOPED_TRACE(fixture.File);
         auto format = DetectSubtitleFormat(Formats + fixture.File);
         ASSERT_EQ(format, fixture.Format);
-        auto captions = Parse(Formats + fixture.File, fixture.Format);
-        ASSERT_EQ(captions.size(), fixture.Captions.size());
-        for (size_t i = 0; i < captions.size(); ++i) {
-            EXPECT_EQ(captions[i].Text, fixture.Captions[i].Text) << i;
-            EXPECT_NEAR(captions[i].Start, fixture.Captions[i].Start, 1e-6) << i;
-            EXPECT_NEAR(captions[i].End, fixture.Captions[i].End, 1e-6) << i;
-        }
+        ExpectCaptions(Parse(Formats + fixture.File, fixture.Format), fixture.Captions);
     }
 }
 
@@ -152,13 +156,7 @@ TEST(SubtitleFormats, ParsingRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Content);
-        auto captions = ParseText(c.Name, c.Content);
-        ASSERT_EQ(captions.size(), c.Captions.size());
-        for (size_t i = 0; i < captions.size(); ++i) {
-            EXPECT_EQ(captions[i].Text, c.Captions[i].Text);
-            EXPECT_NEAR(captions[i].Start, c.Captions[i].Start, 1e-6);
-            EXPECT_NEAR(captions[i].End, c.Captions[i].End, 1e-6);
-        }
+        ExpectCaptions(ParseText(c.Name, c.Content), c.Captions);
     }
 }
 
