@@ -277,7 +277,32 @@ TQorvaIniFile::TQorvaIniFile(std::string fileName) : TQorvaCustomIniFile(std::mo
 
 TQorvaIniFile::~TQorvaIniFile()
 {
-    EndUpdate();
+    // Writes of an update that an error interrupted still reach the file, as they would have
+    // one by one.
+    FUpdateDepth = 0;
+    try {
+        UpdateFile();
+    } catch (const std::exception& error) {
+        TraceFormat("[TQorvaIniFile.Destroy] %s", error.what());
+    }
+}
+
+void TQorvaIniFile::UpdateFile()
+{
+    if (!FPending)
+        return;
+    FPending = false;
+    std::string text;
+    for (const auto& line : FPendingLines)
+        text += line + "\r\n";
+    FPendingLines.clear();
+    WriteToDisk(text, FPendingEncoding);
+}
+
+void TQorvaIniFile::EndUpdate()
+{
+    if (FUpdateDepth > 0 && --FUpdateDepth == 0)
+        UpdateFile();
 }
 
 void TQorvaIniFile::Open()
@@ -388,6 +413,10 @@ void TQorvaIniFile::ReadSectionValues(const std::string& section, std::vector<st
 // The file as it is on disk now (another program may have changed it since it was indexed).
 std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encoding) const
 {
+    if (FPending) {
+        encoding = FPendingEncoding;
+        return FPendingLines;
+    }
     encoding = TTextEncoding::teUtf8;
     std::string text;
     if (auto current = ReadIniText(FileName(), encoding))
@@ -405,6 +434,21 @@ void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncodi
     std::string text;
     for (const auto& line : lines)
         text += line + "\r\n";
+    if (FUpdateDepth == 0) {
+        WriteToDisk(text, encoding);
+        return;
+    }
+    if (IsReadOnlyFile(FileName()))
+        throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
+    FPendingLines = lines;
+    FPendingEncoding = encoding;
+    FPending = true;
+    FText = std::move(text);
+    BuildIndex();
+}
+
+void TQorvaIniFile::WriteToDisk(const std::string& text, TTextEncoding encoding)
+{
     // Windows-1250 is kept while every character fits; UTF-16 files become UTF-8.
     bool keep = encoding == TTextEncoding::teWindows1250 || encoding == TTextEncoding::teUtf8Bom;
     bool fits = true;
@@ -422,7 +466,7 @@ void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncodi
         throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
     if (!WriteFileAtomic(target, bytes))
         throw EIniFileError(FormatText("Cannot write file \"%s\"", FileName().c_str()));
-    FText = std::move(text);
+    FText = text;
     FEncoding = encoding;
     FIsOpen = true;
     BuildIndex();

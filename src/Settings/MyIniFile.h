@@ -87,10 +87,12 @@ public:
     void ReadSectionValues(const std::string& section, std::vector<std::string>& strings) override;
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& key) override;
-    // Every write reaches the disk at once, so these have nothing to do.
-    void UpdateFile() override {}
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
+    // Outside BeginUpdate/EndUpdate every write reaches the disk at once. Between them the
+    // writes collect in memory (reads see them) and the outermost EndUpdate (or UpdateFile)
+    // rewrites the file once: a whole settings save is one rewrite instead of a hundred.
+    void UpdateFile() override;
+    void BeginUpdate() override { ++FUpdateDepth; }
+    void EndUpdate() override;
     virtual bool ValueExists(const std::string& section, const std::string& key);
 
     // False when the file could be neither read nor created (then reads give defaults).
@@ -115,6 +117,7 @@ private:
     const TIndexedSection* FindSection(const std::string& section) const;
     std::vector<std::string> LoadLinesForRewrite(TTextEncoding& encoding) const;
     void SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding);
+    void WriteToDisk(const std::string& text, TTextEncoding encoding);
 
     bool FIsOpen = false;
     std::string FText;  // the file's text (UTF-8) as last read or written
@@ -122,6 +125,10 @@ private:
     std::map<std::string, TIndexedSection> FSectionIndex;  // by upper-cased name
     std::string FCachedSectionName;
     std::vector<TCachedLine> FCachedLines;
+    int FUpdateDepth = 0;
+    bool FPending = false;  // FPendingLines hold writes not yet on disk
+    std::vector<std::string> FPendingLines;
+    TTextEncoding FPendingEncoding = TTextEncoding::teUtf8;
 };
 
 // The class the settings and language code use: adds the defaults-only switch.

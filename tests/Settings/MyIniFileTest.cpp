@@ -302,3 +302,29 @@ TEST(MyIniFile, RewriteStartsFromTheFileOnDisk)
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ini"));
     EXPECT_EQ(first.ReadString("b", "b", ""), "2");
 }
+
+TEST(MyIniFile, UpdateBatchesWritesIntoOneRewrite)
+{
+    TempFolder folder;
+    std::string path = folder.Write("batch.ini", "[A]\r\nx=1\r\n");
+    {
+        TQfsIniFile ini(path);
+        ini.BeginUpdate();
+        ini.WriteString("A", "x", "2");
+        ini.BeginUpdate();
+        ini.WriteString("B", "y", "3");
+        ini.EndUpdate();
+        ini.DeleteKey("A", "x");
+        EXPECT_EQ(ini.ReadString("B", "y", ""), "3");  // reads see the pending writes
+        EXPECT_EQ(ReadFileBytes(path).value(), "[A]\r\nx=1\r\n");  // the disk does not yet
+        ini.EndUpdate();
+        EXPECT_EQ(ReadFileBytes(path).value(), "[A]\r\n\r\n[B]\r\ny=3\r\n");
+    }
+    {
+        // An update cut short by an error still leaves its writes in the file.
+        TQfsIniFile ini(path);
+        ini.BeginUpdate();
+        ini.WriteString("B", "y", "4");
+    }
+    EXPECT_EQ(ReadFileBytes(path).value(), "[A]\r\n\r\n[B]\r\ny=4\r\n");
+}
