@@ -96,8 +96,16 @@ public:
     }
 
     const bool Native;
+    std::function<void()> OnWinIdChange;
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange && Native && OnWinIdChange)
+            OnWinIdChange();
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (Native)
@@ -132,6 +140,13 @@ TDShowPlayerFrame::TDShowPlayerFrame(QWidget* parent) : QWidget(parent)
     FLabel->resize(width(), FLineHeight);
 
     FVideo = new TVideoWindow(this, QGuiApplication::platformName() == "xcb");
+    // The native window was re-created (a new parent, full screen): the sink follows it.
+    FVideo->OnWinIdChange = [this] {
+        if (HasVideoWindow())
+            FGraph->SetWindowHandle(uintptr_t(FVideo->winId()));
+        TraceFormat("[B]CMRecreateWnd. Handles: %lld = %lld ?", (long long)FVideo->winId(),
+                    (long long)(Graph() ? FGraph->WindowHandle() : 0));
+    };
     FGraph = std::make_unique<TMediaGraph>(
         [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); });
     FGraph->SetEventNotify([this] { TakeGraphEvents(); });
