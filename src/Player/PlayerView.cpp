@@ -694,8 +694,8 @@ void TPlayerView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (Hooks.PauseSubtitleThread)
         Hooks.PauseSubtitleThread();
-    if (TransparentSubtitles())
-        FFrame->setGeometry(rect());
+    // Also in label mode: a zoom or fitting mode may have ended the frame's own alignment.
+    FFrame->setGeometry(rect());
     if (Hooks.AlignSubtitleWindow)
         Hooks.AlignSubtitleWindow();
     PlaceAdvertLabels();

@@ -431,9 +431,16 @@ TEST_F(PlayerViewTest, FullScreenAndPlacement)
     const QRect normal = View->geometry();
     EXPECT_EQ(normal, QRect(40, 30, 320, 200));
 
+    // Opening fits the picture, which ends the frame's own alignment: the window keeps it filled.
+    Settings->SubtitleTransparent = false;
+    ASSERT_TRUE(View->Frame()->Open(Clips().VideoAvi, false));
+    View->resize(360, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View->Frame()->geometry(), View->rect());
+    View->setGeometry(normal);
+
     std::vector<bool> changes;
     View->OnFullScreenChange = [&](bool on) { changes.push_back(on); };
-    ASSERT_TRUE(View->Frame()->Open(Clips().VideoAvi, false));
     View->SwitchFullScreen(true);
     EXPECT_TRUE(View->FullScreen());
     EXPECT_EQ(View->NormalGeometry(), normal);
