@@ -449,6 +449,15 @@ TEST_F(PlayerFrameTest, FiltersInUseWindow)
         window.lvFilters->setCurrentItem(item);
         EXPECT_EQ(window.bbShowProperties->isEnabled(), entry.PropertyCount > 0) << entry.Name;
     }
+
+    // Whole megabytes rounded down, then the exact size; a file that did not play keeps its name.
+    std::string big = Folder / "big.avi";
+    std::filesystem::resize_file(Folder.Write("big.avi", "junk"), 3 * 1048576 + 1048575);
+    EXPECT_FALSE(Frame->Open(big, false));
+    TFilterGraphProperties failed(Frame);
+    EXPECT_EQ(failed.laFileSizeWork->text(), "3 MB (4194303 b)");
+    EXPECT_EQ(failed.lvFilters->topLevelItemCount(), 0);
+    EXPECT_EQ(failed.laVideoSizeWork->text(), "0 x 0");
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
