@@ -4,6 +4,7 @@
 #include "Player/AudioDecoderSettings.h"
 #include "Player/FilterPropertiesDialog.h"
 #include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
 #include "qlib/Trace.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ private:
 } // namespace
 
 std::function<void(const std::string&)> TDShowPlayerFrame::ErrorBox = [](const std::string& text) {
-    QMessageBox::critical(nullptr, "Error", QString::fromStdString(text));
+    QMessageBox::critical(nullptr, QString::fromStdString(Language().GetText(151)), QString::fromStdString(text));
 };
 
 // The graph's video window: a native child window the sink draws into, or, where there is
