@@ -2,6 +2,7 @@
 // wires the windows together and decides what happens on open, play, media end and exit.
 #pragma once
 
+#include "Player/PlayerDialogs.h"
 #include "Player/PlayerTools.h"
 #include "qlib/QCSSync.h"
 
@@ -179,14 +180,15 @@ public:
     bool SubtitleTimerWanted = false;
     int PlayerMode = 2;  // 1 in DVD player mode
 
-    // Shows a message box; tests replace it (no one answers a modal box there).
-    // Returns true for Yes/OK.
-    std::function<bool(const std::string& text, const std::string& caption, int kind)> MessageBox;
-    enum { mbError, mbInformation, mbQuestion };
-    // The file dialogs; tests replace them. Empty result = cancelled.
+    // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
+    // answers a modal dialog there. Empty results = cancelled.
+    std::function<bool(const std::string& text, const std::string& caption, TMessageKind kind)> MessageBox;
     std::function<std::vector<std::string>(const std::string& folder, const std::string& filter, bool multi)> OpenFilesDialog;
     std::function<std::string(const std::string& folder, const std::string& filter)> SaveFileDialog;
     std::function<std::string(const std::string& folder, bool& recursive)> FolderDialog;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void WireView();

@@ -1,0 +1,359 @@
+// TQorvaPlayer: opening media into the frame, the playlist commands, the end of a medium and
+// keeping the controls and the video window current.
+#include "Player/QorvaPlayerApp.h"
+
+#include "Player/M3UFile.h"
+#include "Player/PlayListTools.h"
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
+#include "Subtitles/SubTools.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
+#include "Subtitles/TextCaptionList.h"
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+
+std::string TQorvaPlayer::MediaFileFilter()
+{
+    return FormatText(
+        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT;*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG|"
+        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT|"
+        "%s |*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG|%s (*.M3U)|*.M3U|"
+        "%s (*.MPG,*.MPEG,*.MPEG)|*.MPG;*.MPEG;*.MPEG|%s (*.AVI)|*.AVI|%s (*.MOV)|*.MOV|%s (*.DAT)|*.DAT|"
+        "%s (*.ASF)|*.ASF|%s (*.WMV)|*.WMV|%s (*.MP3,*.MP2,*.MP1)|*.MP3;*.MP2;*.MP1|%s (*.WAV)|*.WAV|%s (*.*)|*.*",
+        GetText(181).c_str(), GetText(170).c_str(), GetText(182).c_str(), GetText(180).c_str(), GetText(171).c_str(),
+        GetText(172).c_str(), GetText(173).c_str(), GetText(174).c_str(), GetText(175).c_str(), GetText(177).c_str(),
+        GetText(178).c_str(), GetText(179).c_str(), GetText(176).c_str());
+}
+
+void TQorvaPlayer::OpenMedia(const std::string& fileName)
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    bool opened = frame->Open(fileName, false);
+    CurrentFileName = opened ? frame->FileName() : std::string();
+    if (opened)
+        FPlayList->SetDuration(fileName, frame->FileDuration());
+    UpdateMediaInfo(true);
+
+    if (opened && Settings->LoadSubtitles) {
+        // A subtitle file the playlist names for this film (the command line, the user's own
+        // choice) wins over the loader's best guess.
+        std::string subtitle;
+        int position = FPlayList->IndexOfFile(fileName);
+        if (TPlayListItem* entry = FPlayList->Entry(position); entry && FileExists(entry->SubtitleName))
+            subtitle = entry->SubtitleName;
+        SubtitleLoader->Search(CurrentFileName, frame->FrameRate(), frame->FileDuration());
+        if (subtitle.empty())
+            subtitle = SubtitleLoader->Current();
+        if (!subtitle.empty())
+            LoadSubtitleFile(subtitle);
+    }
+    UpdateViewVisibility();
+}
+
+void TQorvaPlayer::ApplyAutoStart()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame || !frame->IsLoaded())
+        return;
+    if (!Settings->AutoPlay)
+        frame->Pause();
+    else if (Settings->AutoFullScreen)
+        ToggleFullScreenAndPlay();
+    else
+        frame->Play();
+}
+
+void TQorvaPlayer::PlaySelected(bool skipAutoStart)
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    frame->SetAudioVolume(GetVolume());
+    TPlayListItem* selected = FPlayList->Current();
+    OpenMedia(selected ? selected->FileName : std::string());
+    if (skipAutoStart) {
+        UpdateControls();
+        return;
+    }
+    if (selected)
+        ApplyAutoStart();
+    UpdateControls();
+    PlayerViewChangedPositionEvent(0);
+}
+
+void TQorvaPlayer::LoadFilms()
+{
+    if (PlayerMode == 1)
+        return;
+    auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
+    if (files.empty())
+        return;
+    CloseMedia();
+    try {
+        FPlayList->Clear();
+        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, true);
+    } catch (const std::exception& error) {
+        MessageBox(error.what(), GetText(151), mbError);
+    }
+    if (!FPlayList->Current() && FPlayList->Count() > 0)
+        FPlayList->SelectPosition(0);
+    PlaySelected(false);
+    Settings->SetMediaPath(ExtractFilePath(files.front()));
+}
+
+void TQorvaPlayer::AddFilms()
+{
+    if (PlayerMode == 1)
+        return;
+    auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
+    if (files.empty())
+        return;
+    bool wasEmpty = FPlayList->Count() == 0;
+    try {
+        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
+    } catch (const std::exception& error) {
+        MessageBox(error.what(), GetText(151), mbError);
+    }
+    if (wasEmpty && FPlayList->Count() > 0) {
+        FPlayList->SelectPosition(0);
+        PlaySelected(false);
+    }
+}
+
+std::vector<std::string> TQorvaPlayer::CollectDirectoryFiles(const std::string& folder, bool recursive)
+{
+    static const char* const Extensions[] = {".MPG", ".MPEG", ".AVI", ".MOV", ".DAT", ".ASF", ".WMV", ".MP3", ".MP2", ".MP1"};
+    std::vector<std::string> result;
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        std::string current = pending.back();
+        pending.pop_back();
+        TraceFormat("Searching directory \"%s\"", current.c_str());
+        std::vector<std::string> found, folders;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+            std::string path = it->path().string();
+            if (it->is_directory(error)) {
+                if (recursive && !it->is_symlink(error))
+                    folders.push_back(path);
+                continue;
+            }
+            std::string ext = ExtractFileExt(path);
+            if (std::any_of(std::begin(Extensions), std::end(Extensions),
+                            [&](const char* known) { return SameText(ext, known); }))
+                found.push_back(path);
+        }
+        TraceFormat(" * Found %d files", int(found.size()));
+        std::sort(found.begin(), found.end());
+        result.insert(result.end(), found.begin(), found.end());
+        std::sort(folders.rbegin(), folders.rend());
+        pending.insert(pending.end(), folders.begin(), folders.end());
+    }
+    return result;
+}
+
+void TQorvaPlayer::AddDirectory()
+{
+    if (PlayerMode == 1)
+        return;
+    bool recursive = false;
+    std::string folder = FolderDialog(Settings->GetMediaDirPath(), recursive);
+    if (folder.empty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<std::string> files = CollectDirectoryFiles(folder, recursive);
+    QApplication::restoreOverrideCursor();
+    bool wasEmpty = FPlayList->Count() == 0;
+    FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
+    Settings->SetMediaDirPath(folder);
+    if (wasEmpty && FPlayList->Count() > 0) {
+        FPlayList->SelectPosition(0);
+        PlaySelected(false);
+    }
+}
+
+void TQorvaPlayer::SavePlaylist()
+{
+    if (FPlayList->Count() == 0)
+        return;
+    std::string filter = FormatText("%s (*.M3U)|*.M3U|", GetText(180).c_str());
+    std::string name = SaveFileDialog(Settings->MediaPath(), filter);
+    if (name.empty())
+        return;
+    if (ExtractFileExt(name).empty())
+        name += ".m3u";
+    std::vector<std::string> files;
+    for (int i = 0; i < FPlayList->Count(); ++i)
+        files.push_back(FPlayList->Entry(i)->FileName);
+    if (!WriteM3UFile(name, files))
+        MessageBox(FormatText("%s: %s", GetText(151).c_str(), name.c_str()), GetText(151), mbError);
+}
+
+bool TQorvaPlayer::IsDroppableFile(const std::string& fileName)
+{
+    static const char* const Extensions[] = {".AVI", ".MOV", ".MPG", ".MPEG", ".WMV", ".AC3",
+                                             ".DAT", ".ASF", ".MP3", ".MP2", ".MP1", ".WAV"};
+    std::string ext = UpperCase(ExtractFileExt(fileName));
+    return std::find(std::begin(Extensions), std::end(Extensions), ext) != std::end(Extensions) && FileExists(fileName);
+}
+
+void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
+{
+    if (PlayerMode == 1)
+        return;
+    bool wasEmpty = FPlayList->Count() == 0;
+    int added = 0;
+    for (const std::string& name : files) {
+        if (!IsDroppableFile(name) || FPlayList->IndexOfFile(name) >= 0)
+            continue;
+        std::string subtitle;
+        if (Settings->AutoLoadText)
+            if (auto found = FindSubtitleFile("", name))
+                subtitle = *found;
+        if (FPlayList->AddEntry(name, subtitle, -1))
+            ++added;
+    }
+    if (added == 0 || !wasEmpty)
+        return;
+    FPlayList->SelectPosition(0);
+    OpenMedia(FPlayList->Current()->FileName);
+    if (CurrentFileName.empty())
+        return;
+    ApplyAutoStart();
+    UpdateControls();
+    PlayerViewChangedPositionEvent(0);
+}
+
+void TQorvaPlayer::PlayListItemActivated(int position)
+{
+    CloseMedia();
+    FPlayList->SelectPosition(position);
+    PlaySelected(false);
+}
+
+void TQorvaPlayer::MediaEnded()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    std::string next = FPlayList->NextFile(frame->FileName());
+    if (!next.empty()) {
+        SetSubtitleTimerActive(false);
+        OpenMedia(next);
+        frame->Play();
+        CurrentFileName = frame->FileName();
+        UpdateControls();
+        if (IsFullScreen())
+            SetCursorHidden(false, true);
+        return;
+    }
+    SetFullScreen(false);
+    UpdateMediaInfo(false);
+    RefreshPosition();
+    UpdateControls();
+    UpdateViewVisibility();
+    if (Settings->ExitOnMediaFinished || Settings->ExitOnMediaFinishedNow)
+        ExitPlayer();
+}
+
+void TQorvaPlayer::CloseMedia()
+{
+    if (TDShowPlayerFrame* frame = Frame()) {
+        frame->Stop(true);
+        frame->Close();
+    }
+    CurrentFileName.clear();
+    ClearSubtitles();
+    UpdateControls();
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls, position and visibility
+
+void TQorvaPlayer::UpdateControls()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (InUpdate || !frame)
+        return;
+    {
+        std::lock_guard guard(Sync);
+        InUpdate = true;
+        SetSubtitleTimerActive(frame->IsLoaded());
+        if (frame->IsLoaded() && !frame->HasVolumeControl())
+            VolumeControlAvailable = false;
+        InUpdate = false;
+    }
+    FView->UpdateMenuState();
+}
+
+void TQorvaPlayer::UpdateMediaInfo(bool withRange)
+{
+    RefreshPosition();
+}
+
+void TQorvaPlayer::RefreshPosition()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    double position = frame->IsLoaded() ? frame->FilePosition() : 0;
+    PlayerViewChangedPositionEvent(position);
+}
+
+void TQorvaPlayer::PlayerViewChangedPositionEvent(double position)
+{
+    // The slider and the time, state and video labels live on the control panel.
+    if (InUpdate || !Panel || !Frame())
+        return;
+    TraceFormat("[TQorvaPlayer.PlayerViewChangedPositionEvent] FilePosition = %f", position);
+}
+
+void TQorvaPlayer::UpdateViewVisibility()
+{
+    if (Terminating || !FView)
+        return;
+    bool minimized = FView->isMinimized();
+    switch (Settings->HideVideoWindowForAudioFile ? 1 : 0) {
+    case 0:
+        if (!FView->isVisible() && !minimized)
+            FView->show();
+        break;
+    case 1:
+        if (minimized || !Frame()->VideoRendererActive()) {
+            if (IsFullScreen())
+                SetFullScreen(false);
+            FView->hide();
+        } else {
+            FView->show();
+        }
+        break;
+    }
+}
+
+void TQorvaPlayer::RestoreFromMinimized()
+{
+    if (!FView || !FView->isMinimized())
+        return;
+    FView->showNormal();
+    UpdateViewVisibility();
+    FView->raise();
+    FView->activateWindow();
+}
+
+void TQorvaPlayer::ShowPlaylist(bool visible)
+{
+    Settings->PlayListVisible = visible;
+}

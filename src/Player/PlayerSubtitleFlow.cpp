@@ -1,0 +1,303 @@
+// TQorvaPlayer: loading subtitle files into the caption list and pacing them in the frame's
+// label; font, position and timing commands.
+#include "Player/QorvaPlayerApp.h"
+
+#include "Player/PlayListTools.h"
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaSettings.h"
+#include "Platform/Screen.h"
+#include "Settings/Languages.h"
+#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/SubtitleIntellect.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
+#include "Subtitles/TextCaptionList.h"
+#include "qlib/FileTools.h"
+#include "qlib/Trace.h"
+
+#include <QFontDialog>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// Seconds one time-correction command moves every caption.
+constexpr double TimeCorrectionStep = 0.5;
+
+void ConfigureIntellect(TSubtitleIntellect& intellect, const TSettings& settings)
+{
+    intellect.CalculateTextDuration = settings.CalculateTextDuration;
+    intellect.SingleCharDuration = settings.SingleCharDuration;
+    intellect.MinTextDuration = settings.MinTextDuration;
+    intellect.DefaultTextDuration = settings.DefaultTextDuration;
+    intellect.AllowedTextConcat = settings.AllowedTextConcat;
+    intellect.MaxTextLineCountForConcat = settings.MaxTextLineCountForConcat;
+    intellect.AllowedCharLengthForConcat = settings.AllowedCharLengthForConcat;
+    intellect.AllowedTextShift = settings.AllowedTextShift;
+    intellect.MaxTextShiftOffset = settings.MaxTextShiftOffset;
+    intellect.TextPauseDelay = settings.TextPauseDelay;
+}
+
+TCaptionFont CaptionFontOf(const TSubtitleFont& font)
+{
+    TCaptionFont result;
+    result.Name = font.FontName;
+    result.Charset = font.Charset;
+    result.Size = font.Size;
+    result.Colour = font.Color;
+    result.Bold = font.Style & 1;
+    result.Border = font.Border;
+    return result;
+}
+
+} // namespace
+
+bool TQorvaPlayer::TransparentMode() const
+{
+    // Transparent captions need their window and thread; until they exist the label shows them.
+    return Settings->SubtitleTransparent && SubtitleWindow && SubtitleThread;
+}
+
+bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
+{
+    TDShowPlayerFrame* frame = Frame();
+    SetSubtitleTimerActive(false);
+
+    TCaptionFont font = CaptionFontOf(SubtitleFont);
+    auto list = std::make_unique<TFilmCaptionList>(&font);
+    list->Transparent = TransparentMode();
+    list->DefaultFrameRate = Settings->SubtitleFPS;
+    double duration = Settings->DefaultTextDuration > 0 ? Settings->DefaultTextDuration : 4.0;
+    double rate = frame && frame->IsLoaded() ? frame->FrameRate() : 0;
+    bool loaded = false;
+    try {
+        loaded = list->LoadFromFile(fileName, true, duration, rate);
+        if (loaded && Settings->UseSubtitleIntelligence) {
+            TSubtitleIntellect intellect(list.get());
+            ConfigureIntellect(intellect, *Settings);
+            intellect.Analyse();
+        }
+    } catch (const std::exception& error) {
+        TraceFormat("[TQorvaPlayer.LoadSubtitleFile] %s: %s", fileName.c_str(), error.what());
+        list->Clear();
+        loaded = false;
+    }
+    if (!loaded)
+        TraceFormat("[TQorvaPlayer.LoadSubtitleFile] no captions in \"%s\"", fileName.c_str());
+    list->UpdateMaxLineCount();
+    CaptionList = std::move(list);
+    FLastLabelText.clear();
+
+    StartSubtitleDisplay();
+    AlignSubtitleWindow();
+    UpdateSubtitleLed();
+    return loaded;
+}
+
+void TQorvaPlayer::StartSubtitleDisplay()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    // Transparent mode hands the list to the subtitle window and thread once they exist.
+    frame->SetText(std::string());
+    frame->SetTextLinesCount(std::max(CaptionList->MaxLineCount, 1));
+    frame->SetTextVisible(CaptionList->Count() > 0);
+}
+
+void TQorvaPlayer::LoadNextSubtitles()
+{
+    std::string next = SubtitleLoader->Next();
+    if (!next.empty())
+        LoadSubtitleFile(next);
+}
+
+void TQorvaPlayer::ChooseSubtitles()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (PlayerMode == 1 || !frame)
+        return;
+    bool wasPlaying = frame->IsPlaying();
+    if (wasPlaying)
+        frame->Pause();
+    std::string filter = GetSubtitleFileFilter([](int id) { return GetText(id); });
+    std::vector<std::string> files = OpenFilesDialog(Settings->GetSubtitlePath(), filter, false);
+    if (!files.empty() && FileExists(files.front())) {
+        const std::string& chosen = files.front();
+        FPlayList->SetSubtitle(CurrentFileName, chosen);
+        LoadSubtitleFile(chosen);
+        Settings->SetSubtitlePath(ExtractFilePath(chosen));
+    }
+    if (wasPlaying)
+        frame->Play();
+}
+
+void TQorvaPlayer::ClearSubtitles()
+{
+    SetSubtitleTimerActive(false);
+    if (CaptionList)
+        CaptionList->Clear();
+    FLastLabelText.clear();
+    if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetText(std::string());
+        frame->SetTextVisible(false);
+    }
+    UpdateSubtitleLed();
+    UpdateControls();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pacing
+
+void TQorvaPlayer::SetSubtitleTimerActive(bool on)
+{
+    SubtitleTimerWanted = on;
+    if (TransparentMode()) {
+        SubtitleTimer->stop();
+        return;
+    }
+    if (on && !SubtitleTimer->isActive())
+        SubtitleTimer->start();
+    else if (!on)
+        SubtitleTimer->stop();
+}
+
+void TQorvaPlayer::SubtitleTimerEvent()
+{
+    if (TransparentMode()) {
+        SubtitleTimer->stop();
+        TraceLine("[TQorvaPlayer.SubtitleTimerEvent] Timer disabled!");
+        return;
+    }
+    UpdateText();
+    ClockTick();
+}
+
+void TQorvaPlayer::UpdateText()
+{
+    if (TransparentMode()) {
+        TraceLine("[TQorvaPlayer.UpdateText] ERROR: Timer should be Disabled!");
+        return;
+    }
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame || !frame->IsLoaded() || !CaptionList)
+        return;
+    std::string text = CaptionList->GetTextAt(frame->FilePosition());
+    frame->SetText(text);
+    if (!text.empty() && text != FLastLabelText && Settings->TTSEnabled && Speak)
+        Speak(text);
+    FLastLabelText = text;
+}
+
+void TQorvaPlayer::ClockTick()
+{
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame)
+        return;
+    // With no panel the countdown always runs (in full screen the panel counts as hidden).
+    if (CursorCountdown > 0 && --CursorCountdown == 0 && Settings->TurnOffCursorInFullScreenMode)
+        SetCursorHidden(true, false);
+    double position = 0;
+    if (frame->IsLoaded() && frame->PositionChangedSinceLast(position))
+        PlayerViewChangedPositionEvent(position);
+}
+
+void TQorvaPlayer::AlignSubtitleWindow()
+{
+    TDShowPlayerFrame* frame = Frame();
+    // The subtitle window's place is computed once it exists; the label places itself.
+    SetSubtitleTimerActive(frame && frame->IsLoaded());
+}
+
+void TQorvaPlayer::UpdateSubtitleLed()
+{
+    // The subtitle lamp sits on the control panel.
+}
+
+// ---------------------------------------------------------------------------------------
+// Font, position and timing commands
+
+void TQorvaPlayer::SubtitleFontBigger()
+{
+    if (TransparentMode()) {
+        SubtitleFont.Size = std::min(SubtitleFont.Size + 1, 64);
+        Settings->SubtitleTextFontSize = SubtitleFont.Size;
+        CaptionList->CaptionFont.Size = SubtitleFont.Size;
+    } else if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetTextFontHeight(std::min(frame->TextFontHeight() + 1, 40));
+    }
+}
+
+void TQorvaPlayer::SubtitleFontSmaller()
+{
+    if (TransparentMode()) {
+        SubtitleFont.Size = std::max(SubtitleFont.Size - 1, 16);
+        Settings->SubtitleTextFontSize = SubtitleFont.Size;
+        CaptionList->CaptionFont.Size = SubtitleFont.Size;
+    } else if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetTextFontHeight(std::max(frame->TextFontHeight() - 1, 8));
+    }
+}
+
+void TQorvaPlayer::SubtitleUp()
+{
+    Settings->SetSubtitleYPosition(Settings->SubtitleYPosition() - 3);
+    AlignSubtitleWindow();
+}
+
+void TQorvaPlayer::SubtitleDown()
+{
+    Settings->SetSubtitleYPosition(Settings->SubtitleYPosition() + 3);
+    AlignSubtitleWindow();
+}
+
+void TQorvaPlayer::SubtitleLeft()
+{
+    Settings->SetSubtitleXPosition(Settings->SubtitleXPosition() - 3);
+    AlignSubtitleWindow();
+}
+
+void TQorvaPlayer::SubtitleRight()
+{
+    Settings->SetSubtitleXPosition(Settings->SubtitleXPosition() + 3);
+    AlignSubtitleWindow();
+}
+
+void TQorvaPlayer::TimeCorrection(bool forward)
+{
+    CaptionList->Shift(forward ? TimeCorrectionStep : -TimeCorrectionStep);
+}
+
+void TQorvaPlayer::SubtitleFontDialog()
+{
+    TDShowPlayerFrame* frame = Frame();
+    QFont initial(QString::fromStdString(SubtitleFont.FontName), SubtitleFont.Size);
+    initial.setBold(SubtitleFont.Style & 1);
+    initial.setItalic(SubtitleFont.Style & 2);
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, initial, FView);
+    if (!ok)
+        return;
+    SubtitleFont.FontName = chosen.family().toStdString();
+    SubtitleFont.Size = chosen.pointSize() > 0 ? chosen.pointSize() : SubtitleFont.Size;
+    SubtitleFont.Style = uint8_t((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0));
+    if (TransparentMode()) {
+        SubtitleFont.Size = std::min(SubtitleFont.Size, 40);
+        Settings->SubtitleTextFontSize = SubtitleFont.Size;
+        CaptionList->CaptionFont = CaptionFontOf(SubtitleFont);
+    } else if (frame) {
+        frame->SetTextFontName(SubtitleFont.FontName);
+        frame->SetTextFontCharset(SubtitleFont.Charset);
+        frame->SetTextFontColor(SubtitleFont.Color);
+        frame->SetTextFontStyle(SubtitleFont.Style);
+        frame->SetTextFontHeight(SubtitleFont.Size);
+    }
+}
+
+void TQorvaPlayer::ApplyLabelFont()
+{
+    // The window sets the label's font from the settings when it creates the frame; the
+    // controller keeps word wrap and line count in step with the caption list.
+    if (TDShowPlayerFrame* frame = Frame())
+        frame->SetTextWordWrap(Settings->SubtitleWordWrap);
+}

@@ -1,0 +1,505 @@
+// TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
+#include "Player/QorvaPlayerApp.h"
+
+#include "Player/PlayListTools.h"
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
+#include "Subtitles/TextCaptionList.h"
+#include "Platform/Shell.h"
+#include "Platform/System.h"
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
+#include <cassert>
+#include <cmath>
+
+namespace {
+
+TQorvaPlayer* ThePlayer = nullptr;
+
+const char* const PlayerTitle = "Qorva Player XP 3.5";
+
+} // namespace
+
+TPlayerStartMode StartModeFromName(const std::string& name)
+{
+    static const char* const Names[] = {"DivX", "DVD", "AviDoctor", "Update", "TextEditor"};
+    for (int mode = 0; mode < 5; ++mode)
+        if (SameText(name, Names[mode]))
+            return TPlayerStartMode(mode);
+    return psmDivX;
+}
+
+std::string StartModeSwitch(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() < 10 || (argument[0] != '/' && argument[0] != '-'))
+            continue;
+        if (!SameText(argument.substr(1, 9), "startmode"))
+            continue;
+        if (argument.size() == 10)
+            return i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+        if (argument[10] == '=' || argument[10] == ':')
+            return argument.substr(11);
+    }
+    return {};
+}
+
+int SliderToVolume(int slider)
+{
+    slider = std::clamp(slider, 0, 100);
+    return int(std::lround(100 * std::log10(1 + 0.09 * slider)));
+}
+
+int VolumeToSlider(int volume)
+{
+    volume = std::clamp(volume, 0, 100);
+    return int(std::lround((std::pow(10.0, volume / 100.0) - 1) * 100 / 9));
+}
+
+int VolumeStep(int volume)
+{
+    return 10 - volume / 10;
+}
+
+std::string VideoInfoText(int width, int height, double rate, const std::string& framesPerSecond)
+{
+    if (rate <= 0)
+        return FormatText("%d x %d", width, height);
+    bool whole = std::fabs(rate - double(std::lround(rate * 10) / 10)) < 0.001;
+    return FormatText(whole ? "%d x %d, %1.0f " : "%d x %d, %1.3f ", width, height, rate) + framesPerSecond;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string settingsFileName)
+    : CommandLine(std::move(arguments)), MessageBox(ShowMessageBox), OpenFilesDialog(ChooseOpenFiles), SaveFileDialog(ChooseSaveFile),
+      FolderDialog(ChooseFolder)
+{
+    StartMode = StartModeFromName(StartModeSwitch(CommandLine));
+    PlayerMode = StartMode == psmDVD ? 1 : 2;
+    // Nothing to initialise for COM here; ComInitialized stays false.
+    FirstStart = true;
+
+    Settings = std::make_unique<TSettings>(settingsFileName.empty() ? TSettings::DefaultSettingsFileName()
+                                                                    : settingsFileName);
+    try {
+        if (!Settings->Load())
+            TraceLine("[TQorvaPlayer.Create] a bookmark of the settings file could not be read");
+    } catch (const std::exception& error) {
+        MessageBox(error.what(), GetText(151), mbError);
+    }
+    SetLanguage(Settings->Language);
+
+    SubtitleFont.FontName = Settings->SubtitleFontName;
+    SubtitleFont.Charset = Settings->SubtitleFontCharset;
+    SubtitleFont.Size = Settings->SubtitleTextFontSize;
+    SubtitleFont.Color = uint32_t(Settings->SubtitleFontColor);
+    SubtitleFont.Style = Settings->SubtitleFontStyle;
+    SubtitleFont.Border = Settings->SubtitleFontBorder();
+
+    SubtitleLoader = std::make_unique<TSubtitleLoader>();
+    FPlayList = std::make_unique<TListViewPlayList>();
+
+    Volume = 100;
+    VolumeControlAvailable = true;
+    SetVolume(Settings->AudioVolume);
+
+    std::string help = ExecutableFolder() + "QorvaPlayer.chm";
+    if (!FileExists(help))
+        TraceLine("[InitHelp] Warning: Help file \"" + help + "\" not found");
+
+    SubtitleTimer = new QTimer(this);
+    SubtitleTimer->setInterval(Settings->SubtitleTimerInterval());
+    connect(SubtitleTimer, &QTimer::timeout, this, &TQorvaPlayer::SubtitleTimerEvent);
+}
+
+TQorvaPlayer::~TQorvaPlayer()
+{
+    if (TrayIcon)
+        TrayIcon->hide();
+    delete TrayIcon;
+    TrayIcon = nullptr;
+    delete StartupTimer;
+    StartupTimer = nullptr;
+    SubtitleTimer->stop();
+    delete SubtitleTimer;
+    SubtitleTimer = nullptr;
+    SubtitleLoader.reset();
+    StoreSettingsAtExit();
+    if (!Settings->Save())
+        TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
+                    Settings->SettingsFileName().c_str());
+    if (TDShowPlayerFrame* frame = Frame()) {
+        // The frame outlives us inside its window; it must not call back into a freed controller.
+        frame->SetLinkSettings(nullptr);
+    }
+    Settings.reset();
+    CaptionList.reset();
+}
+
+void TQorvaPlayer::StoreSettingsAtExit()
+{
+    TSettings& s = *Settings;
+    TDShowPlayerFrame* frame = Frame();
+    if (TransparentMode() || !frame) {
+        s.SubtitleFontName = SubtitleFont.FontName;
+        s.SubtitleFontCharset = SubtitleFont.Charset;
+        s.SubtitleTextFontSize = SubtitleFont.Size;
+        s.SubtitleFontColor = TColor(SubtitleFont.Color);
+        s.SubtitleFontStyle = SubtitleFont.Style;
+        s.SetSubtitleFontBorder(SubtitleFont.Border);
+    } else {
+        s.SubtitleFontName = frame->TextFontName();
+        s.SubtitleFontCharset = uint8_t(frame->TextFontCharset());
+        s.SubtitleTextFontSize = frame->TextFontHeight();
+        s.SubtitleFontColor = TColor(frame->TextFontColor());
+        s.SubtitleFontStyle = uint8_t(frame->TextFontStyle());
+    }
+    if (FView) {
+        QRect bounds = FView->NormalGeometry();
+        s.PlayerViewPositionX = bounds.left();
+        s.PlayerViewPositionY = bounds.top();
+        s.PlayerViewWidth = bounds.width();
+        s.PlayerViewHeight = bounds.height();
+    }
+    s.AudioVolume = Volume;
+    s.PlayListShuffle = FPlayList->Shuffle;
+    s.PlayListRepeatMedia = FPlayList->RepeatList;
+    s.RunCount = s.RunCount + 1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TQorvaPlayer::Initialize(TPlayerView* view)
+{
+    assert(view && "QorvaPlayerApp: the video window must exist");
+    FView = view;
+    QApplication::setApplicationName(PlayerTitle);
+    FView->setWindowTitle(PlayerTitle);
+
+    WireView();
+
+    CaptionList = std::make_unique<TFilmCaptionList>();
+    CaptionList->Transparent = TransparentMode();
+    CaptionList->FrameRate = Settings->SubtitleFPS;
+    ApplyLabelFont();
+    AlignSubtitleWindow();
+
+    UpdateControls();
+    UpdateMediaInfo(true);
+    RefreshPosition();
+
+    if (FirstStart) {
+        FirstStart = false;
+        StartupTimer = new QTimer(this);
+        StartupTimer->setSingleShot(true);
+        StartupTimer->setInterval(333);
+        connect(StartupTimer, &QTimer::timeout, this, &TQorvaPlayer::StartupStep);
+        StartupTimer->start();
+    }
+
+    FPlayList->Shuffle = Settings->PlayListShuffle;
+    FPlayList->RepeatList = Settings->PlayListRepeatMedia;
+    Settings->WriteRegistryInfo();
+    if (Settings->RegisterExtentionsOnPlayerStart)
+        Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister,
+                                              Settings->GetExtensionsToUnregister());
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        TrayIcon->setToolTip(PlayerTitle);
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+                RestoreFromMinimized();
+        });
+        TrayIcon->setVisible(Settings->MinimizeToTray);
+    }
+    FView->installEventFilter(this);
+    UpdateViewVisibility();
+}
+
+void TQorvaPlayer::WireView()
+{
+    using namespace PlayerMenu;
+    TPlayerView& view = *FView;
+    view.OnStateChanged = [this] { UpdateControls(); };
+    view.OnEndPlaying = [this] { MediaEnded(); };
+    view.OnVideoClick = [this] { TogglePanel(); };
+    view.OnVideoDblClick = [this] { ToggleFullScreen(); };
+    view.OnPositionChanged = [this](double position) { PlayerViewChangedPositionEvent(position); };
+    view.OnExitRequest = [this] { ExitPlayer(); };
+    view.OnNewViewSize = [this](TScreenProportion& proportion) {
+        proportion = ScreenProportionFromInt(Settings->ScreenProportionOnNewViewSize);
+    };
+    // The panel follows the full-screen switch once it exists.
+    view.OnFullScreenChange = [](bool) {};
+
+    TPlayerViewHooks& hooks = view.Hooks;
+    hooks.MenuContext = [this] {
+        TMenuContext context;
+        context.HasCurrentFile = !CurrentFileName.empty();
+        context.VolumeControlAvailable = VolumeControlAvailable;
+        context.NextSubtitlesAvailable = SubtitleLoader->HasNext() && Settings->LoadSubtitles;
+        context.CaptionsExist = CaptionList && CaptionList->Count() > 0;
+        context.PlaylistVisible = Settings->PlayListVisible;
+        return context;
+    };
+    hooks.RefreshPosition = [this] { RefreshPosition(); };
+    hooks.SetFullScreen = [this](bool on) { SetFullScreen(on); };
+    hooks.ToggleFullScreenAndPlay = [this] { ToggleFullScreenAndPlay(); };
+    hooks.MoveSubtitleX = [this](int delta) { delta < 0 ? SubtitleLeft() : SubtitleRight(); };
+    hooks.AlignSubtitleWindow = [this] { AlignSubtitleWindow(); };
+    hooks.SetCursorCountdown = [this](int ticks) { CursorCountdown = ticks; };
+    hooks.SetCursorHidden = [this](bool hide, bool arm) { SetCursorHidden(hide, arm); };
+    hooks.UpdateControls = [this] { UpdateControls(); };
+    hooks.TransparentSubtitles = [this] { return TransparentMode(); };
+
+    view.SetCommandHandler(MenuFullScreen, [this] { ToggleFullScreen(); });
+    view.SetCommandHandler(MenuLauder, [this] { VolumeUp(); });
+    view.SetCommandHandler(MenuNoLaud, [this] { VolumeDown(); });
+    view.SetCommandHandler(Wikszaczcionka1, [this] { SubtitleFontBigger(); });
+    view.SetCommandHandler(Mniejszaczcionka1, [this] { SubtitleFontSmaller(); });
+    view.SetCommandHandler(MenuSubtitleYPosUp, [this] { SubtitleUp(); });
+    view.SetCommandHandler(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
+    view.SetCommandHandler(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
+    view.SetCommandHandler(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
+    view.SetCommandHandler(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
+    view.SetCommandHandler(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
+    view.SetCommandHandler(MenuPreferences, [this] { ShowPreferences(); });
+    view.SetCommandHandler(MenuFixAviFile, [this] { FixAviFile(); });
+    if (PlayerMode == 1)
+        return;
+    view.OnLanguageClick = [this](const std::string& name) { ChangeLanguage(name); };
+    view.OnDropFiles = [this](const std::vector<std::string>& files) { DropFiles(files); };
+    view.SetCommandHandler(MenuZaladujfilm, [this] { LoadFilms(); });
+    view.SetCommandHandler(MenuZaladujTekst, [this] { ChooseSubtitles(); });
+    view.SetCommandHandler(MenuZaladujNextText, [this] { LoadNextSubtitles(); });
+    view.SetCommandHandler(MenuCzyscTekst, [this] { ClearSubtitles(); });
+    view.SetCommandHandler(MenuPlaylist, [this] { ShowPlaylist(!Settings->PlayListVisible); });
+    for (int i = 0; i < BookmarkCount; ++i) {
+        view.SetCommandHandler(SubMenuLadujUstawienie1 + i, [this, i] { LoadFromBookmark(i); });
+        view.SetCommandHandler(SubMenuUstawienie1 + i, [this, i] {
+            SaveToBookmark(i);
+            FView->UpdateMenuState();
+        });
+    }
+}
+
+void TQorvaPlayer::StartupStep()
+{
+    if (StartupTimer) {
+        StartupTimer->stop();
+        StartupTimer->deleteLater();
+        StartupTimer = nullptr;
+    }
+    UpdateViewVisibility();
+    LoadFromBookmark(-1);
+    // The panel's hide-when-playing rule waits for the panel; the version check and the
+    // banners wait for the update and banner managers: with neither there is nothing to start.
+    if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
+        TraceFormat("[TQorvaPlayer.StartupStep] version check due (start mode %d)", int(StartMode));
+}
+
+// ---------------------------------------------------------------------------------------
+// Bookmarks
+
+bool TQorvaPlayer::LoadBookmarkData(int index, TBookmarkData& data)
+{
+    assert(index >= -1 && index <= 9 && "QorvaPlayerApp: bookmark index");
+    if (index == -1)
+        return Settings->ParseCommandLine(CommandLine, data);
+    return Settings->GetBookmark(index, data);
+}
+
+void TQorvaPlayer::LoadFromBookmark(int index)
+{
+    TBookmarkData data;
+    if (!LoadBookmarkData(index, data))
+        return;
+    CloseMedia();
+    QThread::msleep(11);
+
+    std::vector<std::string> films = SplitLines(data.Films);
+    std::vector<std::string> subtitles = SplitLines(data.Subtitles);
+    subtitles.resize(films.size());
+    try {
+        FPlayList->Clear();
+        FPlayList->AddFiles(films, &subtitles, Settings->AutoLoadText, true);
+    } catch (const std::exception& error) {
+        TraceFormat("[TQorvaPlayer.LoadFromBookmark] %s", error.what());
+    }
+    FPlayList->SelectPosition(data.SelectedMediaIndex);
+    if (!FPlayList->Current() && FPlayList->Count() > 0)
+        FPlayList->SelectPosition(0);
+    PlaySelected(true);
+
+    if (data.AutoFullScreen) {
+        Settings->FullScreenRect = TRect{0, 0, 0, 0};
+        if (!IsFullScreen())
+            ToggleFullScreenAndPlay();
+    }
+    UpdateControls();
+    TDShowPlayerFrame* frame = Frame();
+    if (!frame || !frame->IsLoaded()) {
+        UpdateViewVisibility();
+        return;
+    }
+    if (IsFullScreen()) {
+        SetCursorHidden(false, false);
+        Settings->ScreenProportionOnNewViewSize = data.ScreenProportion;
+        frame->SetScreenProportion(ScreenProportionFromInt(data.ScreenProportion));
+    }
+    if (data.PlayPosition > 0)
+        frame->SetFilePosition(data.PlayPosition);
+    if (data.AutoPlay || IsFullScreen())
+        frame->Play();
+    else
+        frame->Pause();
+    UpdateViewVisibility();
+}
+
+bool TQorvaPlayer::SaveToBookmark(int index)
+{
+    assert(index >= 0 && index <= 9 && "QorvaPlayerApp: bookmark index");
+    TBookmarkData data;
+    data.Films = FPlayList->AllFileNames();
+    data.Subtitles = FPlayList->AllSubtitleNames();
+    data.SelectedMediaIndex = std::max(FPlayList->CurrentPosition(), 0);
+    data.AutoFullScreen = IsFullScreen();
+    data.AutoPlay = !data.Films.empty();
+    if (TDShowPlayerFrame* frame = Frame()) {
+        QRect bounds = frame->geometry();
+        data.PlayWindowRect = TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(),
+                                    bounds.top() + bounds.height()};
+        data.PlayPosition = frame->IsLoaded() ? frame->FilePosition() : 0;
+    }
+    data.ScreenProportion = Settings->ScreenProportionOnNewViewSize;
+    if (!Settings->SaveBookmark(index, data))
+        return false;
+    if (FView)
+        FView->UpdateBookmarkCaptions();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TQorvaPlayer::ExitPlayer()
+{
+    if (Terminating)
+        return;
+    Panel = nullptr;
+    CloseMedia();
+    if (TDShowPlayerFrame* frame = Frame(); frame && frame->IsLoaded()) {
+        frame->Stop(true);
+        frame->Close();
+    }
+    QApplication::quit();
+    Terminating = true;
+}
+
+void TQorvaPlayer::ChangeLanguage(const std::string& name)
+{
+    Settings->Language = name;
+    SetLanguage(name);
+    if (FView)
+        FView->ApplyLanguage();
+    UpdateMediaInfo(false);
+    RefreshPosition();
+}
+
+void TQorvaPlayer::OnUpdateFound(const TUpdateNotice& notice)
+{
+    Settings->SearchNetworkDone();
+    if (!notice.NewerVersion)
+        return;
+    std::string question = GetText(2500) + " \"" + notice.Name + "\"\r\r" +
+                           (IsPolish() ? notice.DescriptionPolish : notice.DescriptionEnglish) + "\r\r" +
+                           GetText(2501) + " \"" + notice.Name + "\" (" + notice.Size + ") ?";
+    if (MessageBox(question, GetText(150), mbQuestion)) {
+        SetFullScreen(false);
+        ShellOpen(notice.DownloadAddress);
+    }
+}
+
+void TQorvaPlayer::DispatchRemoteAction(int actionId)
+{
+    ::DispatchRemoteAction(FView, actionId);
+}
+
+void TQorvaPlayer::ShowPreferences()
+{
+    TraceLine("[TQorvaPlayer.ShowPreferences] the preferences dialog is not available");
+}
+
+void TQorvaPlayer::FixAviFile()
+{
+    TraceLine("[TQorvaPlayer.FixAviFile] the AVI repair window is not available");
+}
+
+void TQorvaPlayer::OpenSubtitleEditor()
+{
+    TraceLine("[TQorvaPlayer.OpenSubtitleEditor] the subtitle editor is not available");
+}
+
+bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    // Minimised with the tray icon showing: the window leaves the task bar for the tray.
+    if (watched == FView && event->type() == QEvent::WindowStateChange && FView->isMinimized() && TrayIcon &&
+        TrayIcon->isVisible())
+        QTimer::singleShot(0, FView, [view = FView] { view->hide(); });
+    return false;
+}
+
+TDShowPlayerFrame* TQorvaPlayer::Frame() const
+{
+    return FView ? FView->Frame() : nullptr;
+}
+
+bool TQorvaPlayer::IsFullScreen() const
+{
+    return FView && FView->FullScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TQorvaPlayer* QorvaPlayerOrNull()
+{
+    return ThePlayer;
+}
+
+TQorvaPlayer& QorvaPlayer()
+{
+    if (!ThePlayer) {
+        std::vector<std::string> arguments;
+        const QStringList list = QCoreApplication::arguments();
+        for (int i = 1; i < list.size(); ++i)
+            arguments.push_back(list[i].toStdString());
+        ThePlayer = new TQorvaPlayer(std::move(arguments));
+    }
+    return *ThePlayer;
+}
+
+TQorvaPlayer& CreateQorvaPlayer(std::vector<std::string> arguments, std::string settingsFileName)
+{
+    assert(!ThePlayer && "QorvaPlayerApp: one controller per process");
+    ThePlayer = new TQorvaPlayer(std::move(arguments), std::move(settingsFileName));
+    return *ThePlayer;
+}
+
+void FreeQorvaPlayer()
+{
+    delete ThePlayer;
+    ThePlayer = nullptr;
+}

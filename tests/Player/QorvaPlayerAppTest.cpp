@@ -1,0 +1,331 @@
+// The application controller under Qt offscreen with the real main window, frame and media
+// graph, on clips generated for the test.
+#include "Player/PlayListTools.h"
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaPlayerApp.h"
+#include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
+#include "Subtitles/TextCaptionList.h"
+#include "support/MediaClips.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "player_app_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals may be gone by the time static objects are.
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+bool ProcessUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Captions of Film: the second starts late enough that the intelligence leaves both alone.
+const char* const FilmCaptions = "1\r\n00:00:00,300 --> 00:00:01,300\r\nRaz\r\n\r\n"
+                                 "2\r\n00:00:02,000 --> 00:00:02,900\r\nDwa – żółć\r\n\r\n";
+
+// A 3 s film with its subtitles beside it, and a second, silent-free 2 s film.
+struct TFilms {
+    TempFolder Folder;
+    std::string Film, Subtitles, Second;
+    bool Made = false;
+};
+
+const TFilms& Films()
+{
+    static TFilms films;
+    static bool made = [] {
+        films.Film = films.Folder / "film.avi";
+        films.Subtitles = films.Folder.Write("film.srt", FilmCaptions);
+        films.Second = films.Folder / "second.avi";
+        std::filesystem::copy_file(Clips().VideoAvi, films.Second);
+        films.Made = Clips().Made &&
+                     MakeClip("videotestsrc num-buffers=75 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
+                              "avenc_mpeg4 ! queue ! avimux name=m ! filesink location=" + ShellQuote(films.Film) +
+                              " audiotestsrc num-buffers=130 ! audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! "
+                              "mpegaudioparse ! queue ! m.");
+        return true;
+    }();
+    (void)made;
+    return films;
+}
+
+class QorvaPlayerAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        App();
+        ASSERT_TRUE(Films().Made) << "gst-launch-1.0 could not make the clips";
+    }
+
+    void SetUp() override
+    {
+        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+        SettingsFile = Folder / "QorvaPlayer.ini";
+    }
+
+    void TearDown() override { Stop(); }
+
+    // The program entry's steps, without the message loop.
+    TQorvaPlayer& Start(std::vector<std::string> arguments)
+    {
+        TQorvaPlayer& player = CreateQorvaPlayer(std::move(arguments), SettingsFile);
+        player.MessageBox = [this](const std::string& text, const std::string&, TMessageKind) {
+            Messages.push_back(text);
+            return false;
+        };
+        View = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
+        player.Initialize(View.get());
+        return player;
+    }
+
+    void Stop()
+    {
+        FreeQorvaPlayer();
+        View.reset();
+    }
+
+    TDShowPlayerFrame& Frame() { return *View->Frame(); }
+
+    TempFolder Folder;
+    std::string SettingsFile;
+    std::unique_ptr<TPlayerView> View;
+    std::vector<std::string> Messages;
+};
+
+TEST_F(QorvaPlayerAppTest, OpensTheCommandLineFilmAndShowsItsSubtitlesInTime)
+{
+    TQorvaPlayer& player = Start({Films().Film});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+    EXPECT_EQ(player.CurrentFileName, Films().Film);
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_FALSE(player.TransparentMode());
+    ASSERT_EQ(player.CaptionList->Count(), 2);
+
+    // Each caption appears in the label within two timer ticks of its start.
+    struct Shown {
+        std::string Text;
+        double Position;
+    };
+    std::vector<Shown> shown;
+    ProcessUntil([&] {
+        if (!Frame().IsLoaded())
+            return true;
+        std::string text = Frame().Text();
+        if (shown.empty() || shown.back().Text != text)
+            shown.push_back({text, Frame().FilePosition()});
+        return false;
+    }, 8000);
+    std::vector<std::string> texts;
+    for (const auto& s : shown)
+        texts.push_back(s.Text);
+    ASSERT_EQ(texts, (std::vector<std::string>{"", "Raz", "Dwa – żółć"}));
+    EXPECT_NEAR(shown[1].Position, 0.3, 0.15);
+    EXPECT_NEAR(shown[2].Position, 2.0, 0.15);
+    // Without the exit switch the player stays after the last film.
+    EXPECT_FALSE(player.Terminating);
+}
+
+TEST_F(QorvaPlayerAppTest, EndOfMediaAdvancesThroughThePlaylistThenExitsWithTheSwitch)
+{
+    TQorvaPlayer& player = Start({Films().Second, Clips().AudioMp3, "/X"});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+    EXPECT_EQ(player.CurrentFileName, Films().Second);
+    EXPECT_EQ(player.PlayList().Count(), 2);
+    ASSERT_TRUE(ProcessUntil([&] { return player.CurrentFileName == Clips().AudioMp3; }, 8000));
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 5000));
+    ASSERT_TRUE(ProcessUntil([&] { return player.Terminating; }, 8000));
+    EXPECT_FALSE(Frame().IsLoaded());
+    EXPECT_TRUE(player.VolumeControlAvailable);
+    player.ExitPlayer();  // a second request does nothing
+    EXPECT_TRUE(player.Terminating);
+}
+
+TEST_F(QorvaPlayerAppTest, BookmarkRoundTripThroughTheSettingsFile)
+{
+    TQorvaPlayer* player = &Start({Films().Film});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+    Frame().Pause();
+    Frame().SetFilePosition(1.5);
+    ASSERT_TRUE(player->SaveToBookmark(3));
+    player->CloseMedia();
+    EXPECT_TRUE(player->CurrentFileName.empty());
+    EXPECT_EQ(player->CaptionList->Count(), 0);
+    Stop();
+
+    TSettings stored(SettingsFile);
+    ASSERT_TRUE(stored.Load());
+    TBookmarkData data;
+    ASSERT_TRUE(stored.GetBookmark(3, data));
+    EXPECT_EQ(data.Films, Films().Film + "\r\n");
+    EXPECT_EQ(data.Subtitles, Films().Subtitles + "\r\n");
+    EXPECT_NEAR(data.PlayPosition, 1.5, 0.05);
+    EXPECT_TRUE(data.AutoPlay);
+    EXPECT_EQ(stored.RunCount, 1);
+
+    player = &Start({});
+    ProcessUntil([] { return false; }, 500);  // the start-up step finds nothing to open
+    EXPECT_FALSE(Frame().IsLoaded());
+    player->LoadFromBookmark(3);
+    EXPECT_EQ(player->CurrentFileName, Films().Film);
+    EXPECT_TRUE(Frame().IsPlaying());
+    EXPECT_NEAR(Frame().FilePosition(), 1.5, 0.3);
+    EXPECT_EQ(player->CaptionList->Count(), 2);
+    player->LoadFromBookmark(7);  // empty: nothing happens
+    EXPECT_EQ(player->CurrentFileName, Films().Film);
+}
+
+TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)
+{
+    struct Mapping {
+        int In, SliderToVolume, VolumeToSlider;
+    };
+    for (const Mapping& m : {Mapping{0, 0, 0}, Mapping{100, 100, 100}, Mapping{50, 74, 24},
+                             Mapping{-5, 0, 0}, Mapping{150, 100, 100}}) {
+        EXPECT_EQ(SliderToVolume(m.In), m.SliderToVolume) << m.In;
+        EXPECT_EQ(VolumeToSlider(m.In), m.VolumeToSlider) << m.In;
+    }
+
+    TQorvaPlayer& player = Start({});
+    struct Step {
+        int From;
+        bool Up;
+        int To;
+    };
+    for (const Step& s : {Step{95, true, 96}, Step{0, true, 10}, Step{100, true, 100}, Step{100, false, 99},
+                          Step{5, false, 0}, Step{0, false, 0}, Step{42, false, 36}}) {
+        player.SetVolume(s.From);
+        s.Up ? player.VolumeUp() : player.VolumeDown();
+        EXPECT_EQ(player.Volume, s.To) << s.From << (s.Up ? " up" : " down");
+    }
+    player.SetVolume(30);
+    Stop();
+    TSettings stored(SettingsFile);
+    stored.Load();
+    EXPECT_EQ(stored.AudioVolume, 30);
+}
+
+TEST_F(QorvaPlayerAppTest, SubtitleCommandsInLabelMode)
+{
+    TQorvaPlayer& player = Start({Films().Film});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+    Frame().Pause();
+
+    Frame().SetTextFontHeight(39);
+    player.SubtitleFontBigger();
+    player.SubtitleFontBigger();
+    EXPECT_EQ(Frame().TextFontHeight(), 40);
+    Frame().SetTextFontHeight(9);
+    player.SubtitleFontSmaller();
+    player.SubtitleFontSmaller();
+    EXPECT_EQ(Frame().TextFontHeight(), 8);
+
+    double start = player.CaptionList->Get(0)->StartTime();
+    player.TimeCorrection(true);
+    EXPECT_DOUBLE_EQ(player.CaptionList->Get(0)->StartTime(), start + 0.5);
+    player.SubtitleUp();
+    EXPECT_EQ(player.Settings->SubtitleYPosition(), 97);
+
+    // A file that is no subtitle file still replaces the list, and the label goes away.
+    std::string junk = Folder.Write("junk.srt", std::string("\x7f" "ELF\x01\x02\x00\x00 nothing", 17));
+    EXPECT_FALSE(player.LoadSubtitleFile(junk));
+    EXPECT_EQ(player.CaptionList->Count(), 0);
+    EXPECT_FALSE(Frame().TextVisible());
+    EXPECT_TRUE(player.LoadSubtitleFile(Films().Subtitles));
+    EXPECT_TRUE(Frame().TextVisible());
+    player.ClearSubtitles();
+    EXPECT_EQ(player.CaptionList->Count(), 0);
+    EXPECT_FALSE(Frame().TextVisible());
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(QorvaPlayerAppTest, BadCommandLinesDropsAndSettingsKeepThePlayerRunning)
+{
+    // A broken settings file: defaults, and the file stays byte for byte.
+    std::string garbage("\x7f" "ELF\x02\x01\x00\x00[Options]\n\x00\x00=\x80\x81", 22);
+    { std::ofstream(SettingsFile, std::ios::binary) << garbage; }
+
+    TQorvaPlayer& player = Start({Folder / "missing.avi", Clips().TextAvi});
+    ProcessUntil([] { return false; }, 1500);
+    EXPECT_TRUE(player.CurrentFileName.empty());
+    EXPECT_FALSE(Frame().IsLoaded());
+    EXPECT_EQ(player.PlayList().Count(), 1);  // the unplayable file is listed, not opened
+    EXPECT_FALSE(player.Terminating);
+
+    std::filesystem::create_directory(Folder / "films.avi");
+    player.PlayList().Clear();
+    player.DropFiles({Folder / "films.avi", Films().Subtitles, Folder / "gone.avi"});
+    EXPECT_EQ(player.PlayList().Count(), 0);
+    player.DropFiles({Films().Film, Films().Film});
+    EXPECT_EQ(player.PlayList().Count(), 1);
+    EXPECT_EQ(player.CurrentFileName, Films().Film);
+    EXPECT_EQ(player.PlayList().Entry(0)->SubtitleName, Films().Subtitles);
+    Stop();
+    EXPECT_EQ(ReadAll(SettingsFile), garbage);
+}
+
+TEST_F(QorvaPlayerAppTest, LanguageSwitchIsStored)
+{
+    TQorvaPlayer& player = Start({});
+    std::string english = GetText(151);
+    player.ChangeLanguage("Polski");
+    EXPECT_NE(GetText(151), english);
+    EXPECT_EQ(player.Settings->Language, "Polski");
+    Stop();
+    TSettings stored(SettingsFile);
+    stored.Load();
+    EXPECT_EQ(stored.Language, "Polski");
+    SetLanguage("English");
+}
+
+TEST(QorvaPlayerAppText, StartModeAndVideoInformation)
+{
+    struct Mode {
+        std::vector<std::string> Arguments;
+        TPlayerStartMode Expected;
+    };
+    for (const Mode& m : {Mode{{"/startmode=dvd"}, psmDVD}, Mode{{"-StartMode:DVD"}, psmDVD},
+                          Mode{{"film.avi", "/startmode", "Dvd"}, psmDVD}, Mode{{"/startmode=texteditor"}, psmTextEditor},
+                          Mode{{"/startmode=disco"}, psmDivX}, Mode{{"/start"}, psmDivX}, Mode{{}, psmDivX}})
+        EXPECT_EQ(StartModeFromName(StartModeSwitch(m.Arguments)), m.Expected)
+            << (m.Arguments.empty() ? "" : m.Arguments.back());
+
+    EXPECT_EQ(VideoInfoText(640, 360, 25.0, "frames/sec"), "640 x 360, 25 frames/sec");
+    EXPECT_EQ(VideoInfoText(640, 360, 23.976, "frames/sec"), "640 x 360, 23.976 frames/sec");
+    EXPECT_EQ(VideoInfoText(640, 360, 0, "frames/sec"), "640 x 360");
+}
+
+} // namespace
