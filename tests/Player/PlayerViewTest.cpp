@@ -7,10 +7,9 @@
 #include "Settings/BuiltInTexts.h"
 #include "Settings/Languages.h"
 #include "support/MediaClips.h"
+#include "support/QtTestApp.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -25,35 +24,6 @@ namespace {
 
 using namespace PlayerMenu;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "player_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void ProcessFor(int ms)
-{
-    ProcessUntil([] { return false; }, ms);
-}
-
 // Items whose command is the controller's: recorded instead of run.
 const int ControllerItems[] = {MenuZaladujfilm, MenuFullScreen, MenuPlaylist, MenuLauder, MenuNoLaud,
                                MenuZaladujNextText, MenuZaladujTekst, Wikszaczcionka1, Mniejszaczcionka1,
@@ -66,7 +36,7 @@ class PlayerViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        TestApp("player_view_tests");
         ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips";
     }
 
