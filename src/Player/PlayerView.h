@@ -104,7 +104,7 @@ struct TTransportState {
 TTransportState TransportEnabled(TState state, TGraphMode mode, bool hasCurrentFile, bool fullScreen);
 
 // The maker's web site (the hidden advertisement label opens it).
-inline constexpr const char* MakerWebHost = "www.qorvaplayer.net";
+inline constexpr const char* MakerWebHost = "www.qorvaplayer.example";
 
 class TPlayerView : public QWidget {
 public:
