@@ -729,9 +729,9 @@ void TPlayerView::SwitchFullScreen(bool on)
         FFrame->SetEnabledMouseDragWindow(false);
         FSavedMaximized = isMaximized();
         FSavedPlacement = FSavedMaximized ? normalGeometry() : geometry();
-        FSavedStyle = windowFlags();
+        // The window's own full-screen state, not other window flags: changing those would
+        // recreate the native windows the video is drawn into.
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        setWindowFlags(FSavedStyle | Qt::WindowStaysOnTopHint);
         if (screen)
             setGeometry(screen->geometry());
         showFullScreen();
@@ -739,7 +739,6 @@ void TPlayerView::SwitchFullScreen(bool on)
         if (Hooks.SetCursorCountdown)
             Hooks.SetCursorCountdown(5);
     } else if (leaving) {
-        setWindowFlags(FSavedStyle);
         showNormal();
         setGeometry(FSavedPlacement);
         if (FSavedMaximized)
@@ -946,7 +945,9 @@ void TPlayerView::VideoDoubleClicked()
 bool TPlayerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FFrame) {
-        if (event->type() == QEvent::MouseButtonDblClick &&
+        if (event->type() == QEvent::MouseButtonPress)
+            FIgnoreNextClick = false;  // a new click, whatever became of the last double click
+        else if (event->type() == QEvent::MouseButtonDblClick &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             VideoDoubleClicked();
         else if (event->type() == QEvent::MouseMove && OnVideoMouseMove)

@@ -183,7 +183,6 @@ private:
     bool FDVDPlayerMode;
     TDShowPlayerFrame* FFrame = nullptr;
     bool FFullScreen = false;
-    Qt::WindowFlags FSavedStyle;
     QRect FSavedPlacement;
     bool FSavedMaximized = false;
     QTimer FClickTimer;
