@@ -518,12 +518,13 @@ void TDShowPlayerFrame::FrameClick()
 
 std::string TDShowPlayerFrame::Text() const
 {
-    return FLabel->text().toStdString();
+    return QString(FLabel->text()).replace('\n', '\r').toStdString();
 }
 
 void TDShowPlayerFrame::SetText(const std::string& text)
 {
-    FLabel->setText(QString::fromStdString(text));
+    // Caption lines are separated by CR; the label breaks lines at LF.
+    FLabel->setText(QString::fromStdString(text).replace("\r\n", "\n").replace('\r', '\n'));
 }
 
 bool TDShowPlayerFrame::TextVisible() const

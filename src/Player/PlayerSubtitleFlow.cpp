@@ -101,8 +101,8 @@ void TQorvaPlayer::StartSubtitleDisplay()
         return;
     // Transparent mode hands the list to the subtitle window and thread once they exist.
     frame->SetText(std::string());
-    frame->SetTextLinesCount(std::max(CaptionList->MaxLineCount, 1));
     frame->SetTextVisible(CaptionList->Count() > 0);
+    frame->SetTextLinesCount(std::max(CaptionList->MaxLineCount, 1));
 }
 
 void TQorvaPlayer::LoadNextSubtitles()

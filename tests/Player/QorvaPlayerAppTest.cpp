@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ std::string ReadAll(const std::string& path)
 
 // Captions of Film: the second starts late enough that the intelligence leaves both alone.
 const char* const FilmCaptions = "1\r\n00:00:00,300 --> 00:00:01,300\r\nRaz\r\n\r\n"
-                                 "2\r\n00:00:02,000 --> 00:00:02,900\r\nDwa – żółć\r\n\r\n";
+                                 "2\r\n00:00:02,000 --> 00:00:02,900\r\nDwa – żółć\r\ni trzy\r\n\r\n";
 
 // A 3 s film with its subtitles beside it, and a second, silent-free 2 s film.
 struct TFilms {
@@ -152,9 +153,10 @@ TEST_F(QorvaPlayerAppTest, OpensTheCommandLineFilmAndShowsItsSubtitlesInTime)
     std::vector<std::string> texts;
     for (const auto& s : shown)
         texts.push_back(s.Text);
-    ASSERT_EQ(texts, (std::vector<std::string>{"", "Raz", "Dwa – żółć"}));
+    ASSERT_EQ(texts, (std::vector<std::string>{"", "Raz", "Dwa – żółć\ri trzy"}));
     EXPECT_NEAR(shown[1].Position, 0.3, 0.15);
     EXPECT_NEAR(shown[2].Position, 2.0, 0.15);
+    EXPECT_EQ(Frame().laText()->text().toStdString(), "Dwa – żółć\ni trzy");  // two label lines
     // Without the exit switch the player stays after the last film.
     EXPECT_FALSE(player.Terminating);
 }
