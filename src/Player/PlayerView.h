@@ -1,6 +1,5 @@
-// TPlayerView: the main window. It owns the playback frame, shows the logo while no video
-// shows, carries the context menu through which the commands run, and does full screen,
-// window dragging, file drops, the key rules and the screen-saver inhibition while playing.
+// TPlayerView: the main window that owns the playback frame, shows the logo while no video shows
+// and carries the context menu, full screen, dragging, drops, keys and screen-saver inhibition.
 #pragma once
 
 #include "Player/PlayerTools.h"

@@ -1,4 +1,5 @@
-// The one QApplication of a GUI test program and waiting on its event loop.
+// The one QApplication of a GUI test program, and waiting on its event loop until a condition
+// holds or a time runs out.
 #pragma once
 
 #include <QApplication>
