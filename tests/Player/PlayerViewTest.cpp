@@ -427,6 +427,25 @@ TEST_F(PlayerViewTest, FullScreenAndPlacement)
                                       screen.height() / 3));
 }
 
+TEST_F(PlayerViewTest, DraggingTheLogoMovesTheWindow)
+{
+    MakeView();
+    View->setGeometry(40, 30, 320, 200);
+    View->show();
+    auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(global - View->pos()), QPointF(global), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(View.get(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {70, 55}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {75, 65}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {75, 65}, Qt::NoButton);
+    EXPECT_EQ(View->pos(), QPoint(65, 55));
+    mouse(QEvent::MouseMove, {90, 90}, Qt::NoButton);  // released: no drag
+    EXPECT_EQ(View->pos(), QPoint(65, 55));
+}
+
 TEST_F(PlayerViewTest, ScreenSaverIsHeldOnlyWhilePlaying)
 {
     MakeView();
