@@ -149,10 +149,10 @@ TEST(QDCThread, CloseWaitsWhileHeartbeatChanges)
     TTasksThread* raw = worker.get();
     auto started = std::chrono::steady_clock::now();
     std::atomic<bool> running = false;
-    // Busy for 300 ms but beating: the 50 ms close timeout is extended.
+    // Busy for 600 ms but beating: the 200 ms close timeout is extended.
     worker->AddTask(std::make_unique<TWaitingTask>([&] {
         running = true;
-        for (auto end = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < end;) {
+        for (auto end = std::chrono::steady_clock::now() + 600ms; std::chrono::steady_clock::now() < end;) {
             raw->Beat();
             std::this_thread::yield();
         }
@@ -161,9 +161,9 @@ TEST(QDCThread, CloseWaitsWhileHeartbeatChanges)
     worker->EnsureRunning();
     worker->Wake();
     ASSERT_TRUE(WaitFor([&] { return running.load(); }));
-    TQDCThread::CloseThread(worker, 50);
+    TQDCThread::CloseThread(worker, 200);
     EXPECT_EQ(worker, nullptr);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 550ms);
 }
 
 TEST(QDCThread, StuckThreadIsLeftUnfreed)

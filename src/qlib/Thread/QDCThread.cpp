@@ -126,13 +126,13 @@ void TQDCThread::CloseThread(std::unique_ptr<TQDCThread>& thread, int timeoutMs)
     thread->Stop();
     std::this_thread::yield();
     // Each round polls every millisecond until the thread ended or the timeout passed; a
-    // thread whose heartbeat moved during a round gets another round of at least 50 ms, so
+    // thread whose heartbeat moved during a round gets another round of at least 100 ms, so
     // that a busy machine does not make a working thread look stuck.
     auto pollRound = [&] {
         uint32_t roundStart = TickCount();
         do
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (!thread->Ended() && (TickCount() - start < uint32_t(timeoutMs) || TickCount() - roundStart < 50));
+        while (!thread->Ended() && (TickCount() - start < uint32_t(timeoutMs) || TickCount() - roundStart < 100));
     };
     uint32_t beat;
     do {
