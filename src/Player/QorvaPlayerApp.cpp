@@ -141,9 +141,21 @@ TQorvaPlayer::~TQorvaPlayer()
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
                     Settings->SettingsFileName().c_str());
-    if (TDShowPlayerFrame* frame = Frame()) {
-        // The frame outlives us inside its window; it must not call back into a freed controller.
-        frame->SetLinkSettings(nullptr);
+    if (FView) {
+        // The window and its frame outlive the controller; nothing may call back into it.
+        FView->removeEventFilter(this);
+        FView->OnStateChanged = FView->OnEndPlaying = FView->OnVideoClick = FView->OnVideoDblClick = nullptr;
+        FView->OnExitRequest = nullptr;
+        FView->OnPositionChanged = nullptr;
+        FView->OnLanguageClick = nullptr;
+        FView->OnFullScreenChange = nullptr;
+        FView->OnNewViewSize = nullptr;
+        FView->OnDropFiles = nullptr;
+        FView->Hooks = {};
+        for (int id : FCommandIds)
+            FView->SetCommandHandler(id, nullptr);
+        if (TDShowPlayerFrame* frame = Frame())
+            frame->SetLinkSettings(nullptr);
     }
     Settings.reset();
     CaptionList.reset();
@@ -230,6 +242,12 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     UpdateViewVisibility();
 }
 
+void TQorvaPlayer::SetCommand(int id, std::function<void()> handler)
+{
+    FView->SetCommandHandler(id, std::move(handler));
+    FCommandIds.push_back(id);
+}
+
 void TQorvaPlayer::WireView()
 {
     using namespace PlayerMenu;
@@ -266,31 +284,31 @@ void TQorvaPlayer::WireView()
     hooks.UpdateControls = [this] { UpdateControls(); };
     hooks.TransparentSubtitles = [this] { return TransparentMode(); };
 
-    view.SetCommandHandler(MenuFullScreen, [this] { ToggleFullScreen(); });
-    view.SetCommandHandler(MenuLauder, [this] { VolumeUp(); });
-    view.SetCommandHandler(MenuNoLaud, [this] { VolumeDown(); });
-    view.SetCommandHandler(Wikszaczcionka1, [this] { SubtitleFontBigger(); });
-    view.SetCommandHandler(Mniejszaczcionka1, [this] { SubtitleFontSmaller(); });
-    view.SetCommandHandler(MenuSubtitleYPosUp, [this] { SubtitleUp(); });
-    view.SetCommandHandler(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
-    view.SetCommandHandler(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
-    view.SetCommandHandler(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
-    view.SetCommandHandler(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
-    view.SetCommandHandler(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
-    view.SetCommandHandler(MenuPreferences, [this] { ShowPreferences(); });
-    view.SetCommandHandler(MenuFixAviFile, [this] { FixAviFile(); });
+    SetCommand(MenuFullScreen, [this] { ToggleFullScreen(); });
+    SetCommand(MenuLauder, [this] { VolumeUp(); });
+    SetCommand(MenuNoLaud, [this] { VolumeDown(); });
+    SetCommand(Wikszaczcionka1, [this] { SubtitleFontBigger(); });
+    SetCommand(Mniejszaczcionka1, [this] { SubtitleFontSmaller(); });
+    SetCommand(MenuSubtitleYPosUp, [this] { SubtitleUp(); });
+    SetCommand(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
+    SetCommand(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
+    SetCommand(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
+    SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
+    SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
+    SetCommand(MenuPreferences, [this] { ShowPreferences(); });
+    SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
     if (PlayerMode == 1)
         return;
     view.OnLanguageClick = [this](const std::string& name) { ChangeLanguage(name); };
     view.OnDropFiles = [this](const std::vector<std::string>& files) { DropFiles(files); };
-    view.SetCommandHandler(MenuZaladujfilm, [this] { LoadFilms(); });
-    view.SetCommandHandler(MenuZaladujTekst, [this] { ChooseSubtitles(); });
-    view.SetCommandHandler(MenuZaladujNextText, [this] { LoadNextSubtitles(); });
-    view.SetCommandHandler(MenuCzyscTekst, [this] { ClearSubtitles(); });
-    view.SetCommandHandler(MenuPlaylist, [this] { ShowPlaylist(!Settings->PlayListVisible); });
+    SetCommand(MenuZaladujfilm, [this] { LoadFilms(); });
+    SetCommand(MenuZaladujTekst, [this] { ChooseSubtitles(); });
+    SetCommand(MenuZaladujNextText, [this] { LoadNextSubtitles(); });
+    SetCommand(MenuCzyscTekst, [this] { ClearSubtitles(); });
+    SetCommand(MenuPlaylist, [this] { ShowPlaylist(!Settings->PlayListVisible); });
     for (int i = 0; i < BookmarkCount; ++i) {
-        view.SetCommandHandler(SubMenuLadujUstawienie1 + i, [this, i] { LoadFromBookmark(i); });
-        view.SetCommandHandler(SubMenuUstawienie1 + i, [this, i] {
+        SetCommand(SubMenuLadujUstawienie1 + i, [this, i] { LoadFromBookmark(i); });
+        SetCommand(SubMenuUstawienie1 + i, [this, i] {
             SaveToBookmark(i);
             FView->UpdateMenuState();
         });

@@ -192,6 +192,7 @@ protected:
 
 private:
     void WireView();
+    void SetCommand(int id, std::function<void()> handler);
     void ApplyLabelFont();
     void StoreSettingsAtExit();
     void StartSubtitleDisplay();
@@ -201,6 +202,7 @@ private:
     TPlayerView* FView = nullptr;
     std::unique_ptr<TListViewPlayList> FPlayList;
     std::string FLastLabelText;
+    std::vector<int> FCommandIds;  // menu items whose handler is the controller's
 };
 
 // The one controller of the process.

@@ -8,9 +8,8 @@
 #include "Settings/Languages.h"
 #include "Subtitles/TextCaptionList.h"
 #include "support/MediaClips.h"
+#include "support/QtTestApp.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -20,31 +19,6 @@
 #include <sstream>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "player_app_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals may be gone by the time static objects are.
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -88,7 +62,7 @@ class QorvaPlayerAppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        TestApp("player_app_tests");
         ASSERT_TRUE(Films().Made) << "gst-launch-1.0 could not make the clips";
     }
 
@@ -199,7 +173,7 @@ TEST_F(QorvaPlayerAppTest, BookmarkRoundTripThroughTheSettingsFile)
     EXPECT_EQ(stored.RunCount, 1);
 
     player = &Start({});
-    ProcessUntil([] { return false; }, 500);  // the start-up step finds nothing to open
+    ProcessFor(500);  // the start-up step finds nothing to open
     EXPECT_FALSE(Frame().IsLoaded());
     player->LoadFromBookmark(3);
     EXPECT_EQ(player->CurrentFileName, Films().Film);
@@ -281,7 +255,7 @@ TEST_F(QorvaPlayerAppTest, BadCommandLinesDropsAndSettingsKeepThePlayerRunning)
     { std::ofstream(SettingsFile, std::ios::binary) << garbage; }
 
     TQorvaPlayer& player = Start({Folder / "missing.avi", Clips().TextAvi});
-    ProcessUntil([] { return false; }, 1500);
+    ProcessFor(1500);
     EXPECT_TRUE(player.CurrentFileName.empty());
     EXPECT_FALSE(Frame().IsLoaded());
     EXPECT_EQ(player.PlayList().Count(), 1);  // the unplayable file is listed, not opened
