@@ -2,6 +2,7 @@
 // window and a screenshot of the screen shows the picture.
 #include "Player/PlayerFrame.h"
 #include "support/MediaClips.h"
+#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,48 +18,9 @@
 namespace {
 
 // An Xvfb server on a free display for the whole test program.
-class XvfbServer {
-public:
-    XvfbServer()
-    {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return;
-        Pid = fork();
-        if (Pid == 0) {
-            close(pipeFds[0]);
-            std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        // Xvfb writes the display number and a line end once it accepts clients.
-        std::string number;
-        char c;
-        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ReadEnd = pipeFds[0];  // kept open: Xvfb fails when its write meets a closed pipe
-        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
-            Display = ":" + number;
-    }
-    ~XvfbServer()
-    {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-        if (ReadEnd >= 0)
-            close(ReadEnd);
-    }
-    pid_t Pid = -1;
-    int ReadEnd = -1;
-    std::string Display;
-};
-
 XvfbServer& Server()
 {
-    static XvfbServer server;
+    static XvfbServer server("800x600x24");
     return server;
 }
 

@@ -7,6 +7,7 @@
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Subtitles/TextCaptionList.h"
+#include "qlib/FileTools.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 
@@ -16,17 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Captions of Film: the second starts late enough that the intelligence leaves both alone.
 const char* const FilmCaptions = "1\r\n00:00:00,300 --> 00:00:01,300\r\nRaz\r\n\r\n"
@@ -270,7 +262,7 @@ TEST_F(QorvaPlayerAppTest, BadCommandLinesDropsAndSettingsKeepThePlayerRunning)
     EXPECT_EQ(player.CurrentFileName, Films().Film);
     EXPECT_EQ(player.PlayList().Entry(0)->SubtitleName, Films().Subtitles);
     Stop();
-    EXPECT_EQ(ReadAll(SettingsFile), garbage);
+    EXPECT_EQ(ReadFileBytes(SettingsFile).value_or(""), garbage);
 }
 
 TEST_F(QorvaPlayerAppTest, LanguageSwitchIsStored)

@@ -1,5 +1,6 @@
 // QorvaPlayer as a user starts it, on a real X server: "QorvaPlayer /X film" shows its window,
 // plays the film, exits by itself at the end and leaves its settings file written.
+#include "qlib/FileTools.h"
 #include "support/MediaClips.h"
 #include "support/XvfbServer.h"
 
@@ -7,19 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string WindowTree(const std::string& display)
 {
@@ -84,7 +75,7 @@ TEST(QorvaPlayerXvfbTest, ExitSwitchEndsTheProgramAfterTheFilmWithTheSettingsWri
         waitpid(pid, nullptr, 0);
     }
     EXPECT_EQ(status, 0);
-    std::string settings = ReadAll(folder / "QorvaPlayer.ini");
+    std::string settings = ReadFileBytes(folder / "QorvaPlayer.ini").value_or("");
     EXPECT_NE(settings.find("RunCount=1\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("AudioVolume=100\r\n"), std::string::npos) << settings;
 }
