@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <exception>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,33 @@ public:
     }
 };
 
+int SignalPipe[2] = {-1, -1};
+
+void SignalHandler(int)
+{
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(SignalPipe[1], &byte, 1);
+}
+
+// Ctrl+C in the terminal or the session's SIGTERM at logout end the player the normal way, so
+// that the settings are stored as on any other exit.
+void ExitOnTerminationSignals(TQorvaPlayer& player)
+{
+    if (pipe(SignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &player);
+    QObject::connect(notifier, &QSocketNotifier::activated, &player, [&player] {
+        char byte;
+        [[maybe_unused]] ssize_t got = read(SignalPipe[0], &byte, 1);
+        player.ExitPlayer();
+    });
+    struct sigaction action = {};
+    action.sa_handler = SignalHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,6 +69,7 @@ int main(int argc, char** argv)
     InstallScreenHooks();
 
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
+    ExitOnTerminationSignals(player);
     auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
     player.Initialize(view.get());
 

@@ -38,46 +38,78 @@ int WaitForExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
-TEST(QorvaPlayerXvfbTest, ExitSwitchEndsTheProgramAfterTheFilmWithTheSettingsWritten)
+// A portable copy of the program (it keeps its settings file beside itself) and a film, in a
+// temp folder, on an X server of its own.
+class QorvaPlayerXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips";
+        ASSERT_FALSE(Server.Display.empty()) << "Xvfb did not start";
+        std::filesystem::copy_file(std::string(QORVA_BIN_DIR) + "/QorvaPlayer", Program);
+        std::filesystem::copy_file(Clips().VideoAvi, Film);
+    }
+
+    void TearDown() override
+    {
+        if (Pid > 0 && WaitForExit(Pid, 0) < 0) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+
+    // Starts the program and waits until its window shows.
+    void Start(std::vector<std::string> arguments)
+    {
+        Pid = fork();
+        if (Pid == 0) {
+            setenv("DISPLAY", Server.Display.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+            std::vector<char*> argv{Program.data()};
+            for (auto& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(Program.c_str(), argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(Pid, 0);
+        bool seen = false;
+        for (int i = 0; i < 200 && !seen; ++i) {
+            seen = WindowTree(Server.Display).find("\"Qorva Player XP 3.5\"") != std::string::npos;
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(seen) << WindowTree(Server.Display);
+    }
+
+    void ExpectSettingsWritten()
+    {
+        std::string settings = ReadFileBytes(Folder / "QorvaPlayer.ini").value_or("");
+        EXPECT_NE(settings.find("RunCount=1\r\n"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("AudioVolume=100\r\n"), std::string::npos) << settings;
+    }
+
+    XvfbServer Server;
+    TempFolder Folder;
+    std::string Program = Folder / "QorvaPlayer";
+    std::string Film = Folder / "clip.avi";
+    pid_t Pid = -1;
+};
+
+TEST_F(QorvaPlayerXvfbTest, ExitSwitchEndsTheProgramAfterTheFilmWithTheSettingsWritten)
 {
-    ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips";
-    XvfbServer server;
-    ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+    Start({"/X", Film});
+    EXPECT_EQ(WaitForExit(Pid, 20000), 0);
+    ExpectSettingsWritten();
+}
 
-    // A portable copy of the program keeps its settings file beside itself.
-    TempFolder folder;
-    std::string program = folder / "QorvaPlayer";
-    std::filesystem::copy_file(std::string(QORVA_BIN_DIR) + "/QorvaPlayer", program);
-    std::string film = folder / "clip.avi";
-    std::filesystem::copy_file(Clips().VideoAvi, film);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("QORVA_REGISTRY_DIR", (folder / "registry").c_str(), 1);
-        execl(program.c_str(), program.c_str(), "/X", film.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
-        seen = WindowTree(server.Display).find("\"Qorva Player XP 3.5\"") != std::string::npos;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(seen) << WindowTree(server.Display);
-
-    int status = WaitForExit(pid, 20000);
-    if (status < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    EXPECT_EQ(status, 0);
-    std::string settings = ReadFileBytes(folder / "QorvaPlayer.ini").value_or("");
-    EXPECT_NE(settings.find("RunCount=1\r\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("AudioVolume=100\r\n"), std::string::npos) << settings;
+TEST_F(QorvaPlayerXvfbTest, TerminationSignalEndsThePlayerLikeAnyExit)
+{
+    Start({Film});
+    kill(Pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(Pid, 10000), 0);
+    ExpectSettingsWritten();
 }
 
 } // namespace
