@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <mutex>
 
-
 std::string TQorvaPlayer::MediaFileFilter()
 {
     return FormatText(
@@ -41,6 +40,9 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;
+    // The captions of the film before must not run on under this one.
+    if (CaptionList && CaptionList->Count() > 0)
+        ClearSubtitles();
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();
     if (opened)

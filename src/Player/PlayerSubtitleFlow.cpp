@@ -296,8 +296,11 @@ void TQorvaPlayer::SubtitleFontDialog()
 
 void TQorvaPlayer::ApplyLabelFont()
 {
-    // The window sets the label's font from the settings when it creates the frame; the
-    // controller keeps word wrap and line count in step with the caption list.
-    if (TDShowPlayerFrame* frame = Frame())
+    // The window gives the label the font's name, size and colour; charset and style come from
+    // here, so that the label's font stored at exit is the one the settings hold.
+    if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetTextFontCharset(Settings->SubtitleFontCharset);
+        frame->SetTextFontStyle(Settings->SubtitleFontStyle);
         frame->SetTextWordWrap(Settings->SubtitleWordWrap);
+    }
 }

@@ -24,10 +24,10 @@ namespace {
 const char* const FilmCaptions = "1\r\n00:00:00,300 --> 00:00:01,300\r\nRaz\r\n\r\n"
                                  "2\r\n00:00:02,000 --> 00:00:02,900\r\nDwa – żółć\r\ni trzy\r\n\r\n";
 
-// A 3 s film with its subtitles beside it, and a second, silent-free 2 s film.
+// A 3 s film with its subtitles beside it.
 struct TFilms {
     TempFolder Folder;
-    std::string Film, Subtitles, Second;
+    std::string Film, Subtitles;
     bool Made = false;
 };
 
@@ -37,8 +37,6 @@ const TFilms& Films()
     static bool made = [] {
         films.Film = films.Folder / "film.avi";
         films.Subtitles = films.Folder.Write("film.srt", FilmCaptions);
-        films.Second = films.Folder / "second.avi";
-        std::filesystem::copy_file(Clips().VideoAvi, films.Second);
         films.Made = Clips().Made &&
                      MakeClip("videotestsrc num-buffers=75 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
                               "avenc_mpeg4 ! queue ! avimux name=m ! filesink location=" + ShellQuote(films.Film) +
@@ -129,11 +127,14 @@ TEST_F(QorvaPlayerAppTest, OpensTheCommandLineFilmAndShowsItsSubtitlesInTime)
 
 TEST_F(QorvaPlayerAppTest, EndOfMediaAdvancesThroughThePlaylistThenExitsWithTheSwitch)
 {
-    TQorvaPlayer& player = Start({Films().Second, Clips().AudioMp3, "/X"});
+    TQorvaPlayer& player = Start({Films().Film, Clips().AudioMp3, "/X"});
     ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
-    EXPECT_EQ(player.CurrentFileName, Films().Second);
+    EXPECT_EQ(player.CurrentFileName, Films().Film);
     EXPECT_EQ(player.PlayList().Count(), 2);
+    EXPECT_EQ(player.CaptionList->Count(), 2);
     ASSERT_TRUE(ProcessUntil([&] { return player.CurrentFileName == Clips().AudioMp3; }, 8000));
+    EXPECT_EQ(player.CaptionList->Count(), 0);  // the film's captions went with it
+    EXPECT_FALSE(Frame().TextVisible());
     EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 5000));
     ASSERT_TRUE(ProcessUntil([&] { return player.Terminating; }, 8000));
     EXPECT_FALSE(Frame().IsLoaded());
@@ -204,6 +205,9 @@ TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)
     TSettings stored(SettingsFile);
     stored.Load();
     EXPECT_EQ(stored.AudioVolume, 30);
+    // The label's font goes back to the settings as it came: bold stays bold.
+    EXPECT_EQ(stored.SubtitleFontStyle, fsBold);
+    EXPECT_EQ(stored.SubtitleTextFontSize, 26);
 }
 
 TEST_F(QorvaPlayerAppTest, SubtitleCommandsInLabelMode)
