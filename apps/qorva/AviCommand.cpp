@@ -98,10 +98,6 @@ std::string TakeFileArgument(Arguments& arguments)
 
 int Repair(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(RepairUsage, stdout);
-        return ecSuccess;
-    }
     auto options = TakeOption(arguments, "options");
     bool yes = TakeFlag(arguments, "yes");
     bool no = TakeFlag(arguments, "no");
@@ -136,10 +132,6 @@ int Repair(Arguments& arguments)
 
 int Scan(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(ScanUsage, stdout);
-        return ecSuccess;
-    }
     auto options = TakeOption(arguments, "options");
     std::string fileName = TakeFileArgument(arguments);
     if (fileName.empty())
@@ -159,16 +151,12 @@ int Scan(Arguments& arguments)
     return ecSuccess;
 }
 
+const TSubcommand Subcommands[] = {{"repair", RepairUsage, Repair}, {"scan", ScanUsage, Scan}};
+
 int RunAvi(Arguments& arguments)
 {
     RouteVideoLibraryLogToTrace();
-    std::string command = arguments.front();
-    arguments.erase(arguments.begin());
-    if (command == "repair")
-        return Repair(arguments);
-    if (command == "scan")
-        return Scan(arguments);
-    throw UsageError("unknown command \"" + command + "\"");
+    return RunSubcommand(Subcommands, arguments);
 }
 
 } // namespace

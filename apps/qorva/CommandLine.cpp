@@ -4,6 +4,7 @@
 #include "qlib/TextTools.h"
 
 #include <algorithm>
+#include <cstdio>
 
 bool WantsHelp(const Arguments& arguments)
 {
@@ -53,4 +54,20 @@ double NumberArgument(const std::string& text, const std::string& what)
     if (!value)
         throw UsageError(what + " must be a number, not \"" + text + "\"");
     return *value;
+}
+
+int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments)
+{
+    std::string name = arguments.front();
+    for (const auto& subcommand : subcommands) {
+        if (name != subcommand.Name)
+            continue;
+        arguments.erase(arguments.begin());
+        if (WantsHelp(arguments)) {
+            std::fputs(subcommand.Usage.c_str(), stdout);
+            return ecSuccess;
+        }
+        return subcommand.Run(arguments);
+    }
+    throw UsageError("unknown command \"" + name + "\"");
 }

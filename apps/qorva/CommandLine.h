@@ -2,7 +2,9 @@
 // option parsing.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,3 +33,14 @@ void RejectUnknownOptions(const Arguments& arguments);
 
 // Parses a number or throws UsageError naming what was expected.
 double NumberArgument(const std::string& text, const std::string& what);
+
+// One subcommand of a group.
+struct TSubcommand {
+    const char* Name;
+    std::string Usage;                         // printed by "qorva GROUP NAME --help"
+    std::function<int(Arguments&)> Run;        // arguments after the subcommand name
+};
+
+// Takes the subcommand name off the front of arguments and runs that subcommand, or prints
+// its usage when "--help" follows; an unknown name throws UsageError.
+int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments);

@@ -130,27 +130,16 @@ const TIniCommand Commands[] = {
     {"values", "FILE SECTION", "print the values of SECTION, one per line", 2, 2, false, Values},
 };
 
-void PrintCommandUsage(const TIniCommand& command)
+std::string CommandUsage(const TIniCommand& command)
 {
-    std::printf("Usage: qorva ini %s %s\n  %s.\n", command.Name, command.Syntax, command.Summary);
+    std::string usage = FormatText("Usage: qorva ini %s %s\n  %s.\n", command.Name, command.Syntax, command.Summary);
     if (command.Name == std::string("bool"))
-        std::printf("  DEFAULT is 1, 0, true or false; any non-zero integer in the file is true.\n");
+        usage += "  DEFAULT is 1, 0, true or false; any non-zero integer in the file is true.\n";
+    return usage;
 }
 
-int RunIni(Arguments& arguments)
+int RunCommand(const TIniCommand* command, Arguments& arguments)
 {
-    std::string name = arguments.front();
-    arguments.erase(arguments.begin());
-    const TIniCommand* command = nullptr;
-    for (const auto& candidate : Commands)
-        if (name == candidate.Name)
-            command = &candidate;
-    if (!command)
-        throw UsageError("unknown command \"" + name + "\"");
-    if (WantsHelp(arguments)) {
-        PrintCommandUsage(*command);
-        return ecSuccess;
-    }
     // "--" ends the options, so values may start with dashes.
     auto separator = std::find(arguments.begin(), arguments.end(), "--");
     RejectUnknownOptions(Arguments(arguments.begin(), separator));
@@ -173,6 +162,19 @@ int RunIni(Arguments& arguments)
     }
     return command->Run(ini, arguments);
 }
+
+std::vector<TSubcommand> IniSubcommands()
+{
+    std::vector<TSubcommand> subcommands;
+    for (const auto& command : Commands)
+        subcommands.push_back({command.Name, CommandUsage(command),
+                               [&command](Arguments& arguments) { return RunCommand(&command, arguments); }});
+    return subcommands;
+}
+
+const std::vector<TSubcommand> Subcommands = IniSubcommands();
+
+int RunIni(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 std::string GroupUsage()
 {

@@ -38,10 +38,6 @@ void TakeLanguageFile(Arguments& arguments)
 
 int RunList(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(ListUsage, stdout);
-        return ecSuccess;
-    }
     TakeLanguageFile(arguments);
     RejectUnknownOptions(arguments);
     if (!arguments.empty())
@@ -53,10 +49,6 @@ int RunList(Arguments& arguments)
 
 int RunText(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(TextUsage, stdout);
-        return ecSuccess;
-    }
     TakeLanguageFile(arguments);
     auto language = TakeOption(arguments, "language");
     RejectUnknownOptions(arguments);
@@ -71,16 +63,9 @@ int RunText(Arguments& arguments)
     return ecSuccess;
 }
 
-int RunLang(Arguments& arguments)
-{
-    std::string command = arguments.front();
-    arguments.erase(arguments.begin());
-    if (command == "list")
-        return RunList(arguments);
-    if (command == "text")
-        return RunText(arguments);
-    throw UsageError("unknown command \"" + command + "\"");
-}
+const TSubcommand Subcommands[] = {{"list", ListUsage, RunList}, {"text", TextUsage, RunText}};
+
+int RunLang(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 } // namespace
 

@@ -57,26 +57,9 @@ int Write(Arguments& arguments)
     return ecSuccess;
 }
 
-const struct {
-    const char* Name;
-    const char* Usage;
-    int (*Run)(Arguments&);
-} Subcommands[] = {{"read", READ_USAGE, Read}, {"write", WRITE_USAGE, Write}};
+const TSubcommand Subcommands[] = {{"read", "Usage:\n" READ_USAGE, Read}, {"write", "Usage:\n" WRITE_USAGE, Write}};
 
-int RunPlaylist(Arguments& arguments)
-{
-    for (const auto& sub : Subcommands) {
-        if (arguments[0] != sub.Name)
-            continue;
-        Arguments rest(arguments.begin() + 1, arguments.end());
-        if (WantsHelp(rest)) {
-            std::printf("Usage:\n%s", sub.Usage);
-            return ecSuccess;
-        }
-        return sub.Run(rest);
-    }
-    throw UsageError("unknown command \"" + arguments[0] + "\"");
-}
+int RunPlaylist(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 } // namespace
 

@@ -108,18 +108,8 @@ int Fail(const std::string& message)
     return ecFailure;
 }
 
-bool Help(const Arguments& arguments, const char* usage)
-{
-    if (!WantsHelp(arguments))
-        return false;
-    std::fputs(usage, stdout);
-    return true;
-}
-
 int RunGet(Arguments& arguments)
 {
-    if (Help(arguments, GET_USAGE))
-        return ecSuccess;
     RejectUnknownOptions(arguments);
     if (arguments.empty() || arguments.size() > 2)
         throw UsageError("get takes ROOT\\KEY and an optional NAME");
@@ -153,8 +143,6 @@ int RunGet(Arguments& arguments)
 
 int RunSet(Arguments& arguments)
 {
-    if (Help(arguments, SET_USAGE))
-        return ecSuccess;
     std::string type = TakeOption(arguments, "type").value_or("sz");
     RejectUnknownOptions(arguments);
     if (type != "sz" && type != "expand" && type != "dword" && type != "binary" && type != "multi")
@@ -200,8 +188,6 @@ int RunSet(Arguments& arguments)
 
 int RunDelete(Arguments& arguments)
 {
-    if (Help(arguments, DELETE_USAGE))
-        return ecSuccess;
     RejectUnknownOptions(arguments);
     if (arguments.empty() || arguments.size() > 2)
         throw UsageError("delete takes ROOT\\KEY and an optional NAME");
@@ -223,18 +209,10 @@ int RunDelete(Arguments& arguments)
     return registry.DeleteValue(name) ? ecSuccess : Fail(cannotWrite);
 }
 
-int RunRegistry(Arguments& arguments)
-{
-    std::string command = arguments.front();
-    arguments.erase(arguments.begin());
-    if (command == "get")
-        return RunGet(arguments);
-    if (command == "set")
-        return RunSet(arguments);
-    if (command == "delete")
-        return RunDelete(arguments);
-    throw UsageError("unknown command \"" + command + "\"");
-}
+const TSubcommand Subcommands[] = {
+    {"get", GET_USAGE, RunGet}, {"set", SET_USAGE, RunSet}, {"delete", DELETE_USAGE, RunDelete}};
+
+int RunRegistry(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 } // namespace
 

@@ -42,10 +42,6 @@ std::string JoinLines(const std::string& text)
 
 int Dump(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(DumpUsage, stdout);
-        return ecSuccess;
-    }
     auto ini = TakeOption(arguments, "ini");
     RejectUnknownOptions(arguments);
     if (!arguments.empty())
@@ -80,10 +76,6 @@ private:
 
 int Cmdline(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(CmdlineUsage, stdout);
-        return ecSuccess;
-    }
     auto ini = TakeOption(arguments, "ini");
     RejectUnknownOptions(arguments);
     std::optional<TTemporarySettingsFile> temporary;
@@ -106,16 +98,9 @@ int Cmdline(Arguments& arguments)
     return ecSuccess;
 }
 
-int RunSettings(Arguments& arguments)
-{
-    std::string command = arguments.front();
-    arguments.erase(arguments.begin());
-    if (command == "dump")
-        return Dump(arguments);
-    if (command == "cmdline")
-        return Cmdline(arguments);
-    throw UsageError("unknown command \"" + command + "\"");
-}
+const TSubcommand Subcommands[] = {{"dump", DumpUsage, Dump}, {"cmdline", CmdlineUsage, Cmdline}};
+
+int RunSettings(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 } // namespace
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr double DefaultDuration = 4.0;
 
-struct TSubcommand {
-    const char* Name;
-    const char* Usage;
-    int (*Run)(Arguments& arguments);
-};
-
 void Print(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -236,21 +230,7 @@ const TSubcommand Subcommands[] = {
      RunFind},
 };
 
-int RunSubtitles(Arguments& arguments)
-{
-    std::string name = arguments.front();
-    for (const auto& subcommand : Subcommands) {
-        if (name != subcommand.Name)
-            continue;
-        arguments.erase(arguments.begin());
-        if (WantsHelp(arguments)) {
-            std::fputs(subcommand.Usage, stdout);
-            return ecSuccess;
-        }
-        return subcommand.Run(arguments);
-    }
-    throw UsageError("unknown command \"" + name + "\"");
-}
+int RunSubtitles(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 std::string GroupUsage()
 {
