@@ -1,6 +1,7 @@
 #include "Components/QorvaDIB.h"
 
-#include <QGuiApplication>
+#include "support/QtApplication.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -196,12 +197,7 @@ TEST(QorvaDIB, BlurAveragesTheWindow)
 
 TEST(QorvaDIB, CanvasDrawsIntoThePixels)
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
+    EnsureQtApplication();
     TDIB dib;
     dib.SetSize(120, 40, 16);
     {

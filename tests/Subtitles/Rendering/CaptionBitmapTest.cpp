@@ -1,21 +1,14 @@
 #include "Subtitles/Rendering/CaptionBitmap.h"
 
-#include <QGuiApplication>
+#include "support/QtApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class CaptionBitmap : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureQtApplication(); }
 };
 
 int Area(const QRegion& region)
