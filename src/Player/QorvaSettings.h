@@ -4,6 +4,7 @@
 
 #include "Player/RegisterAssociationData.h"
 #include "Settings/ColorNames.h"
+#include "Subtitles/SubtitleIntellectOptions.h"
 #include "qlib/Rect.h"
 
 #include <array>
@@ -63,7 +64,8 @@ std::string BookmarkSection(int index);
 std::string EncodeFileList(const std::string& text);
 std::string DecodeFileList(const std::string& value);
 
-class TSettings {
+// The subtitle-intelligence options are a base, so they stay members under their key names.
+class TSettings : public TSubtitleIntellectOptions {
 public:
     // Builds the factory defaults and writes the header entry into the settings file
     // (creating it); Writable turns false when that write fails. Does not read the file.
@@ -213,16 +215,6 @@ public:
     bool ExitOnMediaFinishedNow = false;
     bool HidePanelNow = false;
     bool UseSubtitleIntelligence = true;
-    bool CalculateTextDuration = true;
-    double SingleCharDuration = 0.1;
-    double MinTextDuration = 1.5;
-    double DefaultTextDuration = 4.0;
-    bool AllowedTextConcat = true;
-    int MaxTextLineCountForConcat = 3;
-    int AllowedCharLengthForConcat = 45;
-    bool AllowedTextShift = true;
-    double MaxTextShiftOffset = 1.0;
-    double TextPauseDelay = 0.2;
     std::string FileExtentionsToRegister = "AVI,MPG,MPEG,ASF,MOV";
     int RegisteredIconIndex = 0;
     bool TurnOffCursorInFullScreenMode = true;
