@@ -68,14 +68,14 @@ struct TEventQueue {
 };
 
 // Properties every object has that are no setting of the element itself.
-bool IsOwnProperty(const GParamSpec* spec)
+bool IsOwnProperty(const GParamSpec* param)
 {
-    return std::string_view(spec->name) != "name" && std::string_view(spec->name) != "parent";
+    return std::string_view(param->name) != "name" && std::string_view(param->name) != "parent";
 }
 
-bool IsEditable(const GParamSpec* spec)
+bool IsEditable(const GParamSpec* param)
 {
-    return (spec->flags & G_PARAM_WRITABLE) && !(spec->flags & G_PARAM_CONSTRUCT_ONLY) && IsOwnProperty(spec);
+    return (param->flags & G_PARAM_WRITABLE) && !(param->flags & G_PARAM_CONSTRUCT_ONLY) && IsOwnProperty(param);
 }
 
 std::string ValueText(const GValue* value)
@@ -827,11 +827,11 @@ std::vector<TElementInfo> TMediaGraph::Elements() const
     auto named = NamedElements(Impl->Pipeline);
     for (auto& [element, name] : named) {
         guint count = 0;
-        GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+        GParamSpec** paramSpecs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
         int writable = 0;
         for (guint i = 0; i < count; ++i)
-            writable += IsEditable(specs[i]);
-        g_free(specs);
+            writable += IsEditable(paramSpecs[i]);
+        g_free(paramSpecs);
         elements.push_back({name, writable});
     }
     Release(named);
@@ -845,31 +845,31 @@ std::vector<TPropertyInfo> TMediaGraph::Properties(const std::string& elementNam
     if (!element)
         return properties;
     guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+    GParamSpec** paramSpecs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
     for (guint i = 0; i < count; ++i) {
-        GParamSpec* spec = specs[i];
-        if (!IsOwnProperty(spec) || !(spec->flags & G_PARAM_READABLE))
+        GParamSpec* param = paramSpecs[i];
+        if (!IsOwnProperty(param) || !(param->flags & G_PARAM_READABLE))
             continue;
         TPropertyInfo info;
-        info.Name = spec->name;
-        info.Description = g_param_spec_get_blurb(spec) ? g_param_spec_get_blurb(spec) : "";
-        info.TypeName = g_type_name(spec->value_type);
-        info.Writable = IsEditable(spec);
+        info.Name = param->name;
+        info.Description = g_param_spec_get_blurb(param) ? g_param_spec_get_blurb(param) : "";
+        info.TypeName = g_type_name(param->value_type);
+        info.Writable = IsEditable(param);
         GValue value = G_VALUE_INIT;
-        g_value_init(&value, spec->value_type);
-        g_object_get_property(G_OBJECT(element), spec->name, &value);
+        g_value_init(&value, param->value_type);
+        g_object_get_property(G_OBJECT(element), param->name, &value);
         info.Value = ValueText(&value);
         g_value_unset(&value);
-        if (G_IS_PARAM_SPEC_ENUM(spec)) {
-            GEnumClass* enumClass = G_PARAM_SPEC_ENUM(spec)->enum_class;
+        if (G_IS_PARAM_SPEC_ENUM(param)) {
+            GEnumClass* enumClass = G_PARAM_SPEC_ENUM(param)->enum_class;
             for (guint k = 0; k < enumClass->n_values; ++k)
                 info.Choices.push_back(enumClass->values[k].value_nick);
-        } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+        } else if (G_IS_PARAM_SPEC_BOOLEAN(param)) {
             info.Choices = {"false", "true"};
         }
         properties.push_back(std::move(info));
     }
-    g_free(specs);
+    g_free(paramSpecs);
     gst_object_unref(element);
     return properties;
 }
@@ -880,13 +880,13 @@ bool TMediaGraph::SetProperty(const std::string& elementName, const std::string&
     if (!element)
         return false;
     bool done = false;
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property.c_str());
-    if (spec && IsEditable(spec) && !G_TYPE_IS_OBJECT(spec->value_type)) {
+    GParamSpec* param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property.c_str());
+    if (param && IsEditable(param) && !G_TYPE_IS_OBJECT(param->value_type)) {
         GValue value = G_VALUE_INIT;
-        g_value_init(&value, spec->value_type);
+        g_value_init(&value, param->value_type);
         // g_param_value_validate answers true when it had to change the value: out of range.
-        if (gst_value_deserialize(&value, text.c_str()) && !g_param_value_validate(spec, &value)) {
-            g_object_set_property(G_OBJECT(element), spec->name, &value);
+        if (gst_value_deserialize(&value, text.c_str()) && !g_param_value_validate(param, &value)) {
+            g_object_set_property(G_OBJECT(element), param->name, &value);
             done = true;
         }
         g_value_unset(&value);
