@@ -119,6 +119,9 @@ void TFilmCaptionData::AssignFrom(const TFilmCaptionData& other)
     FStartTime = start;
     FDuration = duration;
     FState &= ~(csRegionReady | csOnScreen);
+    // The drawing showed the old text; a drawing under way notices the change itself.
+    Graphics.reset();
+    NeedsRebuild = false;
     Touch();
 }
 
@@ -161,8 +164,11 @@ TFilmCaptionList::~TFilmCaptionList()
 
 void TFilmCaptionList::Clear()
 {
+    StopRegionThread();
     TGuard guard(FLock);
-    FRegionWorker.reset();
+    FRegionWorker.reset();  // only when another one was started meanwhile
+    if (!FCaptions.empty())
+        ++FRemovals;
     FCaptions.clear();
     FLastQueued = nullptr;
     FLastStart = -1;
@@ -205,6 +211,7 @@ bool TFilmCaptionList::Delete(int index)
         return false;
     if (FLastQueued == FCaptions[index].get())
         FLastQueued = nullptr;
+    ++FRemovals;
     FCaptions.erase(FCaptions.begin() + index);
     Changed();
     return true;
@@ -230,6 +237,7 @@ bool TFilmCaptionList::AddCaption(const std::string& text, double end, double st
 bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate)
 {
     bool result = false;
+    StopRegionThread();
     {
         TGuard guard(FLock);
         Clear();
@@ -353,7 +361,7 @@ void TFilmCaptionList::FeedRegionWorker(int examined, bool showing)
         return;
     if (RebuildRequested) {
         RebuildRequested = false;
-        FRegionWorker->Restart(examined + (showing ? 1 : 0), true);
+        FRegionWorker->Restart(examined + (showing ? 1 : 0), true, -1);
         return;
     }
     TFilmCaptionData* caption = FCaptions[examined].get();
@@ -454,10 +462,78 @@ void TFilmCaptionList::StartRegionThread()
     TGuard guard(FLock);
     if (FCaptions.empty())
         return;
-    if (FRegionWorker) {
+    if (FRegionWorker && FRegionWorker->Running()) {
         FRegionWorker->Restart(0, false);
         return;
     }
+    FRegionWorker.reset();  // it has ended: nothing to wait for
     if (CreateRegionWorker)
         FRegionWorker = CreateRegionWorker(*this);
+}
+
+void TFilmCaptionList::StopRegionThread()
+{
+    std::unique_ptr<TCaptionRegionWorker> worker;
+    {
+        TGuard guard(FLock);
+        worker = std::move(FRegionWorker);
+    }
+    // The thread takes the list lock in its rounds; it gives up waiting for it once told to
+    // stop, so this works also for a caller that holds the lock.
+    worker.reset();
+}
+
+bool TFilmCaptionList::RegionThreadRunning() const
+{
+    TGuard guard(FLock);
+    return FRegionWorker && FRegionWorker->Running();
+}
+
+void TFilmCaptionList::SetFont(const TCaptionFont& font)
+{
+    TGuard guard(FLock);
+    if (font.Size < CaptionFont.Size) {
+        int lower = (CaptionFont.Size - font.Size) * 16;
+        int height = MaxBitmapHeight.load();
+        while (!MaxBitmapHeight.compare_exchange_weak(height, std::max(0, height - lower)))
+            ;
+    }
+    CaptionFont = font;
+    if (FRegionWorker)
+        FRegionWorker->SetFont(font);
+}
+
+TCaptionFont TFilmCaptionList::GetFont() const
+{
+    TGuard guard(FLock);
+    return CaptionFont;
+}
+
+void TFilmCaptionList::SetTransparent(bool on)
+{
+    bool start;
+    {
+        TGuard guard(FLock);
+        start = on && !Transparent;
+        Transparent = on;
+    }
+    if (start)
+        StartRegionThread();
+}
+
+void TFilmCaptionList::RebuildCaption(int index, bool force)
+{
+    TGuard guard(FLock);
+    TFilmCaptionData* caption = Get(index);
+    if (caption && PrepareCaption)
+        PrepareCaption(*caption, force, CaptionFont);
+}
+
+int TFilmCaptionList::GetMaxBitmapHeight() const
+{
+    int height = MaxBitmapHeight.load();
+    if (height > 0)
+        return height;
+    TGuard guard(FLock);
+    return std::max(MaxLineCount, 1) * CaptionFont.Size;
 }

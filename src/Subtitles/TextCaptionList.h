@@ -2,6 +2,7 @@
 // the editor's operations and the lookup "which caption is due at play position t".
 #pragma once
 
+#include "Subtitles/CaptionFont.h"
 #include "Subtitles/CaptionLine.h"
 #include "Subtitles/SubtitleFormats.h"
 #include "qlib/QCSSync.h"
@@ -26,14 +27,12 @@ enum TCaptionState : uint32_t {
     csOnScreen = 16,    // on screen now
 };
 
-// The font every caption is drawn in.
-struct TCaptionFont {
-    std::string Name = "Arial";
-    int Charset = 1;
-    int Size = 24;
-    uint32_t Colour = 0x0000FFFF;  // 0x00BBGGRR: yellow
-    bool Bold = true;
-    int Border = 1;
+
+// What the rendering keeps for one caption (bitmap, window regions, region data); the list
+// only owns and frees it.
+class TCaptionGraphics {
+public:
+    virtual ~TCaptionGraphics() = default;
 };
 
 // One caption. Every accessor takes the caption's lock (one of the list's pool, or its own
@@ -62,6 +61,13 @@ public:
     void SetState(uint32_t bits);
     void ClearState(uint32_t bits);
 
+    // The lock guarding the fields below (taken after the list lock, never before it).
+    TCaptionLock& CaptionLock() const { return *FLock; }
+    std::unique_ptr<TCaptionGraphics> Graphics;  // made by the rendering, nullptr until drawn
+    bool NeedsRebuild = false;    // the font changed since the bitmap was drawn
+    bool Building = false;        // the bitmap is being drawn now
+    bool KeepRegionData = false;  // keep the region's rectangles to hand out copies
+
 private:
     friend class TFilmCaptionList;
 
@@ -82,8 +88,12 @@ private:
 class TCaptionRegionWorker {
 public:
     virtual ~TCaptionRegionWorker() = default;  // stops the thread (bounded wait)
-    virtual void Restart(int index, bool rebuildAll) = 0;
+    // Starts over at index; with rebuildAll every caption but keep (-1: none) is drawn again.
+    virtual void Restart(int index, bool rebuildAll, int keep = -1) = 0;
+    // Work from index on (its caption was queued).
     virtual void Wake(int index) = 0;
+    virtual void SetFont(const TCaptionFont& font) = 0;
+    virtual bool Running() const = 0;
 };
 
 class TFilmCaptionList {
@@ -125,14 +135,32 @@ public:
 
     void Lock() const { FLock.lock(); }
     void Unlock() const { FLock.unlock(); }
+    bool TryLock() const { return FLock.TryEnter(); }
 
+    // Starts the region thread (or sends the running one back to the first caption).
     void StartRegionThread();
+    // Stops the region thread, waiting up to 500 ms; call it without holding the list lock.
+    void StopRegionThread();
+    bool RegionThreadRunning() const;
+    // Stores the font and passes it to the region thread; a smaller size lowers
+    // MaxBitmapHeight by 16 pixels a point.
+    void SetFont(const TCaptionFont& font);
+    TCaptionFont GetFont() const;
+    // Switching on starts the region thread.
+    void SetTransparent(bool on);
+    // Draws the caption's bitmap and region now with CaptionFont.
+    void RebuildCaption(int index, bool force);
+    // The tallest bitmap drawn so far, else the line count times the font size.
+    int GetMaxBitmapHeight() const;
+    // Raised whenever captions are freed (clear, delete, load): a pointer taken before a
+    // change of this count may dangle.
+    uint64_t RemovalCount() const { return FRemovals.load(); }
 
     std::string FileName;
     bool Transparent = true;
     bool Modified = false;
     int MaxLineCount = 0;
-    int MaxBitmapHeight = 0;
+    std::atomic<int> MaxBitmapHeight{0};
     bool RebuildRequested = false;
     double FrameRate = 25.0;
     int ExtensionIndex = 0;                     // in SubtitleExtensions
@@ -140,8 +168,16 @@ public:
     TTextEncoding Encoding = TTextEncoding::teUtf8;  // of the file read, used by SaveToFile
     double DefaultDuration = 0;
     double DefaultFrameRate = 25.0;
-    TCaptionFont CaptionFont;
+    TCaptionFont CaptionFont;  // guarded by the list lock; change it through SetFont
+
+    // Hooks of the rendering: the region thread, and drawing one caption (force, font).
     std::function<std::unique_ptr<TCaptionRegionWorker>(TFilmCaptionList&)> CreateRegionWorker;
+    std::function<void(TFilmCaptionData&, bool, const TCaptionFont&)> PrepareCaption;
+    // Events of the region thread, called on that thread without the list lock held: a
+    // caption finished (its index), busy state changed, a bitmap taller than any before.
+    std::function<void(TFilmCaptionList&, int)> OnRegionFinished;
+    std::function<void(TFilmCaptionList&, bool)> OnRegionBusyChanged;
+    std::function<void(TFilmCaptionList&)> OnTallerBitmap;
 
 private:
 
@@ -164,5 +200,6 @@ private:
     uint64_t FStartsVersion = UINT64_MAX;
     bool FSorted = false;
     std::unique_ptr<TCaptionRegionWorker> FRegionWorker;
+    std::atomic<uint64_t> FRemovals{0};
     TFilmCaptionData* FLastQueued = nullptr;
 };

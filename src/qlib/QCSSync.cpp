@@ -14,6 +14,15 @@ void TQCSSync::Enter()
     FSection.lock();
 }
 
+bool TQCSSync::TryEnter()
+{
+    FUserCount.fetch_add(1);
+    if (FSection.try_lock())
+        return true;
+    FUserCount.fetch_sub(1);
+    return false;
+}
+
 void TQCSSync::Leave()
 {
     FSection.unlock();

@@ -16,6 +16,8 @@ public:
 
     // Counts the caller as a user, then waits for the section (re-entrant on one thread).
     void Enter();
+    // Takes the section when nobody else holds it; false at once otherwise.
+    bool TryEnter();
     // Releases the section, then stops counting the caller.
     void Leave();
     void Lock() { Enter(); }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,12 +22,20 @@ QFont ToQFont(const TCaptionFont& font)
     return result;
 }
 
+// Caption lines are joined by CR; Qt breaks lines at LF.
+QString ToQString(const std::string& text)
+{
+    QString result = QString::fromStdString(text);
+    result.replace(QChar('\r'), QChar('\n'));
+    return result;
+}
+
 QString MeasuredText(const std::string& text)
 {
     // An empty text or a lone "&" would measure as nothing; measure it as followed by a blank.
     if (text.empty() || text == "&")
-        return QString::fromStdString(text + " ");
-    return QString::fromStdString(text);
+        return ToQString(text + " ");
+    return ToQString(text);
 }
 
 QColor FromColorRef(uint32_t color)
@@ -42,7 +51,10 @@ QSize MeasureCaptionText(const std::string& text, const TCaptionFont& font, int 
         return QSize(16, 16);
     QFontMetrics metrics(ToQFont(font));
     QRect bounds = metrics.boundingRect(QRect(0, 0, screenWidth, screenHeight), TextFlags, MeasuredText(text));
-    return QSize(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
+    // Text taller (or a word wider) than the screen is cut at the screen's edges: a caption of
+    // thousands of characters in a huge font would otherwise need a bitmap of gigabytes.
+    return QSize(std::clamp(bounds.width(), 1, std::max(screenWidth, 1)),
+                 std::clamp(bounds.height(), 1, std::max(screenHeight, 1)));
 }
 
 void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFont& font)
@@ -62,7 +74,7 @@ void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFo
         QRect area(0, 0, size.width(), size.height());
         QRect measured = painter.boundingRect(area, TextFlags, MeasuredText(text));
         area.translate(0, (size.height() - measured.height()) / 2);
-        painter.drawText(area, TextFlags | Qt::AlignHCenter, QString::fromStdString(text));
+        painter.drawText(area, TextFlags | Qt::AlignHCenter, ToQString(text));
     }
     bitmap.Blur(16, font.Border);
 }

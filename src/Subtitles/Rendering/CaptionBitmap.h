@@ -3,21 +3,12 @@
 #pragma once
 
 #include "Components/QorvaDIB.h"
+#include "Subtitles/CaptionFont.h"
 
 #include <QRegion>
 
 #include <string>
 
-// The caption font: name, size in points, colour as 0x00BBGGRR, style bits (bold 1,
-// italic 2) and the outline width (0 none, 1 normal, 2 thick).
-struct TCaptionFont {
-    std::string Name = "Arial";
-    int Charset = 1;
-    int Size = 24;
-    uint32_t Color = 0xFFFF;
-    int Style = 1;
-    int Border = 1;
-};
 
 // A caption bitmap; the screen's size bounds the text rectangle.
 class TMyDIB : public TDIB {

@@ -1,0 +1,282 @@
+// The subtitle window of transparent mode.
+#include "Subtitles/Window/SubtitleForm.h"
+
+#include "Subtitles/Rendering/CaptionRegion.h"
+#include "Subtitles/Window/MainThreadCall.h"
+#include "qlib/Trace.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+using TGuard = std::lock_guard<TQCSSync>;
+
+QSize PrimaryScreenSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1920, 1080);
+}
+
+} // namespace
+
+TSubtitleForm::TSubtitleForm(QWidget* anchor)
+    : QWidget(anchor ? anchor->window() : nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                  Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+      FAnchor(anchor),
+      FScreen(PrimaryScreenSize())
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setEnabled(false);
+    SetCaptionScreenSize(FScreen.width(), FScreen.height());
+    if (!TQDCThread::ProcessPendingMessages)
+        TQDCThread::ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
+    // Shaped by an empty region, the blank caption shows nothing.
+    FBlankCaption = std::make_unique<TFilmCaptionData>(std::string(), nullptr, 0, 0);
+    FBlankCaption->KeepRegionData = true;
+    PrepareBitmap(*FBlankCaption, true, nullptr);
+    if (FAnchor) {
+        FAnchor->installEventFilter(this);
+        if (FAnchor->window() != FAnchor)
+            FAnchor->window()->installEventFilter(this);
+    }
+}
+
+TSubtitleForm::~TSubtitleForm() = default;
+
+void TSubtitleForm::StageFilmCaption(const TFilmCaptionList* list, TFilmCaptionData* caption, bool clearOnScreen)
+{
+    TGuard guard(FLock);
+    uint64_t removals = list ? list->RemovalCount() : 0;
+    if (list != FList || removals != FRemovals) {
+        FCurrent = FOnScreen = FAnnounced = nullptr;
+        FList = list;
+        FRemovals = removals;
+    }
+    if (caption != FCurrent) {
+        // Between two captions the window shows nothing for one step.
+        bool goingBlank = FCurrent != nullptr;
+        if (goingBlank)
+            caption = nullptr;
+        FCurrent = nullptr;
+        std::optional<QRegion> region;
+        if (caption && !EnsureRegion(*caption)) {
+            caption->ClearState(csOnScreen);
+            if (FOnScreen == caption)
+                FOnScreen = nullptr;
+        } else {
+            region = TakeRegion(caption ? *caption : *FBlankCaption);
+            if (!region)
+                TraceLine("[TSubtitleForm.SetFilmCaption] UNEXPECTED FTmpRgn = 0. goto Quit");
+        }
+        if (region && caption) {
+            if (!(caption->State() & csOnScreen)) {
+                if (FOnScreen && FOnScreen != caption)
+                    FOnScreen->ClearState(csOnScreen);
+                caption->SetState(csShown | csOnScreen);
+                FOnScreen = caption;
+            }
+            FCurrent = caption;
+            QImage picture = CaptionImage(*caption);
+            if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+                TraceLine("[TSubtitleForm.SetFilmCaption] FActiveDIB = nil ??? or Width or Height = 0 ???");
+            } else {
+                FPictureWidth = picture.width();
+                FBounds = QRect((FScreen.width() - picture.width()) / 2 + FHorizontalOffset, FBounds.top(),
+                                picture.width() + 2 * FMarginX, picture.height() + 2 * FMarginY + FExtraBottomMargin);
+                if (!FVisible)
+                    TraceLine("[TSubtitleForm.SetFilmCaption] Visible was False. Now is True.");
+                FVisible = true;
+                std::lock_guard safe(FSafeRec.Lock);
+                FSafeRec.Bounds = FBounds;
+                FSafeRec.Region = *region;
+                FSafeRec.Picture = picture;
+            }
+            if (OnCaptionChanged && FAnnounced != caption) {
+                FAnnounced = caption;
+                std::lock_guard safe(FSafeRec.Lock);
+                FSafeRec.Announce = caption->GetText();
+            }
+        } else if (region && goingBlank && FVisible) {
+            FVisible = false;
+            std::lock_guard safe(FSafeRec.Lock);
+            FSafeRec.Region = *region;
+            FSafeRec.Picture.reset();
+        }
+    }
+    if (clearOnScreen) {
+        if (FOnScreen)
+            FOnScreen->ClearState(csOnScreen);
+        FOnScreen = nullptr;
+    }
+}
+
+void TSubtitleForm::ApplyStaged(TEvent* cancel)
+{
+    {
+        std::lock_guard safe(FSafeRec.Lock);
+        if (!FSafeRec.Bounds && !FSafeRec.Region && !FSafeRec.Announce)
+            return;
+    }
+    RunOnMainThread(this, [this] { ApplyOnMainThread(FSafeRec); }, cancel);
+}
+
+void TSubtitleForm::SetFilmCaption(TFilmCaptionList* list, TFilmCaptionData* caption, bool clearOnScreen)
+{
+    if (list)
+        list->Lock();
+    StageFilmCaption(list, caption, clearOnScreen);
+    if (list)
+        list->Unlock();
+    ApplyStaged(nullptr);
+}
+
+void TSubtitleForm::ApplyOnMainThread(TSafeRec& staged)
+{
+    std::optional<QRect> bounds;
+    std::optional<QRegion> region;
+    std::optional<QImage> picture;
+    std::optional<std::string> announce;
+    {
+        std::lock_guard safe(staged.Lock);
+        bounds.swap(staged.Bounds);
+        region.swap(staged.Region);
+        picture.swap(staged.Picture);
+        announce.swap(staged.Announce);
+    }
+    if (picture)
+        FPicture = *picture;
+    if (region) {
+        if (region->isEmpty()) {
+            // An empty mask would mean "no shape" to the window system: hide instead.
+            hide();
+        } else {
+            PlaceWindow();
+            setMask(*region);
+            if (!isVisible() && AnchorShowing())
+                show();
+            update();
+        }
+    } else if (bounds) {
+        PlaceWindow();
+    }
+    if (announce && OnCaptionChanged)
+        OnCaptionChanged(*announce);
+}
+
+void TSubtitleForm::PlaceWindow()
+{
+    QRect bounds;
+    {
+        TGuard guard(FLock);
+        bounds = FBounds;
+    }
+    QPoint origin = FAnchor ? FAnchor->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    setGeometry(bounds.translated(origin));
+}
+
+bool TSubtitleForm::AnchorShowing() const
+{
+    if (!FAnchor)
+        return true;
+    return FAnchor->isVisible() && !(FAnchor->window()->windowState() & Qt::WindowMinimized);
+}
+
+void TSubtitleForm::SetHorizontalOffset(int pixels)
+{
+    {
+        TGuard guard(FLock);
+        if (pixels == FHorizontalOffset)
+            return;
+        FHorizontalOffset = pixels;
+        if (FPictureWidth <= 0)
+            return;
+        FBounds.moveLeft((FScreen.width() - FPictureWidth) / 2 + pixels);
+    }
+    if (isVisible())
+        PlaceWindow();
+}
+
+void TSubtitleForm::SetCaptionTop(int y)
+{
+    {
+        TGuard guard(FLock);
+        if (FBounds.top() == y)
+            return;
+        FBounds.moveTop(y);
+    }
+    if (isVisible())
+        PlaceWindow();
+}
+
+void TSubtitleForm::SetLineCount(int count)
+{
+    TGuard guard(FLock);
+    FLineCount = count;
+}
+
+int TSubtitleForm::LineCount() const
+{
+    TGuard guard(FLock);
+    return FLineCount;
+}
+
+const TFilmCaptionData* TSubtitleForm::CurrentCaption() const
+{
+    TGuard guard(FLock);
+    return FCurrent;
+}
+
+QRect TSubtitleForm::CaptionBounds() const
+{
+    TGuard guard(FLock);
+    return FBounds;
+}
+
+void TSubtitleForm::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (FPicture.isNull())
+        painter.fillRect(rect(), Qt::yellow);
+    else
+        painter.drawImage(QPoint(FMarginX, FMarginY), FPicture);
+}
+
+bool TSubtitleForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (isVisible())
+            PlaceWindow();
+        break;
+    case QEvent::Hide:
+        hide();
+        break;
+    case QEvent::Show:
+    case QEvent::WindowStateChange: {
+        bool visible;
+        {
+            TGuard guard(FLock);
+            visible = FVisible;
+        }
+        if (!AnchorShowing())
+            hide();
+        else if (visible && !isVisible()) {
+            PlaceWindow();
+            show();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
