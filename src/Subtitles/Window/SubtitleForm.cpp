@@ -55,14 +55,17 @@ void TSubtitleForm::StageFilmCaption(const TFilmCaptionList* list, TFilmCaptionD
 {
     TGuard guard(FLock);
     uint64_t removals = list ? list->RemovalCount() : 0;
+    bool forgotten = false;
     if (list != FList || removals != FRemovals) {
+        // What is shown may be gone with the captions: go blank.
+        forgotten = FCurrent != nullptr;
         FCurrent = FOnScreen = FAnnounced = nullptr;
         FList = list;
         FRemovals = removals;
     }
-    if (caption != FCurrent) {
+    if (caption != FCurrent || forgotten) {
         // Between two captions the window shows nothing for one step.
-        bool goingBlank = FCurrent != nullptr;
+        bool goingBlank = FCurrent != nullptr || forgotten;
         if (goingBlank)
             caption = nullptr;
         FCurrent = nullptr;
