@@ -27,7 +27,9 @@ protected:
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
+        // Never destroyed: Qt's own globals are gone at exit before a static application.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
 
     void SetUp() override

@@ -39,7 +39,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        delete App;  // before its X server goes
+        // The application stays (Qt's globals are gone at exit before it could be freed);
+        // nothing talks to the X server after the tests.
         delete Server;
     }
     void SetUp() override
