@@ -44,8 +44,8 @@ TCaptionFont CaptionFontOf(const TSubtitleFont& font)
     result.Name = font.FontName;
     result.Charset = font.Charset;
     result.Size = font.Size;
-    result.Colour = font.Color;
-    result.Bold = font.Style & 1;
+    result.Color = font.Color;
+    result.Style = font.Style;
     result.Border = font.Border;
     return result;
 }
