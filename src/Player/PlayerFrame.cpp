@@ -384,6 +384,14 @@ double TDShowPlayerFrame::FilePosition() const
     return Graph() && FGraph->GetPosition(position) ? position : 0;
 }
 
+std::function<double()> TDShowPlayerFrame::PositionSource() const
+{
+    return [graph = FGraph.get()] {
+        double position = 0;
+        return graph->GetPosition(position) ? position : 0.0;
+    };
+}
+
 bool TDShowPlayerFrame::Seek(bool fast, double seconds)
 {
     if (!(seconds >= 0))  // negative (or not a number) seeks to the start

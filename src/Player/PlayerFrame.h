@@ -58,6 +58,8 @@ public:
     void SeekBy(double seconds) { SetFilePosition(FilePosition() + seconds); }
     double FileDuration() const;
     bool PositionChangedSinceLast(double& position);
+    // FilePosition for other threads (the caption pacing); valid while the frame exists.
+    std::function<double()> PositionSource() const;
 
     // Rate: -1 without a video window.
     double FrameSpeed() const;

@@ -1,5 +1,5 @@
-// TQorvaPlayer: loading subtitle files into the caption list and pacing them in the frame's
-// label; font, position and timing commands.
+// TQorvaPlayer: loading subtitle files into the caption list and pacing them, in the subtitle
+// window (transparent mode) or in the frame's label; font, position and timing commands.
 #include "Player/QorvaPlayerApp.h"
 
 #include "Player/PlayListTools.h"
@@ -10,8 +10,11 @@
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleFormats.h"
 #include "Subtitles/SubtitleIntellect.h"
+#include "Subtitles/Rendering/CaptionRegion.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
+#include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
+#include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
@@ -58,15 +61,35 @@ bool TQorvaPlayer::TransparentMode() const
     return Settings->SubtitleTransparent && SubtitleWindow && SubtitleThread;
 }
 
+std::unique_ptr<TFilmCaptionList> TQorvaPlayer::NewCaptionList()
+{
+    TCaptionFont font = CaptionFontOf(SubtitleFont);
+    auto list = std::make_unique<TFilmCaptionList>(&font);
+    InstallCaptionRendering(*list);
+    // The region thread raises these; they run later on the main thread, on whatever list
+    // is current then.
+    list->OnTallerBitmap = [this](TFilmCaptionList&) {
+        QMetaObject::invokeMethod(this, [this] { AlignSubtitleWindow(); }, Qt::QueuedConnection);
+    };
+    list->OnRegionBusyChanged = [this](TFilmCaptionList&, bool) {
+        QMetaObject::invokeMethod(this, [this] { UpdateSubtitleLed(); }, Qt::QueuedConnection);
+    };
+    // The region thread starts once the captions are final (SetTransparent).
+    list->Transparent = false;
+    list->FrameRate = Settings->SubtitleFPS;
+    list->DefaultFrameRate = Settings->SubtitleFPS;
+    return list;
+}
+
 bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
 {
     TDShowPlayerFrame* frame = Frame();
     SetSubtitleTimerActive(false);
+    // The thread lets go of the old list before it is freed.
+    if (SubtitleThread)
+        SubtitleThread->Link(nullptr, {}, false);
 
-    TCaptionFont font = CaptionFontOf(SubtitleFont);
-    auto list = std::make_unique<TFilmCaptionList>(&font);
-    list->Transparent = TransparentMode();
-    list->DefaultFrameRate = Settings->SubtitleFPS;
+    auto list = NewCaptionList();
     double duration = Settings->DefaultTextDuration > 0 ? Settings->DefaultTextDuration : 4.0;
     double rate = frame && frame->IsLoaded() ? frame->FrameRate() : 0;
     bool loaded = false;
@@ -85,8 +108,8 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     if (!loaded)
         TraceFormat("[TQorvaPlayer.LoadSubtitleFile] no captions in \"%s\"", fileName.c_str());
     list->UpdateMaxLineCount();
+    list->SetTransparent(TransparentMode());
     CaptionList = std::move(list);
-    FLastLabelText.clear();
 
     StartSubtitleDisplay();
     AlignSubtitleWindow();
@@ -99,10 +122,20 @@ void TQorvaPlayer::StartSubtitleDisplay()
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;
-    // Transparent mode hands the list to the subtitle window and thread once they exist.
     frame->SetText(std::string());
+    FLastLabelText.clear();
+    if (TransparentMode()) {
+        frame->SetTextVisible(false);
+        frame->SetTextLinesCount(0);
+        SubtitleWindow->SetLineCount(CaptionList->MaxLineCount);
+        SubtitleThread->Link(CaptionList.get(), frame->PositionSource(), true);
+        return;
+    }
+    if (SubtitleThread)
+        SubtitleThread->Link(nullptr, {}, false);
     frame->SetTextVisible(CaptionList->Count() > 0);
     frame->SetTextLinesCount(std::max(CaptionList->MaxLineCount, 1));
+    frame->SetTextWordWrap(Settings->SubtitleWordWrap);
 }
 
 void TQorvaPlayer::LoadNextSubtitles()
@@ -154,6 +187,7 @@ void TQorvaPlayer::SetSubtitleTimerActive(bool on)
     SubtitleTimerWanted = on;
     if (TransparentMode()) {
         SubtitleTimer->stop();
+        SubtitleThread->SetActive(on);
         return;
     }
     if (on && !SubtitleTimer->isActive())
@@ -165,6 +199,7 @@ void TQorvaPlayer::SetSubtitleTimerActive(bool on)
 void TQorvaPlayer::SubtitleTimerEvent()
 {
     if (TransparentMode()) {
+        SubtitleThread->SetActive(true);
         SubtitleTimer->stop();
         TraceLine("[TQorvaPlayer.SubtitleTimerEvent] Timer disabled!");
         return;
@@ -205,7 +240,15 @@ void TQorvaPlayer::ClockTick()
 void TQorvaPlayer::AlignSubtitleWindow()
 {
     TDShowPlayerFrame* frame = Frame();
-    // The subtitle window's place is computed once it exists; the label places itself.
+    if (SubtitleWindow && FView) {
+        TScreenSize screen = ScreenSize();
+        bool fullScreen = IsFullScreen();
+        int height = fullScreen ? screen.Height : FView->height() - 10;
+        int width = fullScreen ? screen.Width : FView->width();
+        int textHeight = CaptionList ? CaptionList->GetMaxBitmapHeight() : Settings->SubtitleTextFontSize;
+        SubtitleWindow->SetCaptionTop((height - textHeight) * Settings->SubtitleYPosition() / 100);
+        SubtitleWindow->SetHorizontalOffset(width * Settings->SubtitleXPosition() / 100 - screen.Width / 2);
+    }
     SetSubtitleTimerActive(frame && frame->IsLoaded());
 }
 
@@ -222,7 +265,7 @@ void TQorvaPlayer::SubtitleFontBigger()
     if (TransparentMode()) {
         SubtitleFont.Size = std::min(SubtitleFont.Size + 1, 64);
         Settings->SubtitleTextFontSize = SubtitleFont.Size;
-        CaptionList->CaptionFont.Size = SubtitleFont.Size;
+        ApplyCaptionFont();
     } else if (TDShowPlayerFrame* frame = Frame()) {
         frame->SetTextFontHeight(std::min(frame->TextFontHeight() + 1, 40));
     }
@@ -233,7 +276,7 @@ void TQorvaPlayer::SubtitleFontSmaller()
     if (TransparentMode()) {
         SubtitleFont.Size = std::max(SubtitleFont.Size - 1, 16);
         Settings->SubtitleTextFontSize = SubtitleFont.Size;
-        CaptionList->CaptionFont.Size = SubtitleFont.Size;
+        ApplyCaptionFont();
     } else if (TDShowPlayerFrame* frame = Frame()) {
         frame->SetTextFontHeight(std::max(frame->TextFontHeight() - 1, 8));
     }
@@ -284,7 +327,7 @@ void TQorvaPlayer::SubtitleFontDialog()
     if (TransparentMode()) {
         SubtitleFont.Size = std::min(SubtitleFont.Size, 40);
         Settings->SubtitleTextFontSize = SubtitleFont.Size;
-        CaptionList->CaptionFont = CaptionFontOf(SubtitleFont);
+        ApplyCaptionFont();
     } else if (frame) {
         frame->SetTextFontName(SubtitleFont.FontName);
         frame->SetTextFontCharset(SubtitleFont.Charset);
@@ -292,6 +335,16 @@ void TQorvaPlayer::SubtitleFontDialog()
         frame->SetTextFontStyle(SubtitleFont.Style);
         frame->SetTextFontHeight(SubtitleFont.Size);
     }
+}
+
+void TQorvaPlayer::ApplyCaptionFont()
+{
+    // The pacing thread reads the rebuild flag under the list lock.
+    CaptionList->Lock();
+    CaptionList->SetFont(CaptionFontOf(SubtitleFont));
+    CaptionList->RebuildRequested = true;
+    CaptionList->Unlock();
+    AlignSubtitleWindow();
 }
 
 void TQorvaPlayer::ApplyLabelFont()

@@ -7,7 +7,10 @@
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
+#include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
+#include "Subtitles/Window/MainThreadCall.h"
+#include "Subtitles/Window/SubtitleForm.h"
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "qlib/FileTools.h"
@@ -101,13 +104,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         MessageBox(error.what(), GetText(151), mbError);
     }
     SetLanguage(Settings->Language);
-
-    SubtitleFont.FontName = Settings->SubtitleFontName;
-    SubtitleFont.Charset = Settings->SubtitleFontCharset;
-    SubtitleFont.Size = Settings->SubtitleTextFontSize;
-    SubtitleFont.Color = uint32_t(Settings->SubtitleFontColor);
-    SubtitleFont.Style = Settings->SubtitleFontStyle;
-    SubtitleFont.Border = Settings->SubtitleFontBorder();
+    LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
     FPlayList = std::make_unique<TListViewPlayList>();
@@ -127,6 +124,13 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
 
 TQorvaPlayer::~TQorvaPlayer()
 {
+    // The threads go first: while they are stopped, events still run, with everything intact.
+    bool transparent = TransparentMode();
+    TQDCThread::CloseThread(SubtitleThread, 500);
+    CaptionList.reset();
+    delete SubtitleWindow.data();
+    // Calls the threads posted meanwhile find nothing to work on.
+    QCoreApplication::removePostedEvents(this);
     if (TrayIcon)
         TrayIcon->hide();
     delete TrayIcon;
@@ -137,7 +141,7 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleTimer;
     SubtitleTimer = nullptr;
     SubtitleLoader.reset();
-    StoreSettingsAtExit();
+    StoreSettingsAtExit(transparent);
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
                     Settings->SettingsFileName().c_str());
@@ -158,14 +162,23 @@ TQorvaPlayer::~TQorvaPlayer()
             frame->SetLinkSettings(nullptr);
     }
     Settings.reset();
-    CaptionList.reset();
 }
 
-void TQorvaPlayer::StoreSettingsAtExit()
+void TQorvaPlayer::LoadSubtitleFont()
+{
+    SubtitleFont.FontName = Settings->SubtitleFontName;
+    SubtitleFont.Charset = Settings->SubtitleFontCharset;
+    SubtitleFont.Size = Settings->SubtitleTextFontSize;
+    SubtitleFont.Color = uint32_t(Settings->SubtitleFontColor);
+    SubtitleFont.Style = Settings->SubtitleFontStyle;
+    SubtitleFont.Border = Settings->SubtitleFontBorder();
+}
+
+void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
 {
     TSettings& s = *Settings;
     TDShowPlayerFrame* frame = Frame();
-    if (TransparentMode() || !frame) {
+    if (transparent || !frame) {
         s.SubtitleFontName = SubtitleFont.FontName;
         s.SubtitleFontCharset = SubtitleFont.Charset;
         s.SubtitleTextFontSize = SubtitleFont.Size;
@@ -203,9 +216,17 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
 
     WireView();
 
-    CaptionList = std::make_unique<TFilmCaptionList>();
-    CaptionList->Transparent = TransparentMode();
-    CaptionList->FrameRate = Settings->SubtitleFPS;
+    SubtitleWindow = new TSubtitleForm(FView);
+    SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
+        if (Settings->TTSEnabled && Speak)
+            Speak(text);
+    };
+    SubtitleThread = std::make_unique<TSubtitleThread>(SubtitleWindow.data(), 40);
+    SubtitleThread->RunOnMainThread = MainThreadRunner(this);
+    SubtitleThread->OnTick = [this] { ClockTick(); };
+
+    CaptionList = NewCaptionList();
+    CaptionList->SetTransparent(TransparentMode());
     ApplyLabelFont();
     AlignSubtitleWindow();
 
@@ -283,6 +304,11 @@ void TQorvaPlayer::WireView()
     hooks.SetCursorHidden = [this](bool hide, bool arm) { SetCursorHidden(hide, arm); };
     hooks.UpdateControls = [this] { UpdateControls(); };
     hooks.TransparentSubtitles = [this] { return TransparentMode(); };
+    // Resizing and the full-screen switch pause the captions until AlignSubtitleWindow.
+    hooks.PauseSubtitleThread = [this] {
+        if (TransparentMode())
+            SubtitleThread->SetActive(false);
+    };
 
     SetCommand(MenuFullScreen, [this] { ToggleFullScreen(); });
     SetCommand(MenuLauder, [this] { VolumeUp(); });
@@ -459,6 +485,33 @@ void TQorvaPlayer::DispatchRemoteAction(int actionId)
 void TQorvaPlayer::ShowPreferences()
 {
     TraceLine("[TQorvaPlayer.ShowPreferences] the preferences dialog is not available");
+}
+
+void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
+{
+    bool transparent = TransparentMode();
+    CaptionList->SetTransparent(transparent);
+    CaptionList->FrameRate = Settings->SubtitleFPS;
+    LoadSubtitleFont();
+    if (transparent) {
+        ApplyCaptionFont();
+    } else if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetTextFontName(SubtitleFont.FontName);
+        frame->SetTextFontColor(SubtitleFont.Color);
+        frame->SetTextFontHeight(SubtitleFont.Size);
+        ApplyLabelFont();
+    }
+    AlignSubtitleWindow();
+    Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
+    if (TrayIcon)
+        TrayIcon->setVisible(Settings->MinimizeToTray);
+    ChangeLanguage(Settings->Language);
+    UpdateViewVisibility();
+    if (transparent != transparentBefore) {
+        StartSubtitleDisplay();
+        TDShowPlayerFrame* frame = Frame();
+        SetSubtitleTimerActive(frame && frame->IsLoaded());
+    }
 }
 
 void TQorvaPlayer::FixAviFile()

@@ -7,6 +7,7 @@
 #include "qlib/QCSSync.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,9 @@ public:
     void OnUpdateFound(const TUpdateNotice& notice);
     void DispatchRemoteAction(int actionId);
     void ShowPreferences();
+    // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
+    // mode the dialog started with.
+    void ApplyPreferences(bool transparentBefore);
     void FixAviFile();
     void OpenSubtitleEditor();
 
@@ -157,14 +161,14 @@ public:
     std::vector<std::string> CommandLine;
     TPlayerStartMode StartMode = psmDivX;
     std::unique_ptr<TFilmCaptionList> CaptionList;
-    TSubtitleForm* SubtitleWindow = nullptr;    // transparent subtitles: none yet
+    QPointer<TSubtitleForm> SubtitleWindow;  // a child of the main window
     std::unique_ptr<TSubtitleLoader> SubtitleLoader;
     bool VolumeControlAvailable = true;
     int Volume = 100;
     QSystemTrayIcon* TrayIcon = nullptr;
     std::unique_ptr<TSettings> Settings;
     TSubtitleFont SubtitleFont;
-    TSubtitleThread* SubtitleThread = nullptr;  // transparent subtitles: none yet
+    std::unique_ptr<TSubtitleThread> SubtitleThread;
     TPlayerControl* Panel = nullptr;            // no control panel yet
     // The Lector's voice; empty until speech exists.
     std::function<void(const std::string& text)> Speak;
@@ -194,8 +198,15 @@ private:
     void WireView();
     void SetCommand(int id, std::function<void()> handler);
     void ApplyLabelFont();
-    void StoreSettingsAtExit();
+    // SubtitleFont from the settings.
+    void LoadSubtitleFont();
+    // transparent: whether the subtitle font is the caption list's (else the label's).
+    void StoreSettingsAtExit(bool transparent);
+    std::unique_ptr<TFilmCaptionList> NewCaptionList();
+    // Hands the caption list to the subtitle window or to the frame's label, as the mode says.
     void StartSubtitleDisplay();
+    // SubtitleFont to the caption list, which redraws its captions.
+    void ApplyCaptionFont();
     void ApplyAutoStart();
     bool LoadBookmarkData(int index, TBookmarkData& data);
 

@@ -6,7 +6,9 @@
 #include "Player/QorvaPlayerApp.h"
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
+#include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
+#include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
@@ -85,6 +87,15 @@ protected:
 
     TDShowPlayerFrame& Frame() { return *View->Frame(); }
 
+    // Captions in the frame's label instead of the subtitle window.
+    void UseLabelMode()
+    {
+        TSettings settings(SettingsFile);
+        settings.Load();
+        settings.SubtitleTransparent = false;
+        ASSERT_TRUE(settings.Save());
+    }
+
     TempFolder Folder;
     std::string SettingsFile;
     std::unique_ptr<TPlayerView> View;
@@ -93,6 +104,7 @@ protected:
 
 TEST_F(QorvaPlayerAppTest, OpensTheCommandLineFilmAndShowsItsSubtitlesInTime)
 {
+    UseLabelMode();
     TQorvaPlayer& player = Start({Films().Film});
     ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
     EXPECT_EQ(player.CurrentFileName, Films().Film);
@@ -212,6 +224,7 @@ TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)
 
 TEST_F(QorvaPlayerAppTest, SubtitleCommandsInLabelMode)
 {
+    UseLabelMode();
     TQorvaPlayer& player = Start({Films().Film});
     ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
     Frame().Pause();
@@ -242,6 +255,67 @@ TEST_F(QorvaPlayerAppTest, SubtitleCommandsInLabelMode)
     EXPECT_EQ(player.CaptionList->Count(), 0);
     EXPECT_FALSE(Frame().TextVisible());
     EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheModeSwitch)
+{
+    TQorvaPlayer& player = Start({Films().Film});
+    // The window announces each caption it puts up; the voice hears them with the position.
+    struct Shown {
+        std::string Text;
+        double Position;
+    };
+    std::vector<Shown> spoken;
+    player.Settings->TTSEnabled = true;
+    player.Speak = [&](const std::string& text) { spoken.push_back({text, Frame().FilePosition()}); };
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+    ASSERT_TRUE(player.TransparentMode());
+    EXPECT_FALSE(Frame().TextVisible());
+    bool shaped = false;
+    ProcessUntil([&] {
+        shaped = shaped || (player.SubtitleWindow->isVisible() && !player.SubtitleWindow->mask().isEmpty());
+        return !Frame().IsLoaded() || spoken.size() >= 2;
+    }, 8000);
+    ASSERT_EQ(spoken.size(), 2u);
+    EXPECT_EQ(spoken[0].Text, "Raz");
+    EXPECT_NEAR(spoken[0].Position, 0.3, 0.15);
+    EXPECT_EQ(spoken[1].Text, "Dwa – żółć\ri trzy");
+    EXPECT_NEAR(spoken[1].Position, 2.0, 0.15);
+    EXPECT_TRUE(shaped);
+    EXPECT_TRUE(Frame().Text().empty());  // the label stays out of it
+
+    // Font size: one point a step within 16-64, stored and given to the caption list.
+    player.SubtitleFontBigger();
+    EXPECT_EQ(player.SubtitleFont.Size, 27);
+    EXPECT_EQ(player.Settings->SubtitleTextFontSize, 27);
+    EXPECT_EQ(player.CaptionList->GetFont().Size, 27);
+    player.SubtitleFont.Size = 64;
+    player.SubtitleFontBigger();
+    EXPECT_EQ(player.CaptionList->GetFont().Size, 64);
+    player.SubtitleFont.Size = 16;
+    player.SubtitleFontSmaller();
+    EXPECT_EQ(player.CaptionList->GetFont().Size, 16);
+
+    // Position: the window's top follows the vertical setting over the window's height.
+    player.SubtitleUp();
+    int available = View->height() - 10 - player.CaptionList->GetMaxBitmapHeight();
+    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().top(), available * player.Settings->SubtitleYPosition() / 100);
+
+    // Switching to the label and back while the film plays.
+    Frame().SetFilePosition(0);
+    Frame().Play();
+    player.Settings->SubtitleTransparent = false;
+    player.ApplyPreferences(true);
+    EXPECT_FALSE(player.TransparentMode());
+    EXPECT_TRUE(Frame().TextVisible());
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().Text() == "Raz"; }, 3000));
+    EXPECT_FALSE(player.SubtitleThread->Active());
+    player.Settings->SubtitleTransparent = true;
+    player.ApplyPreferences(false);
+    EXPECT_TRUE(player.TransparentMode());
+    EXPECT_FALSE(Frame().TextVisible());
+    EXPECT_TRUE(player.SubtitleThread->Active());
+    // Closing mid-film (TearDown) stops both threads with the window and the list.
 }
 
 TEST_F(QorvaPlayerAppTest, BadCommandLinesDropsAndSettingsKeepThePlayerRunning)

@@ -182,7 +182,8 @@ GstElement* MakeSink(const std::string& description)
 } // namespace
 
 struct TMediaGraph::TImpl {
-    GstElement* Pipeline = nullptr;
+    GstElement* Pipeline = nullptr;  // set and cleared on the owner's thread under PipelineLock
+    mutable std::mutex PipelineLock;
     std::shared_ptr<TEventQueue> Queue = std::make_shared<TEventQueue>();
     std::function<void(const TVideoFrame&)> OnFrame;
     std::atomic<uintptr_t> Window{0};
@@ -415,8 +416,12 @@ struct TMediaGraph::TImpl {
         GstBus* bus = gst_element_get_bus(Pipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
-        gst_object_unref(Pipeline);
-        Pipeline = nullptr;
+        GstElement* pipeline = Pipeline;
+        {
+            std::lock_guard<std::mutex> guard(PipelineLock);
+            Pipeline = nullptr;
+        }
+        gst_object_unref(pipeline);
         std::lock_guard<std::mutex> guard(Lock);
         if (Overlay)
             gst_object_unref(Overlay);
@@ -493,13 +498,17 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         g_clear_error(&error);
         return result;
     }
-    Impl->Pipeline = gst_element_factory_make("playbin", nullptr);
-    if (!Impl->Pipeline) {
+    GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!pipeline) {
         g_free(uri);
         result.Message = "The media framework has no playbin element.";
         return result;
     }
-    gst_object_ref_sink(Impl->Pipeline);
+    gst_object_ref_sink(pipeline);
+    {
+        std::lock_guard<std::mutex> guard(Impl->PipelineLock);
+        Impl->Pipeline = pipeline;
+    }
     g_object_set(Impl->Pipeline, "uri", uri, nullptr);
     g_free(uri);
 
@@ -659,11 +668,22 @@ TStateResult TMediaGraph::WaitForState(int timeoutMs, TGraphState& state)
 
 bool TMediaGraph::GetPosition(double& seconds) const
 {
-    gint64 position = 0;
-    if (!Impl->Pipeline || !gst_element_query_position(Impl->Pipeline, GST_FORMAT_TIME, &position) || position < 0)
+    GstElement* pipeline = nullptr;
+    {
+        // Other threads ask too (the caption pacing); the reference keeps a pipeline freed
+        // meanwhile alive until the answer is in.
+        std::lock_guard<std::mutex> guard(Impl->PipelineLock);
+        if (Impl->Pipeline)
+            pipeline = GST_ELEMENT(gst_object_ref(Impl->Pipeline));
+    }
+    if (!pipeline)
         return false;
-    seconds = double(position) / GST_SECOND;
-    return true;
+    gint64 position = 0;
+    bool known = gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) && position >= 0;
+    gst_object_unref(pipeline);
+    if (known)
+        seconds = double(position) / GST_SECOND;
+    return known;
 }
 
 bool TMediaGraph::GetDuration(double& seconds) const

@@ -113,6 +113,7 @@ public:
     // Asks in 50 ms slices until no change is in flight or timeoutMs have passed.
     TStateResult WaitForState(int timeoutMs, TGraphState& state);
 
+    // From any thread.
     bool GetPosition(double& seconds) const;
     bool GetDuration(double& seconds) const;
     // Flushing seek: fast = to a key frame, else to the exact time.
