@@ -1,0 +1,160 @@
+// The player on a real X server, as the user sees it: a film with its subtitle file beside it
+// plays, and the screen shows the outlined captions over the picture exactly while they are due.
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaPlayerApp.h"
+#include "Player/QorvaSettings.h"
+#include "Subtitles/Window/SubtitleForm.h"
+#include "support/MediaClips.h"
+#include "support/XvfbServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Back to back, then a pause; the intelligence is off so that the times stay as written.
+const char* const Captions = "1\r\n00:00:01,000 --> 00:00:02,000\r\nPierwszy napis\r\n\r\n"
+                             "2\r\n00:00:02,000 --> 00:00:03,000\r\nDrugi napis\r\n\r\n"
+                             "3\r\n00:00:04,000 --> 00:00:05,000\r\nTrzeci napis\r\n\r\n";
+
+struct TLook {
+    int Caption = 0;  // caption-green pixels over the player's window
+    int Video = 0;    // film-blue pixels inside the caption window's rectangle
+};
+
+class TransparentSubtitlesXvfb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static XvfbServer server("1024x768x24");
+        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server.Display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
+        static int argc = 1;
+        static char name[] = "transparent_subtitles_xvfb_tests";
+        static char* argv[] = {name, nullptr};
+        // Never destroyed: Qt's own globals may be gone by the time static objects are.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+
+    void SetUp() override
+    {
+        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+        Film = Folder / "film.avi";
+        ASSERT_TRUE(MakeClip("videotestsrc pattern=solid-color foreground-color=0xff0000c0 num-buffers=175 ! "
+                             "video/x-raw,width=640,height=360,framerate=25/1 ! avenc_mpeg4 ! avimux ! filesink "
+                             "location=" + ShellQuote(Film)));
+        Folder.Write("film.srt", Captions);
+        SettingsFile = Folder / "QorvaPlayer.ini";
+        TSettings settings(SettingsFile);
+        settings.Load();
+        settings.UseSubtitleIntelligence = false;
+        settings.SubtitleTextFontSize = 30;
+        ASSERT_TRUE(settings.Save());
+    }
+
+    void TearDown() override
+    {
+        FreeQorvaPlayer();
+        View.reset();
+    }
+
+    static void ProcessFor(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    TLook Look(const QWidget& captionWindow, const std::string& name)
+    {
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        // For a look with one's own eyes: QORVA_SCREENSHOT_DIR=folder.
+        if (QByteArray folder = qgetenv("QORVA_SCREENSHOT_DIR"); !folder.isEmpty())
+            shot.save(QString("%1/player-%2.png").arg(QString::fromLocal8Bit(folder), QString::fromStdString(name)));
+        QRect area = QRect(View->mapToGlobal(QPoint(0, 0)), View->size()).intersected(shot.rect());
+        QRect captionArea = captionWindow.isVisible() ? captionWindow.geometry() : QRect();
+        TLook look;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                QRgb pixel = shot.pixel(x, y);
+                int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+                look.Caption += g > 200 && r < 80 && b < 80;
+                look.Video += captionArea.contains(x, y) && r < 40 && g < 40 && b > 120;
+            }
+        return look;
+    }
+
+    TempFolder Folder;
+    std::string Film, SettingsFile;
+    std::unique_ptr<TPlayerView> View;
+};
+
+} // namespace
+
+TEST_F(TransparentSubtitlesXvfb, CaptionsShowOverThePlayingFilmWhenDue)
+{
+    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
+    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
+    player.Initialize(View.get());
+    TDShowPlayerFrame& frame = *View->Frame();
+    QElapsedTimer waited;
+    waited.start();
+    while (!frame.IsPlaying() && waited.elapsed() < 10000)
+        ProcessFor(20);
+    ASSERT_TRUE(frame.IsPlaying());
+    ASSERT_TRUE(player.TransparentMode());
+    const TSubtitleForm& window = *player.SubtitleWindow;
+
+    // Paused at positions in and between the captions: the screen shows exactly the due ones,
+    // with the film visible between the letters.
+    frame.Pause();
+    struct Sample {
+        double Position;
+        bool Caption;
+    } samples[] = {{0.5, false}, {1.5, true}, {2.5, true}, {3.5, false}, {4.5, true}, {5.5, false}};
+    for (const Sample& sample : samples) {
+        frame.SetFilePosition(sample.Position);
+        ProcessFor(400);
+        TLook look = Look(window, "paused-" + std::to_string(sample.Position));
+        if (sample.Caption) {
+            EXPECT_GT(look.Caption, 200) << "at " << sample.Position << " s";
+            EXPECT_GT(look.Video, 100) << "at " << sample.Position << " s: the film shows between the letters";
+        } else {
+            EXPECT_EQ(look.Caption, 0) << "at " << sample.Position << " s";
+        }
+    }
+
+    // Playing from the start: whenever the screen is looked at away from a caption's edges
+    // (two captions in a row have a blank step between them), a caption shows exactly when
+    // one is due.
+    frame.SetFilePosition(0);
+    frame.Play();
+    auto due = [](double t) { return (t > 1.0 && t < 3.0) || (t > 4.0 && t < 5.0); };
+    auto nearEdge = [](double t) {
+        for (double edge : {1.0, 2.0, 3.0, 4.0, 5.0})
+            if (std::abs(t - edge) < 0.25)
+                return true;
+        return false;
+    };
+    int looked = 0, shown = 0;
+    while (frame.IsPlaying() && frame.FilePosition() < 5.6) {
+        double before = frame.FilePosition();
+        TLook look = Look(window, "playing");
+        double after = frame.FilePosition();
+        ProcessFor(60);
+        if (nearEdge(before) || nearEdge(after) || due(before) != due(after))
+            continue;
+        ++looked;
+        shown += look.Caption > 200;
+        EXPECT_EQ(look.Caption > 200, due(before)) << "between " << before << " and " << after << " s";
+    }
+    EXPECT_GT(looked, 5);
+    EXPECT_GT(shown, 2);
+}
