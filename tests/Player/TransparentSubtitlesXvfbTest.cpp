@@ -157,4 +157,24 @@ TEST_F(TransparentSubtitlesXvfb, CaptionsShowOverThePlayingFilmWhenDue)
     }
     EXPECT_GT(looked, 5);
     EXPECT_GT(shown, 2);
+
+    // The caption keeps to the bottom centre of the picture through a resize and full screen.
+    frame.Pause();
+    frame.SetFilePosition(1.5);
+    auto expectPlacedAtTheBottom = [&](const QRect& client, const char* when) {
+        ProcessFor(600);
+        TLook look = Look(window, when);
+        EXPECT_GT(look.Caption, 200) << when;
+        QRect bounds = window.geometry();
+        int bottomGap = player.IsFullScreen() ? 0 : 10;
+        EXPECT_EQ(bounds.top() - client.top(), client.height() - bottomGap - player.CaptionList->GetMaxBitmapHeight())
+            << when;
+        EXPECT_NEAR(bounds.center().x(), client.center().x(), 2) << when;
+    };
+    View->resize(800, 450);
+    expectPlacedAtTheBottom(QRect(View->mapToGlobal(QPoint(0, 0)), View->size()), "resized");
+    player.SetFullScreen(true);
+    ProcessFor(600);
+    ASSERT_TRUE(player.IsFullScreen());
+    expectPlacedAtTheBottom(QGuiApplication::primaryScreen()->geometry(), "full-screen");
 }
