@@ -1,6 +1,6 @@
 #include "Components/QorvaDIB.h"
 
-#include "support/QtApplication.h"
+#include "support/QtTestApp.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -197,7 +197,7 @@ TEST(QorvaDIB, BlurAveragesTheWindow)
 
 TEST(QorvaDIB, CanvasDrawsIntoThePixels)
 {
-    EnsureQtApplication();
+    TestApp();
     TDIB dib;
     dib.SetSize(120, 40, 16);
     {

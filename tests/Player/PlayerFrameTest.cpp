@@ -7,9 +7,8 @@
 #include "Player/PlayerFrame.h"
 #include "Player/QorvaSettings.h"
 #include "support/MediaClips.h"
+#include "support/QtTestApp.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,28 +25,6 @@
 #include <sstream>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "player_frame_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals may be gone by the time static objects are.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -70,7 +47,7 @@ class PlayerFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        TestApp("player_frame_tests");
         ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips";
     }
 
@@ -515,7 +492,7 @@ TEST(FileDate, DayMonthNameYearAndTime)
 
 TEST(InterVideoAC3Form, ButtonsFollowTheValues)
 {
-    App();
+    TestApp("player_frame_tests");
     TInterVideoAC3Form form;
     EXPECT_EQ(form.size(), QSize(385, 228));
     form.SetAudioChannels(2);

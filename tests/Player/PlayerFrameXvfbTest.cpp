@@ -2,10 +2,9 @@
 // window and a screenshot of the screen shows the picture.
 #include "Player/PlayerFrame.h"
 #include "support/MediaClips.h"
+#include "support/QtTestApp.h"
 #include "support/XvfbServer.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
 
@@ -24,24 +23,6 @@ XvfbServer& Server()
     return server;
 }
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "player_frame_xvfb_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals may be gone by the time static objects are.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void ProcessFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 class PlayerFrameXvfbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -49,7 +30,7 @@ protected:
         ASSERT_FALSE(Server().Display.empty()) << "Xvfb did not start";
         setenv("DISPLAY", Server().Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
-        App();
+        TestApp("player_frame_xvfb_tests");
         ASSERT_TRUE(Clips().Made);
     }
 };

@@ -1,6 +1,6 @@
 #include "Subtitles/Rendering/CaptionBitmap.h"
 
-#include "support/QtApplication.h"
+#include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 class CaptionBitmap : public testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureQtApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 };
 
 int Area(const QRegion& region)

@@ -2,8 +2,8 @@
 // freeing far behind it, font changes, and bad caption texts.
 #include "Subtitles/Rendering/CaptionRegion.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
+#include "support/QtTestApp.h"
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,12 +17,7 @@ class RegionThread : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
+        TestApp();
         SetCaptionScreenSize(800, 600);
     }
 

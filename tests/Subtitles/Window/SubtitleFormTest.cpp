@@ -5,14 +5,13 @@
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "support/QtTestApp.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -20,17 +19,7 @@ constexpr double Day = 86400.0;
 
 class SubtitleWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: Qt's own globals are gone at exit before a static application.
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-    }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override
     {
@@ -51,20 +40,6 @@ protected:
     }
 
     void Add(const std::string& text, double start, double end) { List.AddCaption(text, end / Day, start / Day); }
-
-    template <typename Condition>
-    static bool PumpUntil(Condition condition, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
 
     bool Showing() const { return Form->isVisible() && !Form->mask().isEmpty(); }
 
@@ -149,14 +124,14 @@ TEST_F(SubtitleWindow, PacingThreadShowsWhatIsDue)
 
     auto shows = [&](int index) { return Form->CurrentCaption() == List.Get(index) && Showing(); };
     position = 1.0;
-    EXPECT_TRUE(PumpUntil([&] { return shows(0); }));
+    EXPECT_TRUE(ProcessUntil([&] { return shows(0); }));
     position = 2.0;
-    EXPECT_TRUE(PumpUntil([&] { return shows(1); }));
+    EXPECT_TRUE(ProcessUntil([&] { return shows(1); }));
     position = 3.0;
-    EXPECT_TRUE(PumpUntil([&] { return !Showing(); }));
+    EXPECT_TRUE(ProcessUntil([&] { return !Showing(); }));
     position = 4.5;
-    EXPECT_TRUE(PumpUntil([&] { return shows(2); }));
-    EXPECT_TRUE(PumpUntil([&] { return ticks > 2; }));
+    EXPECT_TRUE(ProcessUntil([&] { return shows(2); }));
+    EXPECT_TRUE(ProcessUntil([&] { return ticks > 2; }));
     EXPECT_EQ(Announced, (std::vector<std::string>{"One", "Two", "Three"}));
 
     // Unlinking empties the window.
@@ -185,12 +160,12 @@ TEST_F(SubtitleWindow, ClearingAndClosingWhileBothThreadsRun)
     // The film runs 20 times too fast.
     ASSERT_TRUE(Thread->Link(&List, [&] { return clock.elapsed() * 0.02; }, true));
     for (int round = 0; round < 15; ++round) {
-        PumpUntil([] { return false; }, 30 + round % 3 * 10);
+        ProcessFor(30 + round % 3 * 10);
         List.Clear();
         fill();
         List.StartRegionThread();
     }
-    EXPECT_TRUE(PumpUntil([&] { return Form->CurrentCaption() != nullptr; })) << "still showing captions";
+    EXPECT_TRUE(ProcessUntil([&] { return Form->CurrentCaption() != nullptr; })) << "still showing captions";
     // Closing mid-film: the thread ends within its wait, the window goes with the anchor.
     TQDCThread::CloseThread(Thread, 500);
     EXPECT_EQ(Thread, nullptr);

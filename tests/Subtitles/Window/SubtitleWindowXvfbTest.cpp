@@ -4,9 +4,9 @@
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "support/QtTestApp.h"
 #include "support/XvfbServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -32,10 +32,7 @@ protected:
             return;
         setenv("DISPLAY", Server->Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        App = new QApplication(argc, argv);
+        App = &TestApp();
     }
     static void TearDownTestSuite()
     {
