@@ -9,24 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <random>
 
 namespace {
-
-std::string Capture(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
 
 class AviMedia : public testing::Test {
 protected:
@@ -74,11 +60,11 @@ protected:
     // ffprobe reads every indexed packet, and a seek to 1 s lands on a video key frame before it.
     static void ExpectPlayableAndSeekable(const std::string& path, size_t indexed)
     {
-            std::string packets = Capture("ffprobe -v error -show_entries packet=stream_index -of csv=p=0 " +
+            std::string packets = CommandOutput("ffprobe -v error -show_entries packet=stream_index -of csv=p=0 " +
                                       ShellQuote(path) + " 2>&1");
         EXPECT_EQ(packets.find_first_not_of("0123\n"), std::string::npos) << packets.substr(0, 400);
         EXPECT_GE(std::count(packets.begin(), packets.end(), '\n'), long(indexed) * 9 / 10);
-        std::string seek = Capture("ffprobe -v error -read_intervals 1%+0.2 -select_streams v:0 -show_entries "
+        std::string seek = CommandOutput("ffprobe -v error -read_intervals 1%+0.2 -select_streams v:0 -show_entries "
                                    "packet=pts_time,flags -of csv=p=0 " + ShellQuote(path) + " 2>&1");
         double time = 0;
         char flags[8] = {};

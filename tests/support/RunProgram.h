@@ -1,4 +1,5 @@
-// Runs one of the built programs (found in QORVA_BIN_DIR) and captures what it printed.
+// Runs one of the built programs (found in QORVA_BIN_DIR) or a shell command and captures
+// what it printed.
 #pragma once
 
 #include <array>
@@ -13,6 +14,28 @@ struct ProgramResult {
     std::string Output;  // standard output
     std::string Errors;  // standard error
 };
+
+// Everything left to read from stream.
+inline std::string ReadStream(FILE* stream)
+{
+    std::string text;
+    std::array<char, 4096> buffer;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+        text.append(buffer.data(), got);
+    return text;
+}
+
+// The standard output of a shell command; empty when it could not be started.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        output = ReadStream(pipe);
+        pclose(pipe);
+    }
+    return output;
+}
 
 inline std::string ShellQuote(const std::string& text)
 {
@@ -36,18 +59,12 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     command += " 2>" + std::string(errorsPath);
     ProgramResult result;
     if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        size_t got;
-        while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            result.Output.append(buffer.data(), got);
+        result.Output = ReadStream(pipe);
         int status = pclose(pipe);
         result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (FILE* errors = fopen(errorsPath, "r")) {
-        std::array<char, 4096> buffer;
-        size_t got;
-        while ((got = fread(buffer.data(), 1, buffer.size(), errors)) > 0)
-            result.Errors.append(buffer.data(), got);
+        result.Errors = ReadStream(errors);
         fclose(errors);
     }
     remove(errorsPath);
