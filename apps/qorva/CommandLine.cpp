@@ -56,6 +56,15 @@ double NumberArgument(const std::string& text, const std::string& what)
     return *value;
 }
 
+int RunCommand(const TSubcommand& subcommand, Arguments& arguments)
+{
+    if (WantsHelp(arguments)) {
+        std::fputs(subcommand.Usage.c_str(), stdout);
+        return ecSuccess;
+    }
+    return subcommand.Run(arguments);
+}
+
 int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments)
 {
     std::string name = arguments.front();
@@ -63,11 +72,7 @@ int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments
         if (name != subcommand.Name)
             continue;
         arguments.erase(arguments.begin());
-        if (WantsHelp(arguments)) {
-            std::fputs(subcommand.Usage.c_str(), stdout);
-            return ecSuccess;
-        }
-        return subcommand.Run(arguments);
+        return RunCommand(subcommand, arguments);
     }
     throw UsageError("unknown command \"" + name + "\"");
 }

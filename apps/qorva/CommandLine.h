@@ -41,6 +41,10 @@ struct TSubcommand {
     std::function<int(Arguments&)> Run;        // arguments after the subcommand name
 };
 
+// Runs the subcommand with arguments, or prints its usage when "--help" or "-h" is among them.
+// A group that is one command (qorva play) runs through this directly.
+int RunCommand(const TSubcommand& subcommand, Arguments& arguments);
+
 // Takes the subcommand name off the front of arguments and runs that subcommand, or prints
 // its usage when "--help" follows; an unknown name throws UsageError.
 int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments);

@@ -50,10 +50,6 @@ int VolumeOf(const TMediaGraph& graph)
 
 int Probe(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(ProbeUsage, stdout);
-        return ecSuccess;
-    }
     RejectUnknownOptions(arguments);
     if (arguments.size() != 1)
         throw UsageError("probe takes one file");
@@ -141,10 +137,6 @@ public:
 
 int Play(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(PlayUsage, stdout);
-        return ecSuccess;
-    }
     auto seek = TakeOption(arguments, "seek");
     auto rate = TakeOption(arguments, "rate");
     auto volume = TakeOption(arguments, "volume");
@@ -217,16 +209,12 @@ int Play(Arguments& arguments)
     return player.Failed ? ecFailure : ecSuccess;
 }
 
-int RunMedia(Arguments& arguments)
-{
-    std::string command = arguments.front();
-    arguments.erase(arguments.begin());
-    if (command == "probe")
-        return Probe(arguments);
-    if (command == "play")
-        return Play(arguments);
-    throw UsageError("unknown command \"" + command + "\"");
-}
+const TSubcommand Subcommands[] = {
+    {"probe", ProbeUsage, Probe},
+    {"play", PlayUsage, Play},
+};
+
+int RunMedia(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
 
 } // namespace
 

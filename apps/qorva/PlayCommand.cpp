@@ -46,10 +46,6 @@ void PrintCaption(const TFilmCaptionData& caption)
 
 int Play(Arguments& arguments)
 {
-    if (WantsHelp(arguments)) {
-        std::fputs(PlayUsage, stdout);
-        return ecSuccess;
-    }
     auto subtitles = TakeOption(arguments, "subtitles");
     auto seconds = TakeOption(arguments, "seconds");
     RejectUnknownOptions(arguments);
@@ -147,6 +143,8 @@ int Play(Arguments& arguments)
     return failed ? ecFailure : ecSuccess;
 }
 
+int RunPlay(Arguments& arguments) { return RunCommand({"play", PlayUsage, Play}, arguments); }
+
 } // namespace
 
-const TCommandGroup PlayCommand = {"play", "play a film headless, printing its captions when due", PlayUsage, Play};
+const TCommandGroup PlayCommand = {"play", "play a film headless, printing its captions when due", PlayUsage, RunPlay};
