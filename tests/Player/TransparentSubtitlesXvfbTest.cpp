@@ -6,9 +6,9 @@
 #include "Player/QorvaSettings.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "support/MediaClips.h"
+#include "support/QtTestApp.h"
 #include "support/XvfbServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 
@@ -34,12 +34,7 @@ protected:
         ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
         setenv("DISPLAY", server.Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
-        static int argc = 1;
-        static char name[] = "transparent_subtitles_xvfb_tests";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own globals may be gone by the time static objects are.
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
+        TestApp("transparent_subtitles_xvfb_tests");
     }
 
     void SetUp() override
@@ -62,14 +57,6 @@ protected:
     {
         FreeQorvaPlayer();
         View.reset();
-    }
-
-    static void ProcessFor(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     TLook Look(const QWidget& captionWindow, const std::string& name)
