@@ -166,11 +166,17 @@ TEST(QDCThread, CloseWaitsWhileHeartbeatChanges)
     EXPECT_GE(std::chrono::steady_clock::now() - started, 550ms);
 }
 
-TEST(QDCThread, StuckThreadIsLeftUnfreed)
+TEST(QDCThread, StuckThreadIsDetachedAndFreesItselfOnceDone)
 {
-    auto worker = std::make_unique<TTasksThread>();
+    // Tells when the thread's object is freed.
+    struct TWatchedThread : TTasksThread {
+        std::atomic<bool>* Freed = nullptr;
+        ~TWatchedThread() override { *Freed = true; }
+    };
+    std::atomic<bool> release = false, running = false, freed = false;
+    auto worker = std::make_unique<TWatchedThread>();
+    worker->Freed = &freed;
     TTasksThread* raw = worker.get();
-    std::atomic<bool> release = false, running = false;
     worker->AddTask(std::make_unique<TWaitingTask>([&] {
         running = true;
         while (!release)
@@ -183,10 +189,9 @@ TEST(QDCThread, StuckThreadIsLeftUnfreed)
     TQDCThread::CloseThread(worker, 50);
     EXPECT_EQ(worker, nullptr);
     EXPECT_FALSE(raw->Ended());  // detached and still alive
+    EXPECT_FALSE(freed);
     release = true;
-    ASSERT_TRUE(WaitFor([&] { return raw->Ended(); }));
-    EXPECT_EQ(raw->State(), TQDCThread::tsGone);
-    delete raw;
+    EXPECT_TRUE(WaitFor([&] { return freed.load(); }));
 }
 
 TEST(PriorityTSList, GetAllGivesUpUnderContention)

@@ -115,6 +115,9 @@ void TQDCThread::Body()
     }
     SetState(tsFinished);
     ThreadEnded = true;
+    // Given up by CloseThread: nobody else frees this object. Nothing may touch it after this.
+    if (Orphaned.exchange(true))
+        delete this;
 }
 
 void TQDCThread::CloseThread(std::unique_ptr<TQDCThread>& thread, int timeoutMs)
@@ -150,9 +153,11 @@ void TQDCThread::CloseThread(std::unique_ptr<TQDCThread>& thread, int timeoutMs)
     }
     TraceFormat("Closing Thread %d %s TIMEOUT: %d/%d", thread->ThreadId(), thread->ClassName().c_str(), timeoutMs,
                 int(TickCount() - start));
-    // A thread cannot be killed safely: detach it and leave its object alive for it.
+    // A thread cannot be killed safely: detach it and leave its object to it.
     thread->Thread.detach();
-    (void)thread.release();
+    TQDCThread* orphan = thread.release();
+    if (orphan->Orphaned.exchange(true))  // it ended meanwhile
+        delete orphan;
 }
 
 bool TQDCThread::IsMainThread()

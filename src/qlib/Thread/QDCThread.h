@@ -41,8 +41,8 @@ public:
     void ReportException(const std::string& message, bool& continueRunning);
 
     // Stops thread and waits up to timeoutMs (longer while its heartbeat keeps changing).
-    // An ended thread is freed; one that does not end is detached and left unfreed — never
-    // killed — and the variable is cleared either way.
+    // An ended thread is freed; one that does not end is detached — never killed — and frees
+    // its object itself once it ends. The variable is cleared either way.
     static void CloseThread(std::unique_ptr<TQDCThread>& thread, int timeoutMs);
     template <typename Derived>
     static void CloseThread(std::unique_ptr<Derived>& thread, int timeoutMs)
@@ -83,4 +83,6 @@ private:
     std::atomic<bool> TerminateRequested{false};
     std::atomic<bool> ThreadEnded{false};
     std::atomic<int> Tid{0};
+    // Set by CloseThread when it gives up and by the thread when it ends: the second frees it.
+    std::atomic<bool> Orphaned{false};
 };
