@@ -60,6 +60,12 @@ void TMakeRegionThread::SetFont(const TCaptionFont& font)
     FFont = font;
 }
 
+void TMakeRegionThread::LetGoOfList()
+{
+    std::lock_guard gate(FListGate);
+    FListGone = true;
+}
+
 bool TMakeRegionThread::LockList()
 {
     // Never block on the list: whoever stops this thread may hold the lock while waiting.
@@ -139,11 +145,14 @@ void TMakeRegionThread::WorkStep()
 {
     if (!FStarted) {
         FStarted = true;
-        setpriority(PRIO_PROCESS, id_t(gettid()), 19);  // this thread only: idle priority
-        if (FList.Count() == 0) {
-            RequestTermination();
-            return;
-        }
+        setpriority(PRIO_PROCESS, id_t(gettid()), Niceness.load());  // this thread only
+        std::lock_guard gate(FListGate);
+        if (FListGone || !LockList())
+            return RequestTermination();
+        bool empty = FList.Count() == 0;
+        FList.Unlock();
+        if (empty)
+            return RequestTermination();
         SetBusy(true);
         FBudget = RoundBudget;
     }
@@ -153,6 +162,9 @@ void TMakeRegionThread::WorkStep()
         return;
     }
     Beat();
+    std::lock_guard gate(FListGate);
+    if (FListGone)
+        return RequestTermination();
     SetBusy(true);
     if (!LockList())
         return;
@@ -198,5 +210,7 @@ TRegionWorker::TRegionWorker(TFilmCaptionList& list, const TCaptionFont& font, i
 
 TRegionWorker::~TRegionWorker()
 {
+    FThread->Stop();
+    FThread->LetGoOfList();
     TQDCThread::CloseThread(FThread, 500);
 }

@@ -7,12 +7,16 @@
 #include "qlib/Thread/QDCThread.h"
 
 #include <atomic>
+#include <mutex>
 
 class TMakeRegionThread final : public TQDCThread {
 public:
     static constexpr int RoundBudget = 15;    // captions worked per wake
     static constexpr int ReleaseBehind = 30;  // captions this far behind give up their drawing
     static constexpr int DefaultWait = 141;   // ms between the captions of one wake
+    // How far below normal the threads run: idle, so that drawing never takes time from
+    // playback. Tests run them at normal priority, since a loaded machine starves idle threads.
+    static inline std::atomic<int> Niceness{19};
 
     // Starts at once; waitMs is the pause between two captions while busy.
     TMakeRegionThread(TFilmCaptionList& list, const TCaptionFont& font, int waitMs = DefaultWait);
@@ -23,6 +27,9 @@ public:
     // Works from index on.
     void WakeAt(int index);
     void SetFont(const TCaptionFont& font);
+    // The list is about to go: waits for the step in progress, and no later step touches the
+    // list. Call Stop first (a step waiting for the list lock gives up then).
+    void LetGoOfList();
     int CurrentIndex() const { return FCurrentIndex.load(); }
     bool Busy() const { return FBusy.load(); }
 
@@ -37,6 +44,8 @@ private:
     int WorkCurrent(bool& taller);
 
     TFilmCaptionList& FList;
+    std::mutex FListGate;  // held through every step that uses FList
+    bool FListGone = false;
     TQCSSync FFontLock{"MRT"};
     TCaptionFont FFont;
     const int FWait;
@@ -48,7 +57,8 @@ private:
     int FBudget = 0;
 };
 
-// The caption list's handle on its region thread; freeing it stops the thread (500 ms).
+// The caption list's handle on its region thread; freeing it stops the thread (500 ms) and
+// makes sure the thread no longer touches the list, even when it had to be left running.
 class TRegionWorker : public TCaptionRegionWorker {
 public:
     TRegionWorker(TFilmCaptionList& list, const TCaptionFont& font, int waitMs = TMakeRegionThread::DefaultWait);

@@ -19,6 +19,7 @@ protected:
     {
         TestApp();
         SetCaptionScreenSize(800, 600);
+        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
     }
 
     // count captions of 2 s, one every 3 s; the region thread pauses waitMs between captions.
@@ -206,4 +207,28 @@ TEST_F(RegionThread, ClearWhileTheThreadWorks)
         for (int i = 0; i < 3000; ++i)
             List.AddCaption("Again " + std::to_string(i), (3.0 * i + 2) / Day, 3.0 * i / Day);
     }
+}
+
+TEST_F(RegionThread, ListFreedDuringAStepWaitsForItAndIsNeverTouchedAgain)
+{
+    // A step that outlasts the thread's close timeout, as on a starved machine.
+    auto list = std::make_unique<TFilmCaptionList>();
+    for (int i = 0; i < 40; ++i)
+        list->AddCaption("Caption number " + std::to_string(i), (3.0 * i + 2) / Day, 3.0 * i / Day);
+    InstallCaptionRendering(*list);
+    std::atomic<bool> inStep = false, released = false;
+    list->OnRegionFinished = [&](TFilmCaptionList&, int) {
+        inStep = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    list->StartRegionThread();
+    ASSERT_TRUE(WaitFor([&] { return inStep.load(); }));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        released = true;
+    });
+    list.reset();  // the sanitizer reports any later touch of the freed list
+    EXPECT_TRUE(released);
+    release.join();
 }
