@@ -6,6 +6,7 @@
 #include "Player/QorvaPlayerApp.h"
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
+#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
@@ -55,6 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         TestApp("player_app_tests");
+        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
         ASSERT_TRUE(Films().Made) << "gst-launch-1.0 could not make the clips";
     }
 

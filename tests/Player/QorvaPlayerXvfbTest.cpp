@@ -2,6 +2,7 @@
 // plays the film, exits by itself at the end and leaves its settings file written.
 #include "qlib/FileTools.h"
 #include "support/MediaClips.h"
+#include "support/RunProgram.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,7 @@ namespace {
 
 std::string WindowTree(const std::string& display)
 {
-    std::string text;
-    std::string command = "DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
+    return CommandOutput("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
 }
 
 // Waits up to timeoutMs for the child to end; its exit status, or -1 when it did not end.

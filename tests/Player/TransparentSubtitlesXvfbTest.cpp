@@ -4,9 +4,11 @@
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/QorvaSettings.h"
+#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
+#include "support/ScreenLook.h"
 #include "support/XvfbServer.h"
 
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@ protected:
         setenv("DISPLAY", server.Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
         TestApp("transparent_subtitles_xvfb_tests");
+        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
     }
 
     void SetUp() override
@@ -61,20 +64,12 @@ protected:
 
     TLook Look(const QWidget& captionWindow, const std::string& name)
     {
-        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        // For a look with one's own eyes: QORVA_SCREENSHOT_DIR=folder.
-        if (QByteArray folder = qgetenv("QORVA_SCREENSHOT_DIR"); !folder.isEmpty())
-            shot.save(QString("%1/player-%2.png").arg(QString::fromLocal8Bit(folder), QString::fromStdString(name)));
-        QRect area = QRect(View->mapToGlobal(QPoint(0, 0)), View->size()).intersected(shot.rect());
-        QRect captionArea = captionWindow.isVisible() ? captionWindow.geometry() : QRect();
+        QImage shot = GrabScreen(QString::fromStdString("player-" + name));
+        QRect area(View->mapToGlobal(QPoint(0, 0)), View->size());
+        QRect captionArea = captionWindow.isVisible() ? captionWindow.geometry().intersected(area) : QRect();
         TLook look;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                QRgb pixel = shot.pixel(x, y);
-                int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-                look.Caption += g > 200 && r < 80 && b < 80;
-                look.Video += captionArea.contains(x, y) && r < 40 && g < 40 && b > 120;
-            }
+        look.Caption = CountPixels(shot, area, [](int r, int g, int b) { return g > 200 && r < 80 && b < 80; });
+        look.Video = CountPixels(shot, captionArea, [](int r, int g, int b) { return r < 40 && g < 40 && b > 120; });
         return look;
     }
 

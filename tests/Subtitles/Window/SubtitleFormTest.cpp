@@ -19,7 +19,11 @@ constexpr double Day = 86400.0;
 
 class SubtitleWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
+    static void SetUpTestSuite()
+    {
+        TestApp();
+        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
+    }
 
     void SetUp() override
     {

@@ -1,10 +1,12 @@
 // Under a real X server: the caption window is shaped to its letters (the video shows around
 // them) and shows each caption's text exactly while it is due, paced by the real threads.
 #include "Subtitles/Rendering/CaptionRegion.h"
+#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "support/QtTestApp.h"
+#include "support/ScreenLook.h"
 #include "support/XvfbServer.h"
 
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@ protected:
         setenv("DISPLAY", Server->Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         App = &TestApp();
+        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
     }
     static void TearDownTestSuite()
     {
@@ -49,20 +52,12 @@ protected:
     // The screen as the user sees it, measured over the video window.
     static TScreenshot Look(const QWidget& video, const QWidget& window, double time)
     {
-        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        // For a look with one's own eyes: QORVA_SCREENSHOT_DIR=folder.
-        if (QByteArray folder = qgetenv("QORVA_SCREENSHOT_DIR"); !folder.isEmpty())
-            shot.save(QString("%1/caption-%2.png").arg(QString::fromLocal8Bit(folder)).arg(time));
+        QImage shot = GrabScreen(QString("caption-%1").arg(time));
         QRect area(video.mapToGlobal(QPoint(0, 0)), video.size());
-        QRect captionArea = window.isVisible() ? window.geometry() : QRect();
+        QRect captionArea = window.isVisible() ? window.geometry().intersected(area) : QRect();
         TScreenshot result;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                QRgb pixel = shot.pixel(x, y);
-                int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-                result.Caption += r > 200 && g > 200 && b < 80;
-                result.Video += captionArea.contains(x, y) && r < 30 && g < 30 && b > 100;
-            }
+        result.Caption = CountPixels(shot, area, [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; });
+        result.Video = CountPixels(shot, captionArea, [](int r, int g, int b) { return r < 30 && g < 30 && b > 100; });
         return result;
     }
 
