@@ -56,6 +56,12 @@ void TSubtitleThread::SetActive(bool on)
     FDisplay->ApplyStaged(nullptr);
 }
 
+void TSubtitleThread::Stop()
+{
+    TQDCThread::Stop();  // first: cancels a step's wait for the main thread
+    std::lock_guard gate(FStepGate);
+}
+
 void TSubtitleThread::WaitIdle(int ms)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -91,7 +97,8 @@ void TSubtitleThread::WorkStep()
         return;
     }
     Beat();
-    if (!FActive)
+    std::lock_guard gate(FStepGate);
+    if (!FActive || Terminated())
         return;
     UpdateFilmCaption();
     FTickSum += Interval;

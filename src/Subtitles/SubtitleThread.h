@@ -42,6 +42,10 @@ public:
     bool Active() const { return FActive.load(); }
     // Waits up to ms for the thread to wait for its next step.
     void WaitIdle(int ms);
+    // Whoever stops the thread is about to free the display and the list: this also waits for
+    // the step in progress (its waits for the main thread give up), and no later step runs.
+    // Not while holding the list lock.
+    void Stop() override;
     const int Interval;
 
     // Every 223 ms while active, on the main thread through RunOnMainThread (called directly
@@ -56,6 +60,7 @@ private:
     void UpdateFilmCaption();
 
     TCaptionDisplay* const FDisplay;
+    std::mutex FStepGate;  // held through every step
     std::mutex FLinkLock;  // guards the links; held while a step uses them
     TFilmCaptionList* FList = nullptr;
     TPositionSource FPosition;

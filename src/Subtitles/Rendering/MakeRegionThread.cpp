@@ -60,10 +60,10 @@ void TMakeRegionThread::SetFont(const TCaptionFont& font)
     FFont = font;
 }
 
-void TMakeRegionThread::LetGoOfList()
+void TMakeRegionThread::Stop()
 {
-    std::lock_guard gate(FListGate);
-    FListGone = true;
+    TQDCThread::Stop();  // first: a step waiting for the list lock gives up
+    std::lock_guard gate(FStepGate);
 }
 
 bool TMakeRegionThread::LockList()
@@ -146,8 +146,8 @@ void TMakeRegionThread::WorkStep()
     if (!FStarted) {
         FStarted = true;
         setpriority(PRIO_PROCESS, id_t(gettid()), Niceness.load());  // this thread only
-        std::lock_guard gate(FListGate);
-        if (FListGone || !LockList())
+        std::lock_guard gate(FStepGate);
+        if (Terminated() || !LockList())
             return RequestTermination();
         bool empty = FList.Count() == 0;
         FList.Unlock();
@@ -162,9 +162,9 @@ void TMakeRegionThread::WorkStep()
         return;
     }
     Beat();
-    std::lock_guard gate(FListGate);
-    if (FListGone)
-        return RequestTermination();
+    std::lock_guard gate(FStepGate);
+    if (Terminated())
+        return;
     SetBusy(true);
     if (!LockList())
         return;
@@ -210,7 +210,5 @@ TRegionWorker::TRegionWorker(TFilmCaptionList& list, const TCaptionFont& font, i
 
 TRegionWorker::~TRegionWorker()
 {
-    FThread->Stop();
-    FThread->LetGoOfList();
     TQDCThread::CloseThread(FThread, 500);
 }

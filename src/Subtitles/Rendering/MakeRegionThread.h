@@ -27,9 +27,9 @@ public:
     // Works from index on.
     void WakeAt(int index);
     void SetFont(const TCaptionFont& font);
-    // The list is about to go: waits for the step in progress, and no later step touches the
-    // list. Call Stop first (a step waiting for the list lock gives up then).
-    void LetGoOfList();
+    // Whoever stops the thread is about to free the list: this also waits for the step in
+    // progress, and no later step touches the list.
+    void Stop() override;
     int CurrentIndex() const { return FCurrentIndex.load(); }
     bool Busy() const { return FBusy.load(); }
 
@@ -44,8 +44,7 @@ private:
     int WorkCurrent(bool& taller);
 
     TFilmCaptionList& FList;
-    std::mutex FListGate;  // held through every step that uses FList
-    bool FListGone = false;
+    std::mutex FStepGate;  // held through every step that uses FList
     TQCSSync FFontLock{"MRT"};
     TCaptionFont FFont;
     const int FWait;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -173,4 +175,30 @@ TEST_F(SubtitleWindow, ClearingAndClosingWhileBothThreadsRun)
     // Closing mid-film: the thread ends within its wait, the window goes with the anchor.
     TQDCThread::CloseThread(Thread, 500);
     EXPECT_EQ(Thread, nullptr);
+}
+
+TEST_F(SubtitleWindow, ClosingWaitsForAStepThatOutlastsTheTimeout)
+{
+    // A step slower than the close timeout, as on a starved machine: closing waits for it, so
+    // freeing the window and the captions right after is safe (the sanitizer reports any later
+    // touch).
+    Add("Slow", 0.0, 10.0);
+    std::atomic<bool> slow = false, inStep = false;
+    Thread = std::make_unique<TSubtitleThread>(Form, 5);
+    Thread->RunOnMainThread = MainThreadRunner(Form);
+    ASSERT_TRUE(Thread->Link(&List, [&] {
+        if (slow) {
+            inStep = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        }
+        return 1.0;
+    }, true));
+    slow = true;
+    ASSERT_TRUE(ProcessUntil([&] { return inStep.load(); }));
+    TQDCThread::CloseThread(Thread, 500);
+    EXPECT_EQ(Thread, nullptr);
+    List.Clear();
+    delete Anchor;  // and the form with it
+    Anchor = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a thread left running would go on now
 }
