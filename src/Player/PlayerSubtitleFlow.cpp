@@ -246,7 +246,9 @@ void TQorvaPlayer::AlignSubtitleWindow()
         int height = fullScreen ? screen.Height : FView->height() - 10;
         int width = fullScreen ? screen.Width : FView->width();
         int textHeight = CaptionList ? CaptionList->GetMaxBitmapHeight() : Settings->SubtitleTextFontSize;
-        SubtitleWindow->SetCaptionTop((height - textHeight) * Settings->SubtitleYPosition() / 100);
+        // Never above the picture: one caption taller than it (a very long text, a huge font)
+        // would otherwise put every later caption out of sight.
+        SubtitleWindow->SetCaptionTop(std::max(0, (height - textHeight) * Settings->SubtitleYPosition() / 100));
         SubtitleWindow->SetHorizontalOffset(width * Settings->SubtitleXPosition() / 100 - screen.Width / 2);
     }
     SetSubtitleTimerActive(frame && frame->IsLoaded());

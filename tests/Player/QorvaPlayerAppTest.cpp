@@ -302,6 +302,10 @@ TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheMode
     player.SubtitleUp();
     int available = View->height() - 10 - player.CaptionList->GetMaxBitmapHeight();
     EXPECT_EQ(player.SubtitleWindow->CaptionBounds().top(), available * player.Settings->SubtitleYPosition() / 100);
+    // A caption taller than the picture leaves the window at the picture's top, not above it.
+    player.CaptionList->MaxBitmapHeight = View->height() * 3;
+    player.AlignSubtitleWindow();
+    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().top(), 0);
 
     // Switching to the label and back while the film plays.
     Frame().SetFilePosition(0);
