@@ -73,7 +73,11 @@ void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFo
         painter.setPen(FromColorRef(font.Color));
         QRect area(0, 0, size.width(), size.height());
         QRect measured = painter.boundingRect(area, TextFlags, MeasuredText(text));
-        area.translate(0, (size.height() - measured.height()) / 2);
+        // Text taller than the bitmap starts at its top and is cut at its bottom.
+        if (measured.height() > size.height())
+            area.setHeight(measured.height());
+        else
+            area.translate(0, (size.height() - measured.height()) / 2);
         painter.drawText(area, TextFlags | Qt::AlignHCenter, ToQString(text));
     }
     bitmap.Blur(16, font.Border);

@@ -154,6 +154,7 @@ TEST_F(RegionThread, BadCaptionTextsDrawWithinTheScreen)
         {"ampersand", "&", "Arial", 24, false},
         {"long", std::string(5000, 'w'), "Arial", 24, true},
         {"long huge", std::string(5000, 'w'), "Arial", 500, true},
+        {"many lines", [] { std::string t; while (t.size() < 5000) t += "długi napis "; return t; }(), "Arial", 24, true},
         {"missing font", "text", "No Such Font 123", 24, true},
         {"size 1", "text", "Arial", 1, true},
         {"size 500", "text\rtwo", "Arial", 500, true},
