@@ -284,27 +284,15 @@ void TQorvaPlayer::SubtitleFontSmaller()
     }
 }
 
-void TQorvaPlayer::SubtitleUp()
-{
-    Settings->SetSubtitleYPosition(Settings->SubtitleYPosition() - 3);
-    AlignSubtitleWindow();
-}
+void TQorvaPlayer::SubtitleUp() { MoveSubtitle(0, -3); }
+void TQorvaPlayer::SubtitleDown() { MoveSubtitle(0, 3); }
+void TQorvaPlayer::SubtitleLeft() { MoveSubtitle(-3, 0); }
+void TQorvaPlayer::SubtitleRight() { MoveSubtitle(3, 0); }
 
-void TQorvaPlayer::SubtitleDown()
+void TQorvaPlayer::MoveSubtitle(int dx, int dy)
 {
-    Settings->SetSubtitleYPosition(Settings->SubtitleYPosition() + 3);
-    AlignSubtitleWindow();
-}
-
-void TQorvaPlayer::SubtitleLeft()
-{
-    Settings->SetSubtitleXPosition(Settings->SubtitleXPosition() - 3);
-    AlignSubtitleWindow();
-}
-
-void TQorvaPlayer::SubtitleRight()
-{
-    Settings->SetSubtitleXPosition(Settings->SubtitleXPosition() + 3);
+    Settings->SetSubtitleXPosition(Settings->SubtitleXPosition() + dx);
+    Settings->SetSubtitleYPosition(Settings->SubtitleYPosition() + dy);
     AlignSubtitleWindow();
 }
 
@@ -330,12 +318,8 @@ void TQorvaPlayer::SubtitleFontDialog()
         SubtitleFont.Size = std::min(SubtitleFont.Size, 40);
         Settings->SubtitleTextFontSize = SubtitleFont.Size;
         ApplyCaptionFont();
-    } else if (frame) {
-        frame->SetTextFontName(SubtitleFont.FontName);
-        frame->SetTextFontCharset(SubtitleFont.Charset);
-        frame->SetTextFontColor(SubtitleFont.Color);
-        frame->SetTextFontStyle(SubtitleFont.Style);
-        frame->SetTextFontHeight(SubtitleFont.Size);
+    } else {
+        ApplySubtitleFontToLabel();
     }
 }
 
@@ -347,6 +331,17 @@ void TQorvaPlayer::ApplyCaptionFont()
     CaptionList->RebuildRequested = true;
     CaptionList->Unlock();
     AlignSubtitleWindow();
+}
+
+void TQorvaPlayer::ApplySubtitleFontToLabel()
+{
+    if (TDShowPlayerFrame* frame = Frame()) {
+        frame->SetTextFontName(SubtitleFont.FontName);
+        frame->SetTextFontCharset(SubtitleFont.Charset);
+        frame->SetTextFontColor(SubtitleFont.Color);
+        frame->SetTextFontStyle(SubtitleFont.Style);
+        frame->SetTextFontHeight(SubtitleFont.Size);
+    }
 }
 
 void TQorvaPlayer::ApplyLabelFont()

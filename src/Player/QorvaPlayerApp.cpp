@@ -495,23 +495,19 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     LoadSubtitleFont();
     if (transparent) {
         ApplyCaptionFont();
-    } else if (TDShowPlayerFrame* frame = Frame()) {
-        frame->SetTextFontName(SubtitleFont.FontName);
-        frame->SetTextFontColor(SubtitleFont.Color);
-        frame->SetTextFontHeight(SubtitleFont.Size);
+    } else {
+        ApplySubtitleFontToLabel();
         ApplyLabelFont();
     }
+    // AlignSubtitleWindow then switches the pacing on or off for the new display.
+    if (transparent != transparentBefore)
+        StartSubtitleDisplay();
     AlignSubtitleWindow();
     Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
     if (TrayIcon)
         TrayIcon->setVisible(Settings->MinimizeToTray);
     ChangeLanguage(Settings->Language);
     UpdateViewVisibility();
-    if (transparent != transparentBefore) {
-        StartSubtitleDisplay();
-        TDShowPlayerFrame* frame = Frame();
-        SetSubtitleTimerActive(frame && frame->IsLoaded());
-    }
 }
 
 void TQorvaPlayer::FixAviFile()

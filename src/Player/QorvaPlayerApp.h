@@ -198,6 +198,10 @@ private:
     void WireView();
     void SetCommand(int id, std::function<void()> handler);
     void ApplyLabelFont();
+    // SubtitleFont as the label's font (the label's own size and colour are replaced).
+    void ApplySubtitleFontToLabel();
+    // Both positions move by the given steps, then the window follows.
+    void MoveSubtitle(int dx, int dy);
     // SubtitleFont from the settings.
     void LoadSubtitleFont();
     // transparent: whether the subtitle font is the caption list's (else the label's).

@@ -11,7 +11,6 @@
 #include "support/ScreenLook.h"
 #include "support/XvfbServer.h"
 
-#include <QElapsedTimer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -86,11 +85,7 @@ TEST_F(TransparentSubtitlesXvfb, CaptionsShowOverThePlayingFilmWhenDue)
     View = std::make_unique<TPlayerView>(player.Settings.get(), false);
     player.Initialize(View.get());
     TDShowPlayerFrame& frame = *View->Frame();
-    QElapsedTimer waited;
-    waited.start();
-    while (!frame.IsPlaying() && waited.elapsed() < 10000)
-        ProcessFor(20);
-    ASSERT_TRUE(frame.IsPlaying());
+    ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     ASSERT_TRUE(player.TransparentMode());
     const TSubtitleForm& window = *player.SubtitleWindow;
 
