@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -69,6 +70,35 @@ std::string Number(int64_t value)
 {
     throw std::system_error(errno, std::generic_category(), what + " \"" + fileName + "\"");
 }
+
+// The index entries of the frames handed to the decoder whose verdict may still come.
+class TAwaitedFrames {
+public:
+    void Add(int64_t tag, int index)
+    {
+        Frames.push_back({tag, index});
+        // Verdicts come at most a few frames late; older frames have decoded.
+        if (Frames.size() > 256)
+            Frames.pop_front();
+    }
+    // The entry's index for the frame, -1 when it is not awaited (any more).
+    int Take(int64_t tag)
+    {
+        auto found = std::find_if(Frames.begin(), Frames.end(), [tag](const auto& frame) { return frame.first == tag; });
+        if (found == Frames.end())
+            return -1;
+        int index = found->second;
+        Frames.erase(found);
+        return index;
+    }
+    void Forget(int index)
+    {
+        std::erase_if(Frames, [index](const auto& frame) { return frame.second == index; });
+    }
+
+private:
+    std::deque<std::pair<int64_t, int>> Frames;
+};
 
 } // namespace
 
@@ -373,6 +403,22 @@ bool TAviFix::ScanChunks()
     bool keySearch = false;
     int skippedInSearch = 0, skippedTotal = 0, badFrames = 0, frozenFrames = 0, neutralisedFrames = 0;
     bool endedByYes = false;
+    // The decoder's verdicts come a few frames late: the entries of the frames it still holds.
+    TAwaitedFrames awaiting;
+    std::vector<TVideoDecompressor::TFailure> failures;
+    auto neutralise = [&] {
+        for (const auto& failure : failures) {
+            int index = awaiting.Take(failure.Tag);
+            if (index < 0)
+                continue;
+            IndexEntry& entry = FIndexList[index];
+            ++frozenFrames;
+            Log(GetText(563) + FormatText(" %d (%d, %d)", int(failure.Tag), int(entry.length), failure.Code));
+            entry.length = 0;
+            ++neutralisedFrames;
+        }
+        failures.clear();
+    };
     int64_t position = FMoviPosition + 4;
     while (position < FMoviEnd) {
         int64_t start = position;
@@ -407,6 +453,7 @@ bool TAviFix::ScanChunks()
                 ++skippedTotal;
                 continue;
             }
+            bool decoded = false;
             if (RepairOptions[roVideoAntiFreeze] && !keySearch && FDecompressor && video) {
                 const uint8_t* data =
                     header.Size <= LargestDecodedFrame ? FReader->View(start + 8, header.Size, FFileSize) : nullptr;
@@ -414,21 +461,13 @@ bool TAviFix::ScanChunks()
                     ++frozenFrames;
                     Log(GetText(564) + FormatText(" (#%d)", n));
                 } else {
-                    int code;
                     try {
-                        code = FDecompressor->Decompress({data, header.Size});
+                        FDecompressor->Decompress({data, header.Size}, n, failures);
                     } catch (const std::exception&) {
                         Log(GetText(562));
-                        code = -1;
+                        failures.push_back({n, -1});
                     }
-                    if (code != 0) {
-                        ++frozenFrames;
-                        Log(GetText(563) + FormatText(" %d (%d, %d)", n, int(header.Size), code));
-                        if (header.Size != 0) {
-                            entry.length = 0;
-                            ++neutralisedFrames;
-                        }
-                    }
+                    decoded = header.Size != 0;
                 }
             }
             if (keySearch) {
@@ -436,6 +475,9 @@ bool TAviFix::ScanChunks()
                 skippedInSearch = 0;
             }
             FIndexList.Append(entry);
+            if (decoded)
+                awaiting.Add(n, FIndexList.Count() - 1);
+            neutralise();
             keySearch = false;
             if (FIndexList.Count() % 64 == 0 && !Progress(position))
                 return false;
@@ -448,6 +490,7 @@ bool TAviFix::ScanChunks()
             return Refuse("cancelled");
         ++badFrames;
         if (RepairOptions[roSkipCorruptedFrame] && !keySearch && FIndexList.Count() > 0) {
+            awaiting.Forget(FIndexList.Count() - 1);
             FIndexList.Delete(FIndexList.Count() - 1);
             Log(GetText(522) + Number(n - 1));
             ++skippedTotal;
@@ -491,6 +534,10 @@ bool TAviFix::ScanChunks()
     }
     if (!endedByYes && position > FMoviEnd)
         return Refuse("the last chunk runs past the end of the movi list");
+    if (FDecompressor) {
+        FDecompressor->Finish(failures);
+        neutralise();
+    }
 
     int entries = FIndexList.Count();
     FIdx1Size = uint32_t(entries) * 16;

@@ -14,6 +14,25 @@
 
 namespace {
 
+// Repairs path with every question answered by answer; the log lines go to log.
+bool Repair(const std::string& path, TRepairOptions options, bool answer, std::vector<std::string>* log = nullptr)
+{
+    struct Answers : TAviFixQuestions {
+        bool Answer;
+        bool AskOptions(TRepairOptions&, bool) override { return true; }
+        bool AskYesNo(const std::string&, const std::string&, bool) override { return Answer; }
+    } answers;
+    answers.Answer = answer;
+    TAviFix fix(path);
+    fix.RepairOptions = options;
+    fix.Questions = &answers;
+    fix.OnScanMessage = [log](const std::string& text) {
+        if (log)
+            log->push_back(text);
+    };
+    return fix.Repair();
+}
+
 class AviMedia : public testing::Test {
 protected:
     // MPEG-4 Part 2 (XVID) with MP3, a key frame every 12 frames; MJPEG with two PCM streams;
@@ -37,25 +56,6 @@ protected:
     static void TearDownTestSuite() { delete Fixtures; }
 
     static std::string Fixture(const std::string& name) { return ReadAll(*Fixtures / (name + ".avi")); }
-
-    // Repairs path with every question answered by answer; the log lines go to log.
-    static bool Repair(const std::string& path, TRepairOptions options, bool answer, std::vector<std::string>* log = nullptr)
-    {
-        struct Answers : TAviFixQuestions {
-            bool Answer;
-            bool AskOptions(TRepairOptions&, bool) override { return true; }
-            bool AskYesNo(const std::string&, const std::string&, bool) override { return Answer; }
-        } answers;
-        answers.Answer = answer;
-        TAviFix fix(path);
-        fix.RepairOptions = options;
-        fix.Questions = &answers;
-        fix.OnScanMessage = [log](const std::string& text) {
-            if (log)
-                log->push_back(text);
-        };
-        return fix.Repair();
-    }
 
     // ffprobe reads every indexed packet, and a seek to 1 s lands on a video key frame before it.
     static void ExpectPlayableAndSeekable(const std::string& path, size_t indexed)
@@ -228,6 +228,90 @@ TEST_F(AviMedia, DamagedFilesRepairToPlayableSeekableFiles)
         size_t moviEnd = MoviPosition(damaged) + GetLE32(damaged, MoviPosition(damaged) - 4);
         EXPECT_EQ(repaired.size(), moviEnd + moviEnd % 2 + 8 + 16 * expected.size());
         ExpectPlayableAndSeekable(path, expected.size());
+    }
+}
+
+// Damage in one frame of a film with a key frame every 10 frames: the decoder recovers at the
+// next key frame, so only frames before it may lose their length, and none from it on.
+TEST(AviRecovery, DecodingRecoversAtTheNextKeyFrame)
+{
+    TempFolder folder;
+    const std::string common = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:d=4 ";
+    const std::pair<const char*, const char*> codecs[] = {
+        {"xvid", "-c:v mpeg4 -vtag XVID -g 10"},
+        {"dx50", "-c:v mpeg4 -vtag DX50 -g 10 -bf 2"},
+        {"div3", "-c:v msmpeg4 -vtag DIV3 -g 10"},
+        {"h264", "-c:v libx264 -g 10 -keyint_min 10 -sc_threshold 0"},
+    };
+    enum { Zeroed, Flipped, GarbageAcrossChunks, FirstFrame };
+    RouteVideoLibraryLogToTrace();
+    for (const auto& [name, encoding] : codecs) {
+        std::string clean = folder / (std::string(name) + ".avi");
+        ASSERT_EQ(std::system((common + encoding + " " + ShellQuote(clean)).c_str()), 0);
+        std::string original = WithoutIdx1(ReadAll(clean));
+        std::vector<TestIndexEntry> reference = Idx1Entries(ReadAll(clean));
+        auto chunks = MoviChunks(original);
+        std::vector<size_t> video;  // chunk numbers of the non-empty video frames
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i].Id == "00dc" && chunks[i].Size > 0)
+                video.push_back(i);
+        ASSERT_GT(video.size(), 90u) << name;
+
+        for (int kind : {Zeroed, Flipped, GarbageAcrossChunks, FirstFrame}) {
+            SCOPED_TRACE(std::string(name) + " damage " + std::to_string(kind));
+            std::string damaged = original;
+            size_t hit = kind == FirstFrame ? video[0] : video[video.size() * 45 / 100];
+            if (hit == video[video.size() * 45 / 100] && (reference[hit].Flags & 16))
+                hit = video[video.size() * 45 / 100 + 1];  // damage a predicted frame
+            const TestChunk& chunk = chunks[hit];
+            size_t data = chunk.Position + 8;
+            std::mt19937 random(7);
+            if (kind == Zeroed || kind == FirstFrame)
+                std::fill_n(damaged.begin() + long(data + chunk.Size / 4), chunk.Size / 2, '\0');
+            else if (kind == Flipped)
+                for (int i = 0; i < 6; ++i)
+                    damaged[data + 8 + random() % (chunk.Size - 8)] ^= char(1 << (random() % 8));
+            else  // from the middle of the frame over the next chunk headers
+                std::fill_n(damaged.begin() + long(data + chunk.Size / 2), 3000, '\x5a');
+            std::string path = folder / "damaged.avi";
+            WriteAll(path, damaged);
+            std::vector<std::string> log;
+            TRepairOptions defaults = {true, false, false, true, true, true};
+            ASSERT_TRUE(Repair(path, defaults, true, &log));
+
+            // The first key frame at or behind the damaged one's successor ends the damage's reach.
+            size_t nextKey = hit + 1;
+            while (nextKey < chunks.size() && !(chunks[nextKey].Id == "00dc" && (reference[nextKey].Flags & 16)))
+                ++nextKey;
+            ASSERT_LT(nextKey, chunks.size());
+            size_t keyOffset = reference[nextKey].Offset;
+            int neutralised = 0;
+            for (const TestIndexEntry& entry : Idx1Entries(ReadAll(path))) {
+                auto same = std::find_if(reference.begin(), reference.end(),
+                                         [&](const TestIndexEntry& r) { return r.Offset == entry.Offset; });
+                ASSERT_NE(same, reference.end());
+                if (entry.Length == same->Length)
+                    continue;
+                EXPECT_EQ(entry.Length, 0u);
+                EXPECT_GE(entry.Offset, reference[hit].Offset) << "a frame before the damage lost its length";
+                EXPECT_LT(entry.Offset, keyOffset) << "a frame behind the next key frame lost its length";
+                ++neutralised;
+            }
+            EXPECT_LE(neutralised, int(nextKey - hit)) << log.size();
+            // The film plays through: ffprobe reads every video frame, and a seek to 3 s lands
+            // on the key frame at 2.8 s (one every 0.4 s).
+            std::string packets = CommandOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                                                "stream=nb_read_packets -of csv=p=0 " + ShellQuote(path) + " 2>/dev/null");
+            EXPECT_GE(std::atoi(packets.c_str()), int(video.size()) - 12) << packets;
+            std::string seek = CommandOutput("ffprobe -v error -read_intervals 3%+0.1 -select_streams v:0 "
+                                             "-show_entries packet=dts_time,flags -of csv=p=0 " + ShellQuote(path) +
+                                             " 2>/dev/null");
+            double time = 0;
+            char flags[8] = {};
+            ASSERT_EQ(std::sscanf(seek.c_str(), "%lf,%7s", &time, flags), 2) << seek;
+            EXPECT_EQ(flags[0], 'K') << seek;
+            EXPECT_NEAR(time, 2.8, 0.25) << seek;
+        }
     }
 }
 

@@ -97,6 +97,8 @@ std::unique_ptr<TVideoDecompressor> TVideoDecompressor::Open(std::span<const uin
     AVCodecContext* context = decompressor->Context;
     // A damaged frame must fail rather than be concealed: that failure is what repair looks for.
     context->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER;
+    // One thread: libavcodec's frame threads abort the process on some damaged MPEG-4 frames
+    // (an assertion in its decode loop), and a repair meets damaged frames by design.
     context->thread_count = 1;
     int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {
@@ -113,31 +115,72 @@ TVideoDecompressor::~TVideoDecompressor()
     av_frame_free(&Frame);
 }
 
-int TVideoDecompressor::Decompress(std::span<const uint8_t> frame)
+void TVideoDecompressor::Decompress(std::span<const uint8_t> frame, int64_t tag, std::vector<TFailure>& failures)
 {
     if (frame.empty())
-        return 0;
+        return;
     // Without a buffer reference in the packet, libavcodec copies what it keeps.
     Padded.assign(frame.begin(), frame.end());
     Padded.resize(frame.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     av_packet_unref(Packet);
     Packet->data = Padded.data();
     Packet->size = int(frame.size());
+    // The tag comes back on the picture decoded from this frame.
+    Packet->pts = Packet->dts = tag;
     int result = avcodec_send_packet(Context, Packet);
+    if (result == AVERROR(EAGAIN)) {  // pictures are waiting to be taken first
+        ReceivePictures(tag, failures);
+        result = avcodec_send_packet(Context, Packet);
+    }
     av_packet_unref(Packet);
     if (result < 0)
-        return result;
-    for (;;) {
-        result = avcodec_receive_frame(Context, Frame);
-        if (result == AVERROR(EAGAIN))
-            return 0;
-        if (result < 0)
-            return result;
-        bool damaged = Frame->decode_error_flags || (Frame->flags & AV_FRAME_FLAG_CORRUPT);
-        av_frame_unref(Frame);
-        if (damaged)
-            return AVERROR_INVALIDDATA;
+        failures.push_back({tag, result});
+    if (result == AVERROR(EAGAIN)) {
+        // A decoder that takes no input would fail every later frame: start it afresh.
+        avcodec_flush_buffers(Context);
+        return;
     }
+    // Decoding one thread, libavcodec decodes the frame right here: an error now is this
+    // frame's, while a picture may be an earlier frame's (pictures leave in display order).
+    ReceivePictures(tag, failures);
+}
+
+void TVideoDecompressor::ReceivePictures(int64_t tag, std::vector<TFailure>& failures)
+{
+    // Each call of the decoder yields a bounded number of pictures; the bound only guards
+    // against a decoder that keeps answering with errors.
+    for (int round = 0; round < 64; ++round) {
+        int result = avcodec_receive_frame(Context, Frame);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        if (result < 0) {
+            failures.push_back({tag, result});
+            continue;
+        }
+        if (Frame->decode_error_flags)
+            failures.push_back({PictureTag(), AVERROR_INVALIDDATA});
+        av_frame_unref(Frame);
+    }
+}
+
+int64_t TVideoDecompressor::PictureTag() const
+{
+    return Frame->pts != AV_NOPTS_VALUE ? Frame->pts : Frame->pkt_dts;
+}
+
+void TVideoDecompressor::Finish(std::vector<TFailure>& failures)
+{
+    // The pictures held back for reordering: only their own damage is left to tell.
+    if (avcodec_send_packet(Context, nullptr) >= 0) {
+        for (int round = 0; round < 64; ++round) {
+            if (avcodec_receive_frame(Context, Frame) < 0)
+                break;
+            if (Frame->decode_error_flags)
+                failures.push_back({PictureTag(), AVERROR_INVALIDDATA});
+            av_frame_unref(Frame);
+        }
+    }
+    avcodec_flush_buffers(Context);
 }
 
 std::string TVideoDecompressor::CodecName() const

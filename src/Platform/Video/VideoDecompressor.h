@@ -1,5 +1,5 @@
 // The video decompressor of AVI repair: decodes the compressed frames of one video stream
-// through libavcodec, one frame at a time in stream order, and reports whether each decodes.
+// through libavcodec in stream order and tells which frames do not decode.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +23,29 @@ public:
     TVideoDecompressor(const TVideoDecompressor&) = delete;
     TVideoDecompressor& operator=(const TVideoDecompressor&) = delete;
 
-    // Decodes the next frame of the stream (decoder state carries over from earlier frames).
-    // 0 when it decodes, else a negative libav error code. An empty frame (a dropped frame)
-    // decodes trivially.
-    int Decompress(std::span<const uint8_t> frame);
+    // A frame that did not decode: the caller's tag of it and the negative libav error code.
+    struct TFailure {
+        int64_t Tag;
+        int Code;
+    };
+
+    // Decodes the next frame of the stream (decoder state carries over from earlier frames) and
+    // adds to failures the frames found not to decode: this one, or an earlier one whose picture
+    // the decoder held back for reordering. An empty frame (a dropped frame) decodes trivially.
+    void Decompress(std::span<const uint8_t> frame, int64_t tag, std::vector<TFailure>& failures);
+    // The end of the stream: adds the verdicts on the frames still in the decoder.
+    void Finish(std::vector<TFailure>& failures);
 
     std::string CodecName() const;
     static std::string ErrorText(int code);
 
 private:
     TVideoDecompressor() = default;
+    // Takes the decoded pictures out; an error is the frame tagged tag's.
+    void ReceivePictures(int64_t tag, std::vector<TFailure>& failures);
+    // The tag of the frame the picture in Frame was decoded from.
+    int64_t PictureTag() const;
+
     AVCodecContext* Context = nullptr;
     AVPacket* Packet = nullptr;
     AVFrame* Frame = nullptr;
