@@ -1,6 +1,7 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
 
+#include "Avi/Window/AviFixWindow.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -512,7 +513,42 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
 
 void TQorvaPlayer::FixAviFile()
 {
-    TraceLine("[TQorvaPlayer.FixAviFile] the AVI repair window is not available");
+    if (PlayerMode == 1)
+        return;
+    auto files = OpenFilesDialog(Settings->AviFixPath(),
+                                 FormatText("%s (*.Avi)|*.Avi|%s (*.*)|*.*", GetText(122).c_str(), GetText(121).c_str()),
+                                 false);
+    if (files.empty())
+        return;
+    AviFixFileName = files.front();
+    // The repair rewrites the file's end: the film must not be open while it runs.
+    if (AviFixFileName == CurrentFileName)
+        CloseMedia();
+    Settings->SetAviFixPath(ExtractFilePath(AviFixFileName));
+    try {
+        TAviFixForm form(FView);
+        std::string quoted = GetText(140) + " \"" + AviFixFileName + "\" ";
+        if (form.Run(AviFixFileName)) {
+            if (MessageBox(quoted + GetText(141) + "\r" + GetText(142), GetText(150), mbQuestion))
+                OpenRepairedFile(AviFixFileName);
+        } else {
+            std::string reason = form.FailureReason().empty() ? std::string() : "\r" + form.FailureReason();
+            MessageBox(quoted + GetText(143) + reason, GetText(151), mbError);
+        }
+    } catch (const std::exception& error) {
+        MessageBox(error.what(), GetText(151), mbError);
+    }
+}
+
+void TQorvaPlayer::OpenRepairedFile(const std::string& fileName)
+{
+    CloseMedia();
+    if (FPlayList->IndexOfFile(fileName) < 0)
+        FPlayList->AddFiles({fileName}, nullptr, Settings->AutoLoadText, false);
+    FPlayList->SelectPosition(FPlayList->IndexOfFile(fileName));
+    OpenMedia(fileName);
+    UpdateControls();
+    PlayerViewChangedPositionEvent(0);
 }
 
 void TQorvaPlayer::OpenSubtitleEditor()

@@ -89,6 +89,8 @@ public:
     // mode the dialog started with.
     void ApplyPreferences(bool transparentBefore);
     void FixAviFile();
+    // The repaired film joins the playlist (when absent) and is opened.
+    void OpenRepairedFile(const std::string& fileName);
     void OpenSubtitleEditor();
 
     // Opening and playing.

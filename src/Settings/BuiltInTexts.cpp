@@ -180,6 +180,8 @@ constexpr TBuiltInText Texts[] = {
     {612, "Cance&l"},
     {613, "Decompress all video frames and fix it if freezed"},
     {614, "Fixing freezed video f&rames"},
+    {615, "Save &report"},
+    {616, "The report was written to"},
 
     {700, "version"},
     {701, "About"},
