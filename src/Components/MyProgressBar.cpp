@@ -72,23 +72,25 @@ void TMyProgressBar::UpdateEstimate()
 QDateTime TMyProgressBar::EstimatedEnd(const QDateTime& start, int64_t elapsedMs, int32_t min, int32_t max,
                                        int32_t position)
 {
+    // Before any progress nothing is known: a guess of a second per step would promise weeks
+    // for a range of bytes.
+    if (position == min)
+        return {};
     int64_t range = int64_t(max) - min;
-    int64_t total = position == min ? range * 1000
-                                    : std::llround(double(elapsedMs) * double(range) / double(int64_t(position) - min));
+    int64_t total = std::llround(double(elapsedMs) * double(range) / double(int64_t(position) - min));
     return start.addMSecs(std::max<int64_t>(total, 0));
 }
 
 QString TMyProgressBar::EstimateText(const QString& textEndTime, const QString& textHour, const QDateTime& end,
                                      const QLocale& locale)
 {
+    if (!end.isValid())
+        return textEndTime;
     // The month stands alone after the day: "20 styczeń 2001", as a calendar page names it.
-    QString date = end.isValid() ? QString::number(end.date().day()) + ' ' +
-                                       locale.standaloneMonthName(end.date().month(), QLocale::LongFormat) + ' ' +
-                                       QString::number(end.date().year())
-                                 : QString();
-    QString time = end.isValid() ? QString::asprintf("%d:%02d.%02d", end.time().hour(), end.time().minute(),
-                                                     end.time().second())
-                                 : QString();
+    QString date = QString::number(end.date().day()) + ' ' +
+                   locale.standaloneMonthName(end.date().month(), QLocale::LongFormat) + ' ' +
+                   QString::number(end.date().year());
+    QString time = QString::asprintf("%d:%02d.%02d", end.time().hour(), end.time().minute(), end.time().second());
     return textEndTime + ' ' + date + " , " + textHour + ' ' + time;
 }
 

@@ -66,9 +66,11 @@ public:
     // Whole percent done, 0 when Min = Max.
     int Percent() const;
 
-    // When the work will end, given when it started, how long it has run and how far it is.
+    // When the work will end, given when it started, how long it has run and how far it is;
+    // invalid while nothing is done.
     static QDateTime EstimatedEnd(const QDateTime& start, int64_t elapsedMs, int32_t min, int32_t max, int32_t position);
-    // textEndTime, a blank, then the end as "20 styczeń 2001 , godz. 19:33.48" in the locale.
+    // textEndTime, a blank, then the end as "20 styczeń 2001 , godz. 19:33.48" in the locale
+    // (textEndTime alone while the end is not known).
     static QString EstimateText(const QString& textEndTime, const QString& textHour, const QDateTime& end,
                                 const QLocale& locale = QLocale());
 

@@ -45,8 +45,9 @@ TEST_F(MyProgressBar, EstimateExtrapolatesFromTheTimeSpent)
     // Half way after 10 seconds: the end is 20 seconds after the start.
     EXPECT_EQ(TMyProgressBar::EstimatedEnd(start, 10000, 0, 100, 50), start.addSecs(20));
     EXPECT_EQ(TMyProgressBar::EstimatedEnd(start, 10000, 100, 300, 150), start.addSecs(40));
-    // At the start nothing is known yet: a second per step.
-    EXPECT_EQ(TMyProgressBar::EstimatedEnd(start, 5000, 0, 60, 0), start.addSecs(60));
+    // At the start nothing is known yet.
+    EXPECT_FALSE(TMyProgressBar::EstimatedEnd(start, 5000, 0, 60, 0).isValid());
+    EXPECT_EQ(TMyProgressBar::EstimateText("End:", "at", {}), "End:");
     // Weeks ahead stay weeks ahead.
     EXPECT_EQ(TMyProgressBar::EstimatedEnd(start, 40LL * 86400 * 1000, 0, 2, 1), start.addDays(80));
 
@@ -68,6 +69,10 @@ TEST_F(MyProgressBar, LinkedLabelShowsTheEstimate)
     bar.SetLinkInfoLabel(&label);
     bar.ResetEstimate();
     EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(label.text(), "End:");
+    bar.SetPosition(51);  // the estimate follows every fourth step
+    EXPECT_EQ(label.text(), "End:");
+    bar.SetPosition(52);
     EXPECT_TRUE(label.text().startsWith("End: ")) << label.text().toStdString();
     EXPECT_TRUE(label.text().contains(" , at ")) << label.text().toStdString();
 }
