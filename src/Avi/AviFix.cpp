@@ -1,6 +1,7 @@
 // The AVI repair engine.
 #include "Avi/AviFix.h"
 
+#include "Platform/Video/ParallelVideoDecompressor.h"
 #include "Platform/Video/VideoDecompressor.h"
 #include "Settings/Languages.h"
 #include "qlib/FileTools.h"
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <unordered_map>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -27,9 +28,13 @@ constexpr uint32_t AVIF_COPYRIGHTED = 0x20000;
 
 constexpr uint32_t KeyFrame = 16;
 constexpr int64_t ListSearchLimit = 20001;  // the header lists must start before this position
+// Reads while every frame is decoded: the whole movi list passes through.
 constexpr size_t ReadBlock = 8 << 20;
 // The key-frame rule reads no more of a frame than its picture headers need.
-constexpr size_t KeyFrameProbeBytes = 16 << 10;
+constexpr size_t KeyFrameProbeBytes = 4 << 10;
+// Reads while only the chunk headers and the picture headers count: the frames in between
+// are stepped over, never read.
+constexpr size_t SparseReadBlock = KeyFrameProbeBytes + 12;
 // Larger "frames" are damage, not pictures: they are not loaded to be decoded.
 constexpr uint32_t LargestDecodedFrame = 64 << 20;
 
@@ -71,41 +76,48 @@ std::string Number(int64_t value)
     throw std::system_error(errno, std::generic_category(), what + " \"" + fileName + "\"");
 }
 
-// The index entries of the frames handed to the decoder whose verdict may still come.
+// The index entries of the frames handed to the decoder whose verdict may still come: the
+// decoding threads answer a group of pictures or more behind the scan.
 class TAwaitedFrames {
 public:
     void Add(int64_t tag, int index)
     {
-        Frames.push_back({tag, index});
-        // Verdicts come at most a few frames late; older frames have decoded.
-        if (Frames.size() > 256)
-            Frames.pop_front();
+        Last = Frames.insert_or_assign(tag, index).first;
     }
     // The entry's index for the frame, -1 when it is not awaited (any more).
     int Take(int64_t tag)
     {
-        auto found = std::find_if(Frames.begin(), Frames.end(), [tag](const auto& frame) { return frame.first == tag; });
+        auto found = Frames.find(tag);
         if (found == Frames.end())
             return -1;
         int index = found->second;
+        if (found == Last)
+            Last = Frames.end();
         Frames.erase(found);
         return index;
     }
-    void Forget(int index)
+    // The last entry is gone: a verdict on it must not reach the entry that takes its place.
+    void ForgetLast(int index)
     {
-        std::erase_if(Frames, [index](const auto& frame) { return frame.second == index; });
+        if (Last != Frames.end() && Last->second == index) {
+            Frames.erase(Last);
+            Last = Frames.end();
+        }
     }
 
 private:
-    std::deque<std::pair<int64_t, int>> Frames;
+    std::unordered_map<int64_t, int> Frames;
+    std::unordered_map<int64_t, int>::iterator Last = Frames.end();
 };
 
 } // namespace
 
-// Large sequential reads of the file: the whole movi list passes through one buffer.
+// Reads of the file through one buffer, ReadAhead bytes at a time at least.
 class TAviFix::TFileReader {
 public:
     TFileReader(int file, const std::string& fileName) : File(file), FileName(fileName) {}
+
+    size_t ReadAhead = SparseReadBlock;
 
     // The n bytes at position, or nullptr when they lie beyond fileSize. Valid until the next call.
     const uint8_t* View(int64_t position, size_t n, int64_t fileSize)
@@ -113,14 +125,17 @@ public:
         if (position < 0 || position + int64_t(n) > fileSize)
             return nullptr;
         if (position >= Start && position + int64_t(n) <= Start + int64_t(Length))
-            return Buffer.data() + (position - Start);
-        size_t wanted = size_t(std::min<int64_t>(std::max(ReadBlock, n), fileSize - position));
-        if (Buffer.size() < wanted)
-            Buffer.resize(wanted);
+            return Buffer.get() + (position - Start);
+        size_t wanted = size_t(std::min<int64_t>(std::max(ReadAhead, n), fileSize - position));
+        if (Capacity < wanted) {
+            // Not zeroed first: pread fills what is used.
+            Buffer.reset(new uint8_t[wanted]);
+            Capacity = wanted;
+        }
         Start = position;
         Length = 0;
         while (Length < wanted) {
-            ssize_t got = pread(File, Buffer.data() + Length, wanted - Length, Start + int64_t(Length));
+            ssize_t got = pread(File, Buffer.get() + Length, wanted - Length, Start + int64_t(Length));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -129,7 +144,7 @@ public:
                 break;
             Length += size_t(got);
         }
-        return Length >= n ? Buffer.data() : nullptr;
+        return Length >= n ? Buffer.get() : nullptr;
     }
 
     void Forget() { Length = 0; }
@@ -137,7 +152,8 @@ public:
 private:
     int File;
     const std::string& FileName;
-    std::vector<uint8_t> Buffer;
+    std::unique_ptr<uint8_t[]> Buffer;
+    size_t Capacity = 0;
     int64_t Start = 0;
     size_t Length = 0;
 };
@@ -337,7 +353,7 @@ void TAviFix::ReadHdrl(int64_t typeEnd, int64_t listEnd)
 void TAviFix::OpenDecompressor()
 {
     std::string error;
-    FDecompressor = TVideoDecompressor::Open(FVideoFormat, error);
+    FDecompressor = TParallelVideoDecompressor::Open(FVideoFormat, error);
     if (FDecompressor) {
         Log(GetText(561));
     } else {
@@ -385,6 +401,7 @@ bool TAviFix::ScanMovi()
             FKeyFrameRule = std::make_unique<TVideoKeyFrameRule>(FVideoFormat);
         if (RepairOptions[roVideoAntiFreeze] && !FVideoFormat.empty())
             OpenDecompressor();
+        FReader->ReadAhead = FDecompressor ? ReadBlock : SparseReadBlock;
         if (OnScanStart)
             OnScanStart(GetText(503), FMoviPosition, FMoviSize);
         bool interleaved = FAvihPosition >= 0 && (FMainHeader[3] & AVIF_ISINTERLEAVED);
@@ -405,7 +422,7 @@ bool TAviFix::ScanChunks()
     bool endedByYes = false;
     // The decoder's verdicts come a few frames late: the entries of the frames it still holds.
     TAwaitedFrames awaiting;
-    std::vector<TVideoDecompressor::TFailure> failures;
+    std::vector<TParallelVideoDecompressor::TFailure> failures;
     auto neutralise = [&] {
         for (const auto& failure : failures) {
             int index = awaiting.Take(failure.Tag);
@@ -462,7 +479,7 @@ bool TAviFix::ScanChunks()
                     Log(GetText(564) + FormatText(" (#%d)", n));
                 } else {
                     try {
-                        FDecompressor->Decompress({data, header.Size}, n, failures);
+                        FDecompressor->Decompress({data, header.Size}, n, entry.flags == KeyFrame, failures);
                     } catch (const std::exception&) {
                         Log(GetText(562));
                         failures.push_back({n, -1});
@@ -490,7 +507,7 @@ bool TAviFix::ScanChunks()
             return Refuse("cancelled");
         ++badFrames;
         if (RepairOptions[roSkipCorruptedFrame] && !keySearch && FIndexList.Count() > 0) {
-            awaiting.Forget(FIndexList.Count() - 1);
+            awaiting.ForgetLast(FIndexList.Count() - 1);
             FIndexList.Delete(FIndexList.Count() - 1);
             Log(GetText(522) + Number(n - 1));
             ++skippedTotal;

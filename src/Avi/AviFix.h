@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class TVideoDecompressor;
+class TParallelVideoDecompressor;
 class TVideoKeyFrameRule;
 
 // The six repair options, indexes into TRepairOptions.
@@ -127,7 +127,7 @@ private:
     int64_t FMoviEnd = -1;
     uint32_t FIdx1Size = 0;
     std::vector<uint8_t> FVideoFormat;  // the first video stream's bitmap-info header (empty: none)
-    std::unique_ptr<TVideoDecompressor> FDecompressor;
+    std::unique_ptr<TParallelVideoDecompressor> FDecompressor;
     std::unique_ptr<TVideoKeyFrameRule> FKeyFrameRule;
     std::string FRefusalReason;
 };

@@ -182,8 +182,9 @@ TEST_F(AviFixWindow, FilesThatCannotBeRepairedSayWhy)
     EXPECT_THROW(form.Run(Folder / "gone.avi"), std::system_error);
     std::string readOnly = Folder.Write("locked.avi", WithoutIdx1(*Clip));
     chmod(readOnly.c_str(), 0444);
-    if (geteuid() != 0)  // root writes anyway
+    if (geteuid() != 0) {  // root writes anyway
         EXPECT_THROW(TAviFixForm().Run(readOnly), std::system_error);
+    }
     std::string text = Folder.Write("text.avi", std::string(200, 'x'));
     TAviFixForm textForm;
     QTimer closer;

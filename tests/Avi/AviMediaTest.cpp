@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <random>
 
 namespace {
@@ -312,6 +318,64 @@ TEST(AviRecovery, DecodingRecoversAtTheNextKeyFrame)
             EXPECT_EQ(flags[0], 'K') << seek;
             EXPECT_NEAR(time, 2.8, 0.25) << seek;
         }
+    }
+}
+
+// A repair killed at any moment leaves a file that the next repair mends to exactly what an
+// uninterrupted repair gives: the frames are never touched, and an index half written behind
+// the movi list is simply written again.
+TEST(AviCrashSafety, RepairKilledAtAnyMomentIsCompletedByTheNextOne)
+{
+    TempFolder folder;
+    std::string made = folder / "made.avi";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25:d=8 -f lavfi "
+                           "-i sine=d=8 -c:v mpeg4 -vtag XVID -b:v 3M -g 50 -c:a libmp3lame " + ShellQuote(made)).c_str()),
+              0);
+    // The index lost and some garbage in the film.
+    std::string damaged = WithoutIdx1(ReadAll(made));
+    auto chunks = MoviChunks(damaged);
+    std::fill_n(damaged.begin() + long(chunks[chunks.size() / 3].Position + 40), 5000, '\x33');
+    std::string reference = folder / "reference.avi";
+    WriteAll(reference, damaged);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProgram("qorva", {"avi", "repair", reference, "--yes"}).ExitCode, 0);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const std::string repaired = ReadAll(reference);
+    const size_t moviEnd = MoviPosition(damaged) + GetLE32(damaged, MoviPosition(damaged) - 4);
+    ASSERT_GT(repaired.size(), moviEnd);
+
+    auto repairAgain = [&](const std::string& path, const std::string& what) {
+        ProgramResult again = RunProgram("qorva", {"avi", "repair", path, "--yes"});
+        EXPECT_EQ(again.ExitCode, 0) << what << ": " << again.Errors;
+        EXPECT_TRUE(ReadAll(path) == repaired) << what;
+    };
+    // Killed while starting, scanning or writing, at moments spread over a whole repair.
+    std::mt19937 random(11);
+    std::string path = folder / "film.avi";
+    std::string qorva = std::string(QORVA_BIN_DIR) + "/qorva";
+    for (int round = 0; round < 8; ++round) {
+        WriteAll(path, damaged);
+        pid_t child = fork();
+        if (child == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(qorva.c_str(), "qorva", "avi", "repair", path.c_str(), "--yes", nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (took.count() + 1)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        repairAgain(path, "killed after round " + std::to_string(round));
+    }
+    // Killed inside the index write: any part of the index written over what was behind the
+    // movi list, the file not cut yet.
+    for (size_t written : {size_t(1), size_t(9), (repaired.size() - moviEnd) / 2, repaired.size() - moviEnd}) {
+        std::string torn = damaged + std::string(64, '\x7e');
+        torn.replace(moviEnd, std::min(written, torn.size() - moviEnd), repaired, moviEnd, written);
+        WriteAll(path, torn);
+        repairAgain(path, std::to_string(written) + " bytes of the index written");
     }
 }
 

@@ -188,6 +188,31 @@ std::string TVideoDecompressor::CodecName() const
     return Context && Context->codec ? Context->codec->name : "";
 }
 
+bool TVideoDecompressor::KeyFramesStartAfresh() const
+{
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(Context->codec_id);
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY))
+        return true;
+    switch (Context->codec_id) {
+    // Their key frames are intra pictures that nothing behind them skips over: the B-frames
+    // stored after one and shown before it are dropped silently by a decoder started there.
+    // (H.264 and its kin are left out: a recovery point may have frames behind it that refer
+    // to the pictures before it, and a fresh decoder would call them broken.)
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_MSMPEG4V1:
+    case AV_CODEC_ID_MSMPEG4V2:
+    case AV_CODEC_ID_MSMPEG4V3:
+    case AV_CODEC_ID_H263:
+    case AV_CODEC_ID_H263P:
+    case AV_CODEC_ID_WMV1:
+    case AV_CODEC_ID_WMV2:
+    case AV_CODEC_ID_FLV1:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string TVideoDecompressor::ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -37,6 +37,9 @@ public:
     void Finish(std::vector<TFailure>& failures);
 
     std::string CodecName() const;
+    // True when a decoder started afresh at a key frame decodes what follows as well as one that
+    // decoded the stream from its start: no later frame refers back across a key frame.
+    bool KeyFramesStartAfresh() const;
     static std::string ErrorText(int code);
 
 private:
