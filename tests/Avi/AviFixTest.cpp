@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -210,6 +211,39 @@ TEST(AviFix, AFailedIndexWriteIsUndone)
     EXPECT_FALSE(run.Result);
     EXPECT_NE(run.RefusalReason.find("cannot write the index"), std::string::npos) << run.RefusalReason;
     EXPECT_EQ(ReadAll(path), original);
+}
+
+// Near the 4 GiB that 32-bit sizes allow: a sparse file whose movi list holds a 3.75 GiB audio
+// chunk and, behind it, frames whose offsets need all 32 bits.
+TEST(AviFix, IndexesFilesNearFourGigabytes)
+{
+    TempFolder folder;
+    const uint32_t huge = 0xF0000000u;
+    std::string hdrl = List("LIST", "hdrl", Chunk("avih", MainHeader(0x910)));
+    std::string tail = Chunk("00dc", std::string("\0\0\x01\xb6\0\0", 6)) + Chunk("01wb", "wave");
+    uint32_t moviSize = 4 + 8 + huge + uint32_t(tail.size());
+    std::string head = "RIFF" + LE32(4 + uint32_t(hdrl.size()) + 8 + moviSize) + "AVI " + hdrl + "LIST" +
+                       LE32(moviSize) + "movi" + "01wb" + LE32(huge);
+    std::string path = folder / "big.avi";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << head;
+        out.seekp(std::streamoff(head.size()) + huge);  // the chunk's data stays a hole
+        out << tail;
+        ASSERT_TRUE(out.good());
+    }
+    RepairRun run = Repair(path);
+    ASSERT_TRUE(run.Result) << run.RefusalReason;
+    std::ifstream in(path, std::ios::binary);
+    size_t moviEnd = head.size() - 12 + moviSize;  // the "movi" field plus the list's size
+    in.seekg(std::streamoff(moviEnd));
+    std::string index(8 + 3 * 16, '\0');
+    in.read(index.data(), std::streamsize(index.size()));
+    ASSERT_EQ(in.gcount(), std::streamsize(index.size()));
+    EXPECT_EQ(index.substr(0, 8), "idx1" + LE32(48));
+    uint32_t tailOffset = 4 + 8 + huge;
+    EXPECT_EQ(index.substr(8 + 16, 16), "00dc" + LE32(16) + LE32(tailOffset) + LE32(6));
+    EXPECT_EQ(index.substr(8 + 32, 16), "01wb" + LE32(16) + LE32(tailOffset + 14) + LE32(4));
 }
 
 TEST(AviFix, RefusesFilesItCannotRepairWithoutChangingThem)
