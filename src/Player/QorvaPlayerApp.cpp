@@ -26,6 +26,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -521,8 +522,10 @@ void TQorvaPlayer::FixAviFile()
     if (files.empty())
         return;
     AviFixFileName = files.front();
-    // The repair rewrites the file's end: the film must not be open while it runs.
-    if (AviFixFileName == CurrentFileName)
+    // The repair rewrites the file's end: the film must not be open while it runs, whatever
+    // path (a link, another spelling) it was opened by.
+    std::error_code unknown;
+    if (!CurrentFileName.empty() && std::filesystem::equivalent(AviFixFileName, CurrentFileName, unknown))
         CloseMedia();
     Settings->SetAviFixPath(ExtractFilePath(AviFixFileName));
     try {
