@@ -108,7 +108,7 @@ std::string JsonNumber(double value)
 
 std::string CaptionsAsJson(TFilmCaptionList& list)
 {
-    std::string out = "[";
+    std::string out = "{\"encoding\": " + JsonString(TextEncodingName(list.Encoding)) + ", \"captions\": [";
     for (int i = 0; i < list.Count(); ++i) {
         TFilmCaptionData* caption = list.Get(i);
         out += i ? ",\n " : "\n ";
@@ -124,7 +124,7 @@ std::string CaptionsAsJson(TFilmCaptionList& list)
         }
         out += "]}";
     }
-    return out + (list.Count() ? "\n]\n" : "]\n");
+    return out + (list.Count() ? "\n]}\n" : "]}\n");
 }
 
 int RunParse(Arguments& arguments)
@@ -213,7 +213,8 @@ const TSubcommand Subcommands[] = {
               "  Prints every caption as START<TAB>DURATION<TAB>TEXT (seconds, lines joined by \"|\"),\n"
               "  sorted by start; --fps is the media frame rate (default 25); --intelligence corrects\n"
               "  the timing first (durations from text length, duplicates, overlaps, joins, pauses);\n"
-              "  --json prints an array of {start, duration, text, lines: [{text, flags, colour}]}.\n"
+              "  --json prints {encoding, captions: [{start, duration, text, lines: [{text, flags,\n"
+              "  colour}]}]}, encoding being the one the file was read in (\"UTF-8\", \"Windows-1250\", ...).\n"
               "  Exit 1 when no caption was read.\n",
      RunParse},
     {"at", "Usage: qorva subtitles at FILE SECONDS [--fps F]\n"

@@ -1,4 +1,4 @@
-// The subtitle file formats the player reads: the table of the fourteen formats, detection of a
+// The subtitle file formats the player reads: the table of the formats, detection of a
 // file's format, the parser that hands each caption to a callback, and the open-dialog filter.
 #pragma once
 
@@ -16,9 +16,9 @@ class TSubtitleParser;
 // Row numbers of SubtitleFormatTable.
 enum TSubtitleFormat : int {
     sfMicroDVD, sfMicroDVDShort, sfTMPlayer, sfTMPlayerB, sfTMPlayerMultiline, sfSubRip,
-    sfDVDSubtitle, sfSubViewer1, sfSubViewer2, sfDKS, sfMPL, sfMPL2, sfMPL2B, sfSubStationAlpha
+    sfDVDSubtitle, sfSubViewer1, sfSubViewer2, sfDKS, sfMPL, sfMPL2, sfMPL2B, sfSubStationAlpha, sfWebVTT
 };
-constexpr int SubtitleFormatCount = 14;
+constexpr int SubtitleFormatCount = 15;
 
 // Inside the parser times are day fractions (seconds / 86400); these mark what a caption lacks.
 constexpr double NoEndTime = -2.0;
@@ -31,8 +31,8 @@ struct TSubtitleText {
     TTextEncoding Encoding = TTextEncoding::teUtf8;
 };
 
-// Decodes file bytes (UTF-8 when valid, byte-order marks honoured, else Windows-1250) and cuts
-// them into lines at CR, LF or CR LF.
+// Decodes file bytes (UTF-8 when valid, byte-order marks honoured, else the detected code
+// page) and cuts them into lines at CR, LF or CR LF.
 void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text);
 // The same for a file; false when it cannot be read.
 bool LoadSubtitleText(const std::string& path, TSubtitleText& text);

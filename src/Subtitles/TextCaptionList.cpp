@@ -224,6 +224,9 @@ bool TFilmCaptionList::AddCaption(const std::string& text, double end, double st
     double duration = end > start ? (end - start) * SecondsPerDay : 0;
     if (!(duration > 0))
         duration = DefaultDuration;
+    // a caption over before the film starts would never be shown
+    if (start < 0 && !(start * SecondsPerDay + duration > 0))
+        return false;
     TGuard guard(FLock);
     auto caption = std::make_unique<TFilmCaptionData>(text, &FPool.GetCriticalSection(uint32_t(FCaptions.size())), duration,
                                                       start * SecondsPerDay);

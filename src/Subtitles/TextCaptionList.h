@@ -117,7 +117,7 @@ public:
     // one caption was read. mediaFrameRate below 1 means DefaultFrameRate.
     bool LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate);
     // The parser's callback: text, end and start in days (NoEndTime when none). False when the
-    // text was dropped.
+    // caption was dropped (a web address, or over before the film starts).
     bool AddCaption(const std::string& text, double end, double start);
     // Writes the time-coded format in the encoding the file was read in (UTF-8 when a
     // character does not fit). False for an empty path or a failed write.
