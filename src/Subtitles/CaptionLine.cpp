@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace {
 
@@ -115,16 +116,19 @@ uint32_t OpenFontColour(const TLineStyle& running)
 
 // Takes the tags out of text wherever they stand, recording the styles they open on result
 // and carrying those left open in running.
-std::string RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineStyle& running)
+size_t FindTagStart(std::string_view text, size_t from)
+{
+    while (from < text.size() && text[from] != '<' && text[from] != '{')
+        ++from;
+    return from;
+}
+
+void RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineStyle& running, std::string& out)
 {
     bool fontColoured = OpenFontColour(running) != 0;
-    std::string out;
-    out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        size_t special = text.find_first_of("<{", i);
-        if (special == std::string_view::npos)
-            special = text.size();
+        size_t special = FindTagStart(text, i);
         out.append(text.substr(i, special - i));
         i = special;
         if (i == text.size())
@@ -167,7 +171,6 @@ std::string RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineSty
         }
         out += text[i++];
     }
-    return out;
 }
 
 } // namespace
@@ -175,6 +178,13 @@ std::string RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineSty
 TFilmCaptionLine ParseLineMarkup(std::string_view line, TLineStyle& running)
 {
     TFilmCaptionLine result;
+    std::tie(result.Flags, result.Colour) = AppendLineText(line, running, result.Text);
+    return result;
+}
+
+std::pair<uint32_t, uint32_t> AppendLineText(std::string_view line, TLineStyle& running, std::string& out)
+{
+    TFilmCaptionLine result;  // its Text stays empty: the text goes to out
     result.Flags = running.Flags | running.OpenTags;
     result.Colour = running.Colour;
     while (!line.empty()) {
@@ -221,9 +231,9 @@ TFilmCaptionLine ParseLineMarkup(std::string_view line, TLineStyle& running)
     }
     if (uint32_t fontColour = OpenFontColour(running))
         result.Colour = fontColour;
-    if (line.find_first_of("<{") == std::string_view::npos)
-        result.Text = line;
+    if (FindTagStart(line, 0) == line.size())
+        out += line;
     else
-        result.Text = RemoveTags(line, result, running);
-    return result;
+        RemoveTags(line, result, running, out);
+    return {result.Flags, result.Colour};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum TCaptionLineFlag : uint32_t { clfBold = 1, clfItalic = 2, clfUnderline = 4 };
@@ -31,3 +32,6 @@ struct TLineStyle {
 // italic or underlined when the style is open anywhere on it, and takes the colour of the
 // font open on it. running is the caption's running style, carried to the following lines.
 TFilmCaptionLine ParseLineMarkup(std::string_view line, TLineStyle& running);
+// The same, appending the line's text to out and returning its Flags and Colour (in that
+// order), for callers that keep the lines of a caption in one string.
+std::pair<uint32_t, uint32_t> AppendLineText(std::string_view line, TLineStyle& running, std::string& out);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -140,9 +142,11 @@ std::optional<double> ClockTime(std::string_view text, char fractionSeparator, i
 // Digits only, at most nine of them.
 std::optional<long long> Digits(std::string_view text)
 {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), IsDigit))
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text.size() > 9 || !IsDigit(text[0]) || std::from_chars(text.data(), end, value).ptr != end)
         return std::nullopt;
-    return WholeNumber(text);
+    return value;
 }
 
 // A cue time as SubRip and WebVTT files write it: an optional "-", "h:mm:ss" (or "mm:ss" when
@@ -158,13 +162,16 @@ std::optional<double> CueTime(std::string_view text, bool hoursOptional)
     size_t lastColon = text.rfind(':');
     if (lastColon == std::string_view::npos)
         return std::nullopt;
-    size_t separator = text.find_first_of(",.", lastColon);
-    if (separator != std::string_view::npos) {
+    size_t separator = lastColon;
+    while (separator < text.size() && text[separator] != ',' && text[separator] != '.')
+        ++separator;
+    if (separator < text.size()) {
         std::string_view digits = text.substr(separator + 1);
         auto value = Digits(digits);
         if (!value)
             return std::nullopt;
-        fraction = double(*value) / std::pow(10.0, double(digits.size()));
+        static constexpr double PowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        fraction = double(*value) / PowersOfTen[digits.size()];
         text = text.substr(0, separator);
     }
     long long fields[3];
@@ -278,7 +285,7 @@ std::string SplitAtMarker(std::string_view text, std::string_view marker, bool i
 // One parse: the lines, the context, the position and the stop flag.
 class TSubtitleParser {
 public:
-    TSubtitleParser(TLoadSubtitles& context, const std::vector<std::string_view>& lines, TSubtitleFormat format)
+    TSubtitleParser(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format)
         : Context(context), Lines(lines), Format(format)
     {
         FrameRate = std::isfinite(context.FrameRate) && context.FrameRate > 0 ? context.FrameRate : 25.0;
@@ -304,7 +311,7 @@ public:
     }
 
     TLoadSubtitles& Context;
-    const std::vector<std::string_view>& Lines;
+    const TSubtitleLines& Lines;
     TSubtitleFormat Format;
     double FrameRate;
 };
@@ -772,12 +779,12 @@ std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view l)
     return std::nullopt;
 }
 
-std::string UpperLine(const std::vector<std::string_view>& lines, size_t index)
+std::string UpperLine(const TSubtitleLines& lines, size_t index)
 {
     return UpperCase(TrimView(lines[index]));
 }
 
-std::optional<TSubtitleFormat> DetectSub(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectSub(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     if (first == "{HEAD") {
@@ -810,7 +817,7 @@ std::optional<TSubtitleFormat> DetectSub(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectSrt(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectSrt(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     if ((first.ends_with('.') || LooksLikeInteger(first)) && j + 1 < lines.size() &&
@@ -819,7 +826,7 @@ std::optional<TSubtitleFormat> DetectSrt(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectDks(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectDks(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     size_t colon = first.find(':');
@@ -833,7 +840,7 @@ std::optional<TSubtitleFormat> DetectDks(const std::vector<std::string_view>& li
 
 // Styles come before the events, however many styles and embedded fonts precede them: the
 // scan goes on up to the first dialogue line.
-std::optional<TSubtitleFormat> DetectSsa(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectSsa(const TSubtitleLines& lines, size_t j)
 {
     bool style = false;
     for (size_t i = j; i < lines.size(); ++i) {
@@ -844,7 +851,7 @@ std::optional<TSubtitleFormat> DetectSsa(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectWebVTT(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectWebVTT(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     if (first.starts_with("WEBVTT") && (first.size() == 6 || first[6] == ' ' || first[6] == '\t'))
@@ -852,7 +859,7 @@ std::optional<TSubtitleFormat> DetectWebVTT(const std::vector<std::string_view>&
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectTxtOrMpl(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     size_t c1 = first.find(',');
@@ -876,7 +883,7 @@ std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view
 // The rules for files that the first long line did not decide, by extension.
 struct TExtensionDetector {
     const char* Extension;
-    std::optional<TSubtitleFormat> (*Detect)(const std::vector<std::string_view>& lines, size_t firstLine);
+    std::optional<TSubtitleFormat> (*Detect)(const TSubtitleLines& lines, size_t firstLine);
 };
 constexpr TExtensionDetector ExtensionDetectors[] = {
     {".SUB", DetectSub}, {".SRT", DetectSrt}, {".DKS", DetectDks},
@@ -904,35 +911,56 @@ const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = 
     {"WebVTT", ".VTT", false, ParseWebVTT},
 }};
 
-bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
+bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding)
 {
     auto bytes = ReadFileBytes(path, MaxSubtitleFileSize);
     if (!bytes)
         return false;
-    DecodeSubtitleText(*bytes, text);
+    TTextEncoding mark;
+    if (DetectByteOrderMark(*bytes, mark) == 0 && IsValidUtf8(*bytes)) {
+        // the common case needs no second copy of the file
+        text = std::move(*bytes);
+        encoding = TTextEncoding::teUtf8;
+    } else {
+        text = DecodeText(*bytes, &encoding, DetectSubtitleCodePage);
+    }
     return true;
 }
+
+namespace {
+
+void SplitLines(TSubtitleText& text)
+{
+    TSubtitleLines lines(text.Text);
+    text.Lines.clear();
+    text.Lines.reserve(lines.size());
+    for (size_t offset = 0; offset < text.Text.size();)
+        text.Lines.push_back(NextSubtitleLine(text.Text, offset));
+}
+
+} // namespace
 
 void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text)
 {
     text.Text = DecodeText(bytes, &text.Encoding, DetectSubtitleCodePage);
-    text.Lines.clear();
-    std::string_view all = text.Text;
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != '\n' && all[i] != '\r')
-            continue;
-        text.Lines.push_back(all.substr(start, i - start));
-        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < all.size())
-        text.Lines.push_back(all.substr(start));
+    SplitLines(text);
+}
+
+bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
+{
+    if (!LoadSubtitleBytes(path, text.Text, text.Encoding))
+        return false;
+    SplitLines(text);
+    return true;
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
                                                     std::string_view extension)
+{
+    return DetectSubtitleFormat(TSubtitleLines(lines), extension);
+}
+
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines, std::string_view extension)
 {
     std::string upperExtension = UpperCase(extension);
     const TExtensionDetector* detector = nullptr;
@@ -954,8 +982,8 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::strin
     if (IsSubRipIndex(TrimView(lines[j])) && j + 1 < lines.size() && CueTimingLine(TrimView(lines[j + 1]), false))
         return sfSubRip;
 
-    for (std::string_view line : lines) {
-        line = TrimView(line);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = TrimView(lines[i]);
         if (!LongerThan(line, 5))
             continue;
         if (auto format = DetectByFirstLongLine(line))
@@ -971,14 +999,20 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)
     bool known = false;
     for (std::string_view subtitleExtension : SubtitleExtensions)
         known = known || extension == subtitleExtension;
-    TSubtitleText text;
-    if (!known || !FileExists(path) || !LoadSubtitleText(path, text))
+    std::string text;
+    TTextEncoding encoding;
+    if (!known || !FileExists(path) || !LoadSubtitleBytes(path, text, encoding))
         return std::nullopt;
-    return DetectSubtitleFormat(text.Lines, extension);
+    return DetectSubtitleFormat(TSubtitleLines(text), extension);
 }
 
 void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
                         TSubtitleFormat format)
+{
+    ParseSubtitleLines(context, TSubtitleLines(lines), format);
+}
+
+void ParseSubtitleLines(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format)
 {
     if (format < 0 || format >= SubtitleFormatCount)
         return;
@@ -991,13 +1025,12 @@ bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtit
 {
     context.MeasureOnly = measureOnly;
     context.FrameRate = frameRate;
-    TSubtitleText text;
-    if (!LoadSubtitleText(path, text)) {
+    std::string text;
+    if (!LoadSubtitleBytes(path, text, context.Encoding)) {
         TraceFormat("[ParseSubtitleFile] cannot read %s", path.c_str());
         return false;
     }
-    context.Encoding = text.Encoding;
-    ParseSubtitleLines(context, text.Lines, format);
+    ParseSubtitleLines(context, TSubtitleLines(text), format);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // file's format, the parser that hands each caption to a callback, and the open-dialog filter.
 #pragma once
 
+#include "Subtitles/SubtitleLines.h"
 #include "qlib/TextCodec.h"
 
 #include <array>
@@ -36,6 +37,8 @@ struct TSubtitleText {
 void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text);
 // The same for a file; false when it cannot be read.
 bool LoadSubtitleText(const std::string& path, TSubtitleText& text);
+// A file decoded to UTF-8 without cutting it into lines (see TSubtitleLines).
+bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding);
 
 // The parse context, one per parse.
 struct TLoadSubtitles {
@@ -61,6 +64,7 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path);
 // The same for lines already loaded; extension as ".srt" (any case).
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
                                                     std::string_view extension);
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines, std::string_view extension);
 
 // Reads path and passes its captions to context.OnCaption (or measures them). False only when
 // the file could not be read.
@@ -69,6 +73,7 @@ bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtit
 // Parses lines already loaded, with the context's MeasureOnly and FrameRate.
 void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
                         TSubtitleFormat format);
+void ParseSubtitleLines(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format);
 
 // Filter text of the open dialog: "description|patterns|" pairs. languageText gives the
 // interface texts 121 ("All files") and 123 ("Subtitle Files"); the English ones when empty.

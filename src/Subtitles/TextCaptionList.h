@@ -76,9 +76,12 @@ private:
     std::unique_ptr<TCaptionLock> FOwnLock;
     TCaptionLock* FLock;
     std::string FText;
-    std::vector<TFilmCaptionLine> FLines;
+    // Flags and colour of each line, empty when no line has any: a long film's plain lines
+    // are kept once, in FText, and cut apart only when asked for.
+    std::vector<std::pair<uint32_t, uint32_t>> FLineStyles;
+    int FLineCount = 0;
+    uint32_t FState = 0;  // beside FLineCount: a long film holds many captions
     double FStartTime;
-    uint32_t FState = 0;
     double FDuration;
     std::atomic<uint64_t>* FListVersion = nullptr;  // bumped when the start changes
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -94,7 +96,13 @@ bool IsValidUtf8(std::string_view bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
+            // ASCII runs are checked eight bytes at a time
+            uint64_t word;
+            while (i + sizeof word <= bytes.size() &&
+                   (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080ull) == 0))
+                i += sizeof word;
+            while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+                ++i;
             continue;
         }
         int length;

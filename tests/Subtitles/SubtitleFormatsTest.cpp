@@ -281,6 +281,27 @@ TEST(SubtitleFormats, CodePageDetection)
     }
 }
 
+// Lines cut on demand are the lines cut beforehand, whatever the order they are read in.
+TEST(SubtitleFormats, LinesCutOnDemand)
+{
+    std::string many;
+    for (int i = 0; i < 1500; ++i)
+        many += std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    const std::string texts[] = {"", "a", "a\r\n", "a\r", "a\n\nb", "a\r\rb\r\n\r\nc", "\n", many};
+    for (const std::string& content : texts) {
+        SCOPED_TRACE(content.substr(0, 20));
+        TSubtitleText cut;
+        DecodeSubtitleText(content, cut);
+        TSubtitleLines lines(cut.Text);
+        ASSERT_EQ(lines.size(), cut.Lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], cut.Lines[i]) << i;
+        for (size_t i = lines.size(); i-- > 0;)  // backwards: the text is cut again
+            ASSERT_EQ(lines[i], cut.Lines[i]) << i;
+        EXPECT_EQ(lines[lines.size()], "");
+    }
+}
+
 TEST(SubtitleFormats, FrameRateAndMeasureOnly)
 {
     TempFolder folder;
