@@ -149,6 +149,22 @@ std::optional<long long> Digits(std::string_view text)
     return value;
 }
 
+// "hh:mm:ss,mmm" (or with "."), which nearly every cue of a long film has, in seconds.
+std::optional<double> CommonCueSeconds(std::string_view text)
+{
+    if (text.size() != 12 || text[2] != ':' || text[5] != ':' || (text[8] != ',' && text[8] != '.'))
+        return std::nullopt;
+    int digits[12];
+    for (size_t i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
+        if (!IsDigit(text[i]))
+            return std::nullopt;
+        digits[i] = text[i] - '0';
+    }
+    int hours = digits[0] * 10 + digits[1], minutes = digits[3] * 10 + digits[4];
+    int seconds = digits[6] * 10 + digits[7], milliseconds = digits[9] * 100 + digits[10] * 10 + digits[11];
+    return double(hours % 24) * 3600 + double(minutes) * 60 + double(seconds) + double(milliseconds) / 1000;
+}
+
 // A cue time as SubRip and WebVTT files write it: an optional "-", "h:mm:ss" (or "mm:ss" when
 // hoursOptional), then optionally "," or "." and a fraction of any number of digits (one digit
 // is tenths, two hundredths, three milliseconds). Hours are taken modulo 24.
@@ -158,6 +174,8 @@ std::optional<double> CueTime(std::string_view text, bool hoursOptional)
     const bool negative = text.starts_with('-');
     if (negative)
         text.remove_prefix(1);
+    if (auto seconds = CommonCueSeconds(text))
+        return (negative ? -*seconds : *seconds) / SecondsPerDay;
     double fraction = 0;
     size_t lastColon = text.rfind(':');
     if (lastColon == std::string_view::npos)
@@ -211,7 +229,10 @@ std::optional<TCueTiming> CueTimingLine(std::string_view line, bool hoursOptiona
     if (arrow == std::string_view::npos)
         return std::nullopt;
     std::string_view endText = TrimView(line.substr(arrow + 3));
-    endText = endText.substr(0, endText.find_first_of(" \t"));
+    size_t blank = 0;
+    while (blank < endText.size() && endText[blank] != ' ' && endText[blank] != '\t')
+        ++blank;
+    endText = endText.substr(0, blank);
     auto start = CueTime(line.substr(0, arrow), hoursOptional);
     auto end = start ? CueTime(endText, hoursOptional) : std::nullopt;
     if (!end)
