@@ -1,6 +1,8 @@
 // The code page of a legacy subtitle file.
 #include "Subtitles/SubtitleCodePage.h"
 
+#include "qlib/CodePages.h"
+
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
@@ -26,13 +28,43 @@ constexpr TDetectorName DetectorNames[] = {
     {"ISO-8859-13", TTextEncoding::teWindows1257},
 };
 
-// Bytes that are letters in Windows-1250 (Ś Ź ś ź Ą Ż ł ą Ľ ľ and the Czech Ť ť) but symbols
-// or unassigned in the Western page: a short Polish or Czech text that the detector takes for
-// Western text holds some of them, a Western text hardly ever.
-bool HoldsCentralEuropeanLetters(std::string_view bytes)
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Letters of the scripts the code pages hold (no Unicode tables at hand: the ranges suffice).
+bool IsLetter(char32_t c)
 {
-    constexpr std::string_view Letters = "\x8D\x8F\x9D\x9F\xA5\xAF\xB3\xB9\xBC\xBE";
-    return bytes.find_first_of(Letters) != std::string_view::npos;
+    return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x370 && c <= 0x52F) || (c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x6FF);
+}
+
+// True when a byte reads as a Central-European letter where the other Latin page has a sign:
+// "ł", "ą", "Ż", "Ľ" against "³", "¹", "¯", "¼". The detector takes short Polish and Czech texts
+// for Western or Baltic ones; real Western text hardly holds such signs. Three bytes need
+// their neighbours: "ż" against "¿" (Spanish opens questions with it, Polish writes it after
+// letters), "Ł" against "£" (a price is followed by digits) and "ś" against "œ" (French never
+// ends a word with it, Polish often does: "się", "coś").
+bool HoldsCentralEuropeanLetters(std::string_view bytes, TTextEncoding other)
+{
+    const auto& central = *CodePageTable(TTextEncoding::teWindows1250);
+    const auto& latin = *CodePageTable(other);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80)
+            continue;
+        auto previous = i > 0 ? static_cast<unsigned char>(bytes[i - 1]) : 0;
+        auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        bool letterFollows = IsAsciiLetter(next) || next >= 0x80;
+        bool found;
+        switch (byte) {
+        case 0xBF: found = IsAsciiLetter(previous); break;
+        case 0xA3: found = letterFollows; break;
+        case 0x9C: found = !letterFollows; break;
+        default: found = IsLetter(central[byte - 0x80]) && !IsLetter(latin[byte - 0x80]);
+        }
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -48,7 +80,9 @@ TTextEncoding DetectSubtitleCodePage(std::string_view bytes)
     for (const auto& row : DetectorNames) {
         if (row.Name != name)
             continue;
-        if (row.Encoding == TTextEncoding::teWindows1252 && HoldsCentralEuropeanLetters(bytes))
+        bool latin = row.Encoding == TTextEncoding::teWindows1252 || row.Encoding == TTextEncoding::teWindows1254 ||
+                     row.Encoding == TTextEncoding::teWindows1257;
+        if (latin && HoldsCentralEuropeanLetters(bytes, row.Encoding))
             break;
         return row.Encoding;
     }

@@ -264,8 +264,13 @@ TEST(SubtitleFormats, CodePageDetection)
          TTextEncoding::teWindows1252},
         {"0:00:01:Příliš žluťoučký kůň úpěl ďábelské ódy.", TTextEncoding::teWindows1250},
         {"0:00:01:" + Polish, TTextEncoding::teWindows1250},
-        // taken for Western text by the detector, yet Polish
+        {"0:00:01:¿Dónde está el niño? ¡Señor! Son 5 £.", TTextEncoding::teWindows1252},
+        {"0:00:01:Schöne Grüße aus München, Straße", TTextEncoding::teWindows1252},
+        // taken for Western or Baltic text by the detector, yet Polish
         {"{100}{200}Żółty słoń|ćma", TTextEncoding::teWindows1250},
+        {"0:00:01:Już idę", TTextEncoding::teWindows1250},
+        {"0:00:01:Gęś", TTextEncoding::teWindows1250},
+        {"0:00:01:Wrocław", TTextEncoding::teWindows1250},
         {"0:00:01:Łódź", TTextEncoding::teWindows1250},
         {"0:00:01:Zażółć\n0:00:02:" + std::string(5000, 'a'), TTextEncoding::teWindows1250},
     };
