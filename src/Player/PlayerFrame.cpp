@@ -626,7 +626,7 @@ void TDShowPlayerFrame::SetEnabledMouseDragWindow(bool enabled)
 {
     FEnabledMouseDragWindow = enabled;
     if (!enabled)
-        FDragging = false;
+        FDrag.End();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -809,38 +809,28 @@ void TDShowPlayerFrame::resizeEvent(QResizeEvent* event)
 
 void TDShowPlayerFrame::mousePressEvent(QMouseEvent* event)
 {
-    FDragMoved = false;
-    if (event->button() == Qt::LeftButton && FEnabledMouseDragWindow) {
-        FDragging = true;
-        FDragFirstMove = true;
-        FDragOrigin = event->globalPosition().toPoint();
-    }
+    FDrag.End();
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (event->button() == Qt::LeftButton && FEnabledMouseDragWindow && window)
+        FDrag.Start(window, event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void TDShowPlayerFrame::mouseMoveEvent(QMouseEvent* event)
 {
     static bool moving = false;  // moving the window can deliver another move first
-    if (FDragging && !moving) {
-        QPoint point = event->globalPosition().toPoint();
-        if (FDragFirstMove) {
-            FDragFirstMove = false;
-        } else if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
-            moving = true;
-            window->move(window->pos() + (point - FDragOrigin));
-            FDragMoved = FDragMoved || point != FDragOrigin;
-            moving = false;
-        }
-        FDragOrigin = point;
+    if (!moving) {
+        moving = true;
+        FDrag.Follow(event->globalPosition().toPoint());
+        moving = false;
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void TDShowPlayerFrame::mouseReleaseEvent(QMouseEvent* event)
 {
-    bool moved = FDragMoved;
-    FDragging = false;
-    FDragMoved = false;
+    bool moved = FDrag.Active() && FDrag.Moved();
+    FDrag.End();
     if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint())) {
         if (OnClick)
             OnClick(this);

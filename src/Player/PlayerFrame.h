@@ -4,6 +4,7 @@
 
 #include "Platform/Media/MediaGraph.h"
 #include "Player/PlayerTools.h"
+#include "Player/WindowDrag.h"
 #include "Player/VideoGeometry.h"
 
 #include <QImage>
@@ -186,10 +187,7 @@ private:
     uint32_t FTextFontColor = 0;
     int FTextFontStyle = 0;
     bool FEnabledMouseDragWindow = true;
-    bool FDragging = false;
-    bool FDragFirstMove = false;
-    bool FDragMoved = false;
-    QPoint FDragOrigin;
+    TWindowDrag FDrag;
     bool FResizing = false;
     bool FAlignClient = false;
     bool FLabelAlignedBottom = true;

@@ -392,7 +392,7 @@ void TPlayerView::InstallBuiltInCommands()
 {
     TDShowPlayerFrame* frame = FFrame;
     auto proportion = [frame](TScreenProportion mode) { return [frame, mode] { frame->SetScreenProportion(mode); }; };
-    auto percent = [frame](int p) { return [frame, p] { frame->ZoomPercent(p); }; };
+    auto percent = [this](int p) { return [this, p] { ZoomToFilmPercent(p); }; };
     const TSettings& s = *FSettings;
 
     FHandlers[MenuPlay] = [frame] { frame->Play(); };
@@ -447,6 +447,29 @@ void TPlayerView::PlaceWindow()
     FSettings->GetPlayerViewPosition(x, y);
     FSettings->GetPlayerViewSize(width, height);
     setGeometry(x, y, std::max(width, 100), std::max(height, 50));
+}
+
+void TPlayerView::ZoomToFilmPercent(int p)
+{
+    // The window takes the picture's size (within the screen), so that "100%" shows the film
+    // at its own size with nothing around it.
+    int sourceWidth = FFrame->FrameWidth(), sourceHeight = FFrame->FrameHeight();
+    QScreen* display = screen();
+    if (FFullScreen || isMaximized() || !ZoomPercentAllowed(p) || sourceWidth <= 0 || sourceHeight <= 0 || !display) {
+        FFrame->ZoomPercent(p);
+        return;
+    }
+    QRect available = display->availableGeometry();
+    QSize border = frameGeometry().size() - size();
+    TZoomWindowSize size = ZoomPercentWindowSize(p, sourceWidth, sourceHeight, FFrame->TextAreaHeight(),
+                                                 available.width() - border.width(),
+                                                 available.height() - border.height());
+    QRect placed(pos(), QSize(size.Width, size.Height) + border);
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveTopLeft(QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
+    setGeometry(QRect(placed.topLeft() + (geometry().topLeft() - pos()), QSize(size.Width, size.Height)));
+    FFrame->ZoomPercent(size.Percent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -900,26 +923,20 @@ void TPlayerView::closeEvent(QCloseEvent* event)
 
 void TPlayerView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !FFullScreen) {
-        FWindowDrag = true;
-        FDragPoint = event->globalPosition().toPoint();
-    }
+    if (event->button() == Qt::LeftButton && !FFullScreen)
+        FDrag.Start(this, event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void TPlayerView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (FWindowDrag) {
-        QPoint point = event->globalPosition().toPoint();
-        move(pos() + (point - FDragPoint));
-        FDragPoint = point;
-    }
+    FDrag.Follow(event->globalPosition().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 
 void TPlayerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    FWindowDrag = false;
+    FDrag.End();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Player/PlayerTools.h"
+#include "Player/WindowDrag.h"
 
 #include <QPoint>
 #include <QKeyCombination>
@@ -187,8 +188,7 @@ private:
     QTimer FClickTimer;
     QTimer FDropTimer;  // `Timer` of the form
     bool FIgnoreNextClick = false;
-    bool FWindowDrag = false;
-    QPoint FDragPoint;
+    TWindowDrag FDrag;
     std::unique_ptr<std::vector<std::string>> FDroppedFiles;
     QLabel* FTop = nullptr;
     QLabel* FBottom = nullptr;
@@ -208,6 +208,7 @@ private:
     void InstallBuiltInCommands();
     void WireFrame();
     void PlaceWindow();
+    void ZoomToFilmPercent(int p);
     void FrameStateChanged();
     void UpdateFrameVisibility();
     void UpdateInhibition();

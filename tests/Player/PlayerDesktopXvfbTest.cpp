@@ -240,3 +240,52 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
     ProcessFor(800);
     EXPECT_EQ(CaptionPixels(ScreenRect(dialog), "stacking-dialog"), 0);
 }
+
+TEST_F(PlayerDesktopXvfb, DraggingMovesTheWindowExactlyWithThePointer)
+{
+    Start({Film});
+    PauseOnCaption();
+    // Three drags in a row, in steps, by the picture and by the window around it.
+    for (int drag = 0; drag < 3; ++drag) {
+        QRect before = ScreenRect(*View);
+        QPoint grab = before.topLeft() + QPoint(before.width() / 2, 30);
+        std::string steps;
+        for (int step = 0; step < 10; ++step)
+            steps += " mousemove_relative -- 10 10 sleep 0.03";
+        Drive("xdotool mousemove " + std::to_string(grab.x()) + " " + std::to_string(grab.y()) +
+              " sleep 0.2 mousedown 1 sleep 0.1" + steps + " sleep 0.2 mouseup 1");
+        ProcessFor(500);
+        QRect after = ScreenRect(*View);
+        EXPECT_EQ(after.topLeft() - before.topLeft(), QPoint(100, 100)) << "drag " << drag;
+        EXPECT_EQ(after.size(), before.size()) << "drag " << drag;
+    }
+}
+
+TEST_F(PlayerDesktopXvfb, FilmSizeZoomGivesTheWindowThatSize)
+{
+    Start({Film});
+    PauseOnCaption();
+    struct Case {
+        int Item;
+        QSize Client;
+    } cases[] = {
+        {PlayerMenu::MenuPowiekszenie100, {640, 360}}, {PlayerMenu::MenuPowiekszenie75, {480, 270}},
+        {PlayerMenu::MenuPowiekszenie90, {576, 324}},  {PlayerMenu::MenuPowiekszenie110, {704, 396}},
+        {PlayerMenu::MenuPowiekszenie125, {800, 450}},
+    };
+    TDShowPlayerFrame& frame = *View->Frame();
+    for (const Case& c : cases) {
+        View->RunCommand(c.Item);
+        frame.SetFilePosition(1.0);
+        frame.Play();  // a paused picture is not drawn again at its new size
+        ProcessFor(800);
+        frame.Pause();
+        QRect window = ScreenRect(*View);
+        EXPECT_EQ(window.size(), c.Client) << c.Item;
+        EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(window)) << c.Item;
+        // The film fills it, edge to edge.
+        int film = CountPixels(GrabScreen(QString("desktop-zoom-%1").arg(c.Item)), window,
+                               [](int r, int g, int b) { return r < 40 && g < 40 && b > 120; });
+        EXPECT_GT(film, window.width() * window.height() * 95 / 100) << c.Item;
+    }
+}
