@@ -322,11 +322,14 @@ bool TDShowPlayerFrame::PlayMovieInWindow(const std::string& fileName, bool star
     THourglass cursor(true);
     SetState(stUninitialized);
     ApplyDecoderSettings();
+    FRenderProblem = rpNone;
     if (FGraphMode == gmDVD) {
+        FRenderProblem = rpUnsupported;
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: DVD playback is not available");
         return false;
     }
     TRenderResult render = FGraph->RenderFile(fileName, GraphOptions());
+    FRenderProblem = render.Rendered() ? rpNone : render.Problem;
     if (std::string text = RenderErrorText(render); !text.empty())
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: " + text);
     FFrameWidth = FFrameHeight = 0;
@@ -495,6 +498,11 @@ void TDShowPlayerFrame::TakeGraphEvents()
         TraceFormat("TDShowPlayerFrame.WndProc] WM_GRAPHNOTIFY evCode = $%lx (Param1=%ld, Param2=%ld)", event.Code,
                     event.Param1, event.Param2);
         if (event.Code == evComplete) {
+            // A film cut short (a broken download) ends long before the length its header gives.
+            double duration = FileDuration(), position = FilePosition();
+            TraceFormat("[TDShowPlayerFrame.WndProc] end of stream at %.2f of %.2f s", position, duration);
+            if (duration > 1 && position < duration * 0.9)
+                FRenderProblem = rpDamaged;
             SetState(stStopped);
             ReleaseGraph();
             SetState(stUninitialized);
@@ -505,6 +513,7 @@ void TDShowPlayerFrame::TakeGraphEvents()
         if (event.Code == evErrorAbort) {
             // The graph stopped itself: close it cleanly, keeping the file for another try.
             TraceLine("[TDShowPlayerFrame.WndProc] playback error: " + event.Text);
+            FRenderProblem = rpDamaged;
             SetState(stStopped);
             ReleaseGraph();
             SetState(stUninitialized);

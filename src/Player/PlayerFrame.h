@@ -44,6 +44,8 @@ public:
     TStateResult WaitForState(int timeoutMs, TGraphState& state);
 
     bool IsLoaded() const { return FState != stUninitialized; }
+    // Why the last file failed to open or play (rpNone while it opened and plays well).
+    TRenderProblem RenderProblem() const { return FRenderProblem; }
     bool IsPlaying() const { return FState == stPlaying; }
     bool IsPaused() const { return FState == stPaused; }
     bool IsStopped() const { return FState == stStopped; }
@@ -188,6 +190,7 @@ private:
     int FTextFontStyle = 0;
     bool FEnabledMouseDragWindow = true;
     TWindowDrag FDrag;
+    TRenderProblem FRenderProblem = rpNone;
     bool FResizing = false;
     bool FAlignClient = false;
     bool FLabelAlignedBottom = true;

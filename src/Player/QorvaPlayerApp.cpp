@@ -30,8 +30,6 @@ namespace {
 
 TQorvaPlayer* ThePlayer = nullptr;
 
-const char* const PlayerTitle = "Qorva Player XP 3.5";
-
 } // namespace
 
 TPlayerStartMode StartModeFromName(const std::string& name)
@@ -273,7 +271,11 @@ void TQorvaPlayer::WireView()
 {
     using namespace PlayerMenu;
     TPlayerView& view = *FView;
-    view.OnStateChanged = [this] { UpdateControls(); };
+    view.OnStateChanged = [this] {
+        UpdateControls();
+        if (TDShowPlayerFrame* frame = Frame(); frame && frame->RenderProblem() != rpNone)
+            UpdateTitle(frame->FileName());
+    };
     view.OnEndPlaying = [this] { MediaEnded(); };
     view.OnVideoClick = [this] { TogglePanel(); };
     view.OnVideoDblClick = [this] { ToggleFullScreen(); };

@@ -8,6 +8,7 @@
 #include "Player/QorvaSettings.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "qlib/FileTools.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
@@ -287,5 +288,47 @@ TEST_F(PlayerDesktopXvfb, FilmSizeZoomGivesTheWindowThatSize)
         int film = CountPixels(GrabScreen(QString("desktop-zoom-%1").arg(c.Item)), window,
                                [](int r, int g, int b) { return r < 40 && g < 40 && b > 120; });
         EXPECT_GT(film, window.width() * window.height() * 95 / 100) << c.Item;
+    }
+}
+
+TEST_F(PlayerDesktopXvfb, TitleNamesTheFilmOrWhyItCannotPlayInBothLanguages)
+{
+    // A broken download: the first third of a film with sound.
+    std::string whole = Folder / "whole.avi";
+    ASSERT_TRUE(MakeClip("videotestsrc num-buffers=150 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
+                         "avenc_mpeg4 ! queue ! avimux name=m ! filesink location=" + ShellQuote(whole) +
+                         " audiotestsrc num-buffers=259 ! audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! "
+                         "mpegaudioparse ! queue ! m."));
+    std::string film = ReadFileBytes(whole).value_or("");
+    std::string cut = Folder.Write("cut.avi", film.substr(0, film.size() / 3));
+    std::string text = Folder.Write("notes.avi", "These are notes, not a film.\n");
+    std::string empty = Folder.Write("empty.avi", "");
+    const std::string player = " - Qorva Player XP 3.5";
+    struct Case {
+        std::string File, English, Polish;
+    } cases[] = {
+        {Film, "film.avi" + player, "film.avi" + player},
+        {text, "Cannot play: not a media file - notes.avi" + player,
+         "Nie można odtworzyć: to nie jest plik multimedialny - notes.avi" + player},
+        {empty, "Cannot play: not a media file - empty.avi" + player,
+         "Nie można odtworzyć: to nie jest plik multimedialny - empty.avi" + player},
+        {cut, "Cannot play: the file is damaged - cut.avi" + player,
+         "Nie można odtworzyć: plik jest uszkodzony - cut.avi" + player},
+    };
+    for (const char* language : {"English", "Polski"}) {
+        TSettings settings(SettingsFile);
+        settings.Load();
+        settings.Language = language;
+        ASSERT_TRUE(settings.Save());
+        for (const Case& c : cases) {
+            const std::string& expected = std::string(language) == "Polski" ? c.Polish : c.English;
+            Start({c.File});
+            auto title = [&] { return View->windowTitle().toStdString(); };
+            EXPECT_TRUE(ProcessUntil([&] { return title() == expected; }, 15000)) << title();
+            // As the window manager shows it.
+            std::string shown = Drive("xdotool getwindowname " + std::to_string(View->winId()));
+            EXPECT_EQ(shown, expected + "\n");
+            Stop();
+        }
     }
 }

@@ -68,7 +68,7 @@ protected:
         ASSERT_GT(Pid, 0);
         bool seen = false;
         for (int i = 0; i < 200 && !seen; ++i) {
-            seen = WindowTree(Server.Display).find("\"Qorva Player XP 3.5\"") != std::string::npos;
+            seen = WindowTree(Server.Display).find("Qorva Player XP 3.5\"") != std::string::npos;
             if (!seen)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -193,6 +193,7 @@ struct TMediaGraph::TImpl {
     GstElement* Overlay = nullptr;
     bool Rendering = false;   // errors belong to the render result, not the queue
     std::string Error;
+    bool NotMediaError = false;  // the first error said the type is unknown or wrong
     bool MissingPluginError = false;
     std::vector<std::string> MissingCaps;
 
@@ -233,6 +234,8 @@ struct TMediaGraph::TImpl {
         std::string text = error ? error->message : "unknown error";
         bool missing = error && (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
                                  g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+        bool notMedia = error && (g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND) ||
+                                  g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE));
         TraceFormat("[TMediaGraph] error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), text.c_str(),
                     debug ? debug : "");
         g_clear_error(&error);
@@ -240,8 +243,10 @@ struct TMediaGraph::TImpl {
         {
             std::lock_guard<std::mutex> guard(Lock);
             if (Rendering) {
-                if (Error.empty())
+                if (Error.empty()) {
                     Error = text;
+                    NotMediaError = notMedia;
+                }
                 MissingPluginError = MissingPluginError || missing;
                 return;
             }
@@ -403,6 +408,7 @@ struct TMediaGraph::TImpl {
         Rendering = rendering;
         if (rendering) {
             Error.clear();
+            NotMediaError = false;
             MissingPluginError = false;
             MissingCaps.clear();
         }
@@ -479,6 +485,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
 {
     Abort();
     TRenderResult result;
+    result.Problem = rpCannotOpen;
     if (DirectoryExists(fileName)) {
         result.Message = "\"" + fileName + "\" is a folder, not a media file.";
         return result;
@@ -491,9 +498,11 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         result.Message = "Cannot read " + fileName;
         return result;
     }
+    result.Problem = rpNone;
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
     if (!uri) {
+        result.Problem = rpCannotOpen;
         result.Message = error ? error->message : "invalid file name";
         g_clear_error(&error);
         return result;
@@ -501,6 +510,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline) {
         g_free(uri);
+        result.Problem = rpUnsupported;
         result.Message = "The media framework has no playbin element.";
         return result;
     }
@@ -533,7 +543,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         Impl->AwaitError();
     Impl->SetRendering(false);
 
-    bool videoMissing = false, audioMissing = false, missingError;
+    bool videoMissing = false, audioMissing = false, missingError, notMedia;
     std::string errorText;
     {
         std::lock_guard<std::mutex> guard(Impl->Lock);
@@ -543,11 +553,14 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         }
         missingError = Impl->MissingPluginError || !Impl->MissingCaps.empty();
         errorText = Impl->Error;
+        notMedia = Impl->NotMediaError;
     }
     result.VideoMissing = videoMissing;
     result.AudioMissing = audioMissing;
     if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
         result.Status = missingError ? rsUnsupported : rsFailure;
+        bool empty = FileSize(fileName).value_or(0) == 0;
+        result.Problem = missingError ? rpUnsupported : notMedia || empty ? rpNotMedia : rpDamaged;
         result.Message = change == GST_STATE_CHANGE_ASYNC && errorText.empty() ? "Timed out building the graph."
                                                                                : errorText;
         Impl->Free();
@@ -559,6 +572,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     ReadStreamInfo();
     if (!HasVideo_ && !HasAudio_) {
         result.Status = missingError ? rsUnsupported : rsFailure;
+        result.Problem = missingError ? rpUnsupported : rpNotMedia;
         result.Message = "No stream of the file can be played.";
         Impl->Free();
         return result;
