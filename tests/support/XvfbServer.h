@@ -66,7 +66,8 @@ private:
         WindowManagerPid = fork();
         if (WindowManagerPid == 0) {
             setenv("DISPLAY", Display.c_str(), 1);
-            if (!freopen("/dev/null", "w", stderr))  // its notes on menus and themes are no test's concern
+            // Its notes on menus and themes are no test's concern.
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
                 _exit(127);
             execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
             _exit(127);

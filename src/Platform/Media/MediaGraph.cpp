@@ -21,10 +21,52 @@ namespace {
 
 constexpr int StateSliceMs = 50;
 
+// GLib's and GStreamer's own warnings go to the trace, not to the user's terminal.
+void TraceLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    TraceFormat("[%s] %s", domain ? domain : "GLib", message ? message : "");
+}
+
 void InitGStreamer()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        g_log_set_default_handler(TraceLibraryMessage, nullptr);
+        gst_init(nullptr, nullptr);
+    });
+}
+
+bool SinkOpens(GstElement* sink)
+{
+    bool opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    return opens;
+}
+
+bool SoundCardPresent()
+{
+    std::string cards = ReadFileBytes("/proc/asound/cards").value_or("");
+    return !cards.empty() && cards.find("no soundcards") == std::string::npos;
+}
+
+// The desktop's sound server when one answers, else the ALSA device when the machine has a
+// sound card, else a clock-keeping sink that plays nothing; a reference of the caller's own. Left to itself playbin tries every
+// sink it knows (OpenAL, JACK, OSS, ...), and each one without a device prints its complaints.
+GstElement* MakeDefaultAudioSink()
+{
+    if (GstElement* server = gst_element_factory_make("pulsesink", nullptr)) {
+        gst_object_ref_sink(server);
+        if (SinkOpens(server))
+            return server;
+        gst_object_unref(server);
+    }
+    GstElement* sink = SoundCardPresent() ? gst_element_factory_make("alsasink", nullptr) : nullptr;
+    if (!sink) {
+        TraceLine("[TMediaGraph] no sound server or sound card: the sound is not played");
+        if ((sink = gst_element_factory_make("fakesink", nullptr)))
+            g_object_set(sink, "sync", TRUE, nullptr);
+    }
+    return sink ? GST_ELEMENT(gst_object_ref_sink(sink)) : nullptr;
 }
 
 // The queue outlives the graph while calls posted through the dispatcher are pending.
@@ -527,9 +569,14 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     Impl->Ac3Mode = options.Ac3SpeakerMode;
     if (GstElement* sink = Impl->MakeVideoSink(options))
         g_object_set(Impl->Pipeline, "video-sink", sink, nullptr);
-    if (!options.AudioSink.empty())
-        if (GstElement* sink = MakeSink(options.AudioSink))
+    if (options.AudioSink.empty()) {
+        if (GstElement* sink = MakeDefaultAudioSink()) {
             g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+            gst_object_unref(sink);
+        }
+    } else if (GstElement* sink = MakeSink(options.AudioSink)) {
+        g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+    }
     g_signal_connect(Impl->Pipeline, "element-setup", G_CALLBACK(TImpl::OnElementSetup), Impl.get());
     GstBus* bus = gst_element_get_bus(Impl->Pipeline);
     gst_bus_set_sync_handler(bus, TImpl::OnBusMessage, Impl.get(), nullptr);
