@@ -1,6 +1,7 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
 
+#include "Player/InterfaceLocale.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -102,6 +103,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         MessageBox(error.what(), GetText(151), mbError);
     }
     SetLanguage(Settings->Language);
+    ApplyInterfaceLocale(Settings->Language);
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
@@ -459,6 +461,7 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
 {
     Settings->Language = name;
     SetLanguage(name);
+    ApplyInterfaceLocale(name);
     if (FView)
         FView->ApplyLanguage();
     UpdateMediaInfo(false);

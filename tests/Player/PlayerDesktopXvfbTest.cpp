@@ -2,6 +2,7 @@
 // windows after they are shown: the captions keep to the picture and stack with the player,
 // zoom sizes, dragging, the title and the desktop habits (F11, the wheel), as the user sees
 // them on the screen.
+#include "Player/FilterGraphProperitesWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
@@ -9,6 +10,7 @@
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
+#include "support/FileTimes.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
@@ -16,6 +18,11 @@
 #include "support/XvfbServer.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +338,48 @@ TEST_F(PlayerDesktopXvfb, TitleNamesTheFilmOrWhyItCannotPlayInBothLanguages)
             Stop();
         }
     }
+}
+
+TEST_F(PlayerDesktopXvfb, PolishModeSpeaksPolishInQtsOwnDialogsAndDates)
+{
+    TSettings settings(SettingsFile);
+    settings.Load();
+    settings.Language = "Polski";
+    ASSERT_TRUE(settings.Save());
+    // A file changed on 5 March 2024 at 9:07:03, local time.
+    std::string file = Folder.Write("dated.avi", "x");
+    ASSERT_TRUE(SetLocalModificationTime(file, 2024, 3, 5, 9, 7, 3));
+
+    TQorvaPlayer& player = Start({Film});
+    struct Expected {
+        const char* Yes;
+        const char* Cancel;
+        const char* LookIn;
+        const char* FontStyle;
+        const char* Date;
+    };
+    auto expectLanguage = [&](const Expected& expected, const char* language) {
+        QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::Cancel, View.get());
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), expected.Yes) << language;
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), expected.Cancel) << language;
+        QFileDialog files(View.get());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        ProcessFor(300);
+        auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+        ASSERT_TRUE(lookIn);
+        EXPECT_EQ(lookIn->text().toStdString(), expected.LookIn) << language;
+        GrabScreen(QString("desktop-file-dialog-%1").arg(language));
+        files.hide();
+        QFontDialog fonts(View.get());
+        fonts.setOption(QFontDialog::DontUseNativeDialog);
+        bool styled = false;
+        for (QLabel* label : fonts.findChildren<QLabel*>())
+            styled = styled || label->text().toStdString() == expected.FontStyle;
+        EXPECT_TRUE(styled) << language << ": no label \"" << expected.FontStyle << "\"";
+        EXPECT_EQ(FileDateText(file), expected.Date) << language;
+    };
+    expectLanguage({"&Tak", "Anuluj", "Szukaj w:", "St&yl czcionki", "5 marca 2024    9:07:03"}, "Polski");
+    player.ChangeLanguage("English");
+    expectLanguage({"&Yes", "Cancel", "Look in:", "Font st&yle", "5 March 2024    9:07:03"}, "English");
 }

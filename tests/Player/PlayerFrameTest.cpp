@@ -6,6 +6,7 @@
 #include "Player/InterVideoAC3Form.h"
 #include "Player/PlayerFrame.h"
 #include "Player/QorvaSettings.h"
+#include "support/FileTimes.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 
