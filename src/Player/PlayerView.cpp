@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -864,6 +865,7 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             ShellOpen(ExecutableFolder() + "QorvaPlayer.chm");
             return true;
         case Qt::Key_F4:
+        case Qt::Key_F11:  // the full-screen key of desktop programs
             ToggleFullScreenKey();
             return true;
         }
@@ -938,6 +940,18 @@ void TPlayerView::mouseReleaseEvent(QMouseEvent* event)
 {
     FDrag.End();
     QWidget::mouseReleaseEvent(event);
+}
+
+void TPlayerView::wheelEvent(QWheelEvent* event)
+{
+    // As in other desktop players, the wheel over the picture sets the volume, up louder. A
+    // fine-grained wheel sends parts of a notch; they add up to whole steps.
+    FWheelAngle += event->angleDelta().y();
+    for (; FWheelAngle >= WheelNotch; FWheelAngle -= WheelNotch)
+        RunCommand(MenuLauder);
+    for (; FWheelAngle <= -WheelNotch; FWheelAngle += WheelNotch)
+        RunCommand(MenuNoLaud);
+    event->accept();
 }
 
 void TPlayerView::contextMenuEvent(QContextMenuEvent* event)

@@ -172,6 +172,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -189,6 +190,8 @@ private:
     QTimer FDropTimer;  // `Timer` of the form
     bool FIgnoreNextClick = false;
     TWindowDrag FDrag;
+    static constexpr int WheelNotch = 120;  // angle of one notch of the wheel, in eighths of a degree
+    int FWheelAngle = 0;                    // turned and not yet a whole notch
     std::unique_ptr<std::vector<std::string>> FDroppedFiles;
     QLabel* FTop = nullptr;
     QLabel* FBottom = nullptr;

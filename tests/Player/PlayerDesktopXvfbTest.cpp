@@ -383,3 +383,24 @@ TEST_F(PlayerDesktopXvfb, PolishModeSpeaksPolishInQtsOwnDialogsAndDates)
     player.ChangeLanguage("English");
     expectLanguage({"&Yes", "Cancel", "Look in:", "Font st&yle", "5 March 2024    9:07:03"}, "English");
 }
+
+TEST_F(PlayerDesktopXvfb, F11SwitchesFullScreenAndTheWheelSetsTheVolume)
+{
+    TQorvaPlayer& player = Start({Film});
+    PauseOnCaption();
+    std::string window = std::to_string(View->winId());
+    Drive("xdotool windowactivate --sync " + window + " key F11");
+    EXPECT_TRUE(ProcessUntil([&] { return player.IsFullScreen(); }, 3000));
+    Drive("xdotool windowactivate --sync " + window + " key F11");
+    EXPECT_TRUE(ProcessUntil([&] { return !player.IsFullScreen(); }, 3000));
+
+    player.SetVolume(50);
+    QRect picture = ScreenRect(*View);
+    std::string over = "xdotool mousemove " + std::to_string(picture.center().x()) + " " +
+                       std::to_string(picture.center().y()) + " sleep 0.2 ";
+    Drive(over + "click 4");  // up
+    EXPECT_GT(player.GetVolume(), 50);
+    int louder = player.GetVolume();
+    Drive(over + "click 5 sleep 0.1 click 5");  // down twice
+    EXPECT_LT(player.GetVolume(), louder);
+}
