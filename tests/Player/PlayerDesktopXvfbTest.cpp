@@ -11,6 +11,7 @@
 #include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
 #include "support/FileTimes.h"
+#include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
@@ -93,17 +94,7 @@ protected:
     void SetUp() override
     {
         setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        Film = Folder / "film.avi";
-        ASSERT_TRUE(MakeClip("videotestsrc pattern=solid-color foreground-color=0xff0000c0 num-buffers=150 ! "
-                             "video/x-raw,width=640,height=360,framerate=25/1 ! avenc_mpeg4 ! avimux ! filesink "
-                             "location=" + ShellQuote(Film)));
-        Folder.Write("film.srt", Captions);
-        SettingsFile = Folder / "QorvaPlayer.ini";
-        TSettings settings(SettingsFile);
-        settings.Load();
-        settings.UseSubtitleIntelligence = false;
-        settings.SubtitleTextFontSize = 30;
-        ASSERT_TRUE(settings.Save());
+        ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 150, Film, SettingsFile));
     }
 
     void TearDown() override { Stop(); }
