@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 std::string TQorvaPlayer::MediaFileFilter()
@@ -48,6 +49,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
+    UpdateTitle(fileName);
 
     if (opened && Settings->LoadSubtitles) {
         // A subtitle file the playlist names for this film (the command line, the user's own
@@ -263,6 +265,7 @@ void TQorvaPlayer::MediaEnded()
         return;
     }
     SetFullScreen(false);
+    UpdateTitle(frame->FileName());
     UpdateMediaInfo(false);
     RefreshPosition();
     UpdateControls();
@@ -280,6 +283,7 @@ void TQorvaPlayer::CloseMedia()
     CurrentFileName.clear();
     ClearSubtitles();
     UpdateControls();
+    UpdateTitle("");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,6 +308,24 @@ void TQorvaPlayer::UpdateControls()
 void TQorvaPlayer::UpdateMediaInfo(bool withRange)
 {
     RefreshPosition();
+}
+
+void TQorvaPlayer::UpdateTitle(const std::string& fileName)
+{
+    if (!FView)
+        return;
+    // The render error itself goes to the log only; the title says in a few words why nothing
+    // shows (the logo alone gives no sign).
+    static const std::map<TRenderProblem, int> ReasonTexts = {
+        {rpCannotOpen, 3100}, {rpNotMedia, 3101}, {rpDamaged, 3102}, {rpUnsupported, 3103}};
+    std::string title = PlayerTitle;
+    if (!fileName.empty())
+        title = std::filesystem::path(fileName).filename().string() + " - " + title;
+    TDShowPlayerFrame* frame = Frame();
+    if (auto reason = ReasonTexts.find(frame ? frame->RenderProblem() : rpNone);
+        !fileName.empty() && reason != ReasonTexts.end())
+        title = GetText(reason->second) + " - " + title;
+    FView->setWindowTitle(QString::fromStdString(title));
 }
 
 void TQorvaPlayer::RefreshPosition()

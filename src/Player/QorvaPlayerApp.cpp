@@ -2,6 +2,7 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Avi/Window/AviFixWindow.h"
+#include "Player/InterfaceLocale.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -31,8 +32,6 @@
 namespace {
 
 TQorvaPlayer* ThePlayer = nullptr;
-
-const char* const PlayerTitle = "Qorva Player XP 3.5";
 
 } // namespace
 
@@ -106,6 +105,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         MessageBox(error.what(), GetText(151), mbError);
     }
     SetLanguage(Settings->Language);
+    ApplyInterfaceLocale(Settings->Language);
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
@@ -275,7 +275,11 @@ void TQorvaPlayer::WireView()
 {
     using namespace PlayerMenu;
     TPlayerView& view = *FView;
-    view.OnStateChanged = [this] { UpdateControls(); };
+    view.OnStateChanged = [this] {
+        UpdateControls();
+        if (TDShowPlayerFrame* frame = Frame(); frame && frame->RenderProblem() != rpNone)
+            UpdateTitle(frame->FileName());
+    };
     view.OnEndPlaying = [this] { MediaEnded(); };
     view.OnVideoClick = [this] { TogglePanel(); };
     view.OnVideoDblClick = [this] { ToggleFullScreen(); };
@@ -459,6 +463,7 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
 {
     Settings->Language = name;
     SetLanguage(name);
+    ApplyInterfaceLocale(name);
     if (FView)
         FView->ApplyLanguage();
     UpdateMediaInfo(false);

@@ -29,6 +29,9 @@ class TSubtitleLoader;
 class TSubtitleThread;
 struct TBookmarkData;
 
+// The program's name in window titles and the tray.
+inline constexpr const char* PlayerTitle = "Qorva Player XP 3.5";
+
 enum TPlayerStartMode { psmDivX, psmDVD, psmAviDoctor, psmUpdate, psmTextEditor };
 
 // "dvd", "DVD", ... -> psmDVD; anything unknown (or empty) -> psmDivX.
@@ -112,6 +115,8 @@ public:
     // Panel and menu state.
     void UpdateControls();
     void UpdateMediaInfo(bool withRange);
+    // The window title names the film, and why it cannot play when it failed to open.
+    void UpdateTitle(const std::string& fileName);
     void RefreshPosition();
     void PlayerViewChangedPositionEvent(double position);
     void UpdateViewVisibility();
