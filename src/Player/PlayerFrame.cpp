@@ -327,6 +327,7 @@ bool TDShowPlayerFrame::PlayMovieInWindow(const std::string& fileName, bool star
         return false;
     }
     TRenderResult render = FGraph->RenderFile(fileName, GraphOptions());
+    LastOpenError = render.Rendered() ? std::string() : RenderErrorText(render);
     if (std::string text = RenderErrorText(render); !text.empty())
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: " + text);
     FFrameWidth = FFrameHeight = 0;

@@ -153,6 +153,8 @@ public:
     std::function<void(TDShowPlayerFrame*)> OnClick;
     // Shows an error box; replaceable where no one can answer one.
     static std::function<void(const std::string& text)> ErrorBox;
+    // Why the last file could not be opened ("" after a successful open).
+    std::string LastOpenError;
 
     void FrameClick();
 

@@ -4,6 +4,7 @@
 
 #include "Player/M3UFile.h"
 #include "Player/PlayListTools.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
@@ -45,6 +46,8 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
         ClearSubtitles();
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();
+    if (Panel)
+        Panel->SetFileNameLabel(opened ? ExtractFileName(CurrentFileName) : std::string());
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
@@ -269,6 +272,8 @@ void TQorvaPlayer::MediaEnded()
     UpdateViewVisibility();
     if (Settings->ExitOnMediaFinished || Settings->ExitOnMediaFinishedNow)
         ExitPlayer();
+    else if (Settings->HidePanelIfAutoPlay && Panel && !Panel->isVisible())
+        Panel->show();
 }
 
 void TQorvaPlayer::CloseMedia()
@@ -293,6 +298,7 @@ void TQorvaPlayer::UpdateControls()
     {
         std::lock_guard guard(Sync);
         InUpdate = true;
+        UpdatePanelControls();
         SetSubtitleTimerActive(frame->IsLoaded());
         if (frame->IsLoaded() && !frame->HasVolumeControl())
             VolumeControlAvailable = false;
@@ -303,6 +309,7 @@ void TQorvaPlayer::UpdateControls()
 
 void TQorvaPlayer::UpdateMediaInfo(bool withRange)
 {
+    UpdatePanelMediaInfo(withRange);
     RefreshPosition();
 }
 
@@ -317,10 +324,18 @@ void TQorvaPlayer::RefreshPosition()
 
 void TQorvaPlayer::PlayerViewChangedPositionEvent(double position)
 {
-    // The slider and the time, state and video labels live on the control panel.
     if (InUpdate || !Panel || !Frame())
         return;
     TraceFormat("[TQorvaPlayer.PlayerViewChangedPositionEvent] FilePosition = %f", position);
+    std::lock_guard guard(Sync);
+    InUpdate = true;
+    try {
+        UpdatePanelPosition(position);
+    } catch (...) {
+        InUpdate = false;
+        throw;
+    }
+    InUpdate = false;
 }
 
 void TQorvaPlayer::UpdateViewVisibility()

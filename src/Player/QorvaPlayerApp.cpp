@@ -2,6 +2,7 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Avi/Window/AviFixWindow.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -142,6 +143,9 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleTimer;
     SubtitleTimer = nullptr;
     SubtitleLoader.reset();
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     StoreSettingsAtExit(transparent);
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
@@ -216,6 +220,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FView->setWindowTitle(PlayerTitle);
 
     WireView();
+    CreatePanel();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
@@ -234,6 +239,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     UpdateControls();
     UpdateMediaInfo(true);
     RefreshPosition();
+    LoadPanelSkin();
 
     if (FirstStart) {
         FirstStart = false;
@@ -283,8 +289,7 @@ void TQorvaPlayer::WireView()
     view.OnNewViewSize = [this](TScreenProportion& proportion) {
         proportion = ScreenProportionFromInt(Settings->ScreenProportionOnNewViewSize);
     };
-    // The panel follows the full-screen switch once it exists.
-    view.OnFullScreenChange = [](bool) {};
+    view.OnFullScreenChange = [this](bool on) { PanelFollowsFullScreen(on); };
 
     TPlayerViewHooks& hooks = view.Hooks;
     hooks.MenuContext = [this] {
@@ -351,8 +356,8 @@ void TQorvaPlayer::StartupStep()
     }
     UpdateViewVisibility();
     LoadFromBookmark(-1);
-    // The panel's hide-when-playing rule waits for the panel; the version check and the
-    // banners wait for the update and banner managers: with neither there is nothing to start.
+    PanelFollowsAutoPlay();
+    // The version check and the banners wait for the update and banner managers.
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
         TraceFormat("[TQorvaPlayer.StartupStep] version check due (start mode %d)", int(StartMode));
 }
@@ -444,6 +449,9 @@ void TQorvaPlayer::ExitPlayer()
 {
     if (Terminating)
         return;
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     Panel = nullptr;
     CloseMedia();
     if (TDShowPlayerFrame* frame = Frame(); frame && frame->IsLoaded()) {
@@ -460,6 +468,8 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
     SetLanguage(name);
     if (FView)
         FView->ApplyLanguage();
+    if (Panel)
+        Panel->ApplyLanguage();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
