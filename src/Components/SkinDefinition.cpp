@@ -207,6 +207,8 @@ std::optional<std::string> ResolveSkinPath(const std::string& skinsFolder, const
     fs::path root = fs::weakly_canonical(fs::path(skinsFolder), error);
     if (error)
         return std::nullopt;
+    if (root.filename().empty())
+        root = root.parent_path();
     fs::path current = root;
     std::stringstream parts(path);
     std::string part;
