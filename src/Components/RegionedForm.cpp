@@ -138,6 +138,15 @@ void TCustomRegionedForm::ApplyDefinition(const TButtonProperty& definition)
     update();
 }
 
+void TCustomRegionedForm::SetShown(bool shown)
+{
+    setUpdatesEnabled(shown);
+    if (shown) {
+        show();
+        update();
+    }
+}
+
 void TCustomRegionedForm::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -33,7 +33,9 @@ public:
     std::string ControlName() const override;
     void ApplyDefinition(const TButtonProperty& definition) override;
     void SetSkinVisible(bool) override {}
-    void SetShown(bool shown) override { setVisible(shown); }
+    // Around a change of skin the window is frozen rather than hidden: hiding a top-level
+    // window flickers and lets the window manager place it anew. It is shown afterwards.
+    void SetShown(bool shown) override;
     void RestoreRequestedVisibility() override {}
 
 protected:

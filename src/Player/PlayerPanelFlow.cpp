@@ -41,6 +41,15 @@ void ZoomWhenEnabled(TPlayerView* view, int id, int pixels)
         view->Frame()->ZoomBy(pixels);
 }
 
+// "Status: playing"; a file that could not be opened says why instead of only "empty".
+std::string StateLabelText(const TDShowPlayerFrame& frame)
+{
+    std::string state = GetText(81 + std::clamp(int(frame.State()), 0, 4));
+    if (!frame.IsLoaded() && !frame.LastOpenError.empty())
+        state += " (" + frame.LastOpenError + ")";
+    return GetText(80) + ": " + state;
+}
+
 }  // namespace
 
 void TQorvaPlayer::CreatePanel(std::vector<std::string> skinFolders)
@@ -161,6 +170,8 @@ void TQorvaPlayer::UpdatePanelControls()
     else if (frame->HasVolumeControl() && !frame->HasDecoderFilter())
         audio = 2;
     p.AC3Status->SetButtonIndex(audio);
+    // A state change moves no position: the state label follows it here.
+    p.SetStateLabel(StateLabelText(*frame));
 }
 
 void TQorvaPlayer::UpdatePanelPosition(double position)
@@ -168,13 +179,7 @@ void TQorvaPlayer::UpdatePanelPosition(double position)
     TDShowPlayerFrame* frame = Frame();
     TPlayerControl& p = *Panel;
     p.SliderBackground->SetPositionNoMove(int(std::lround(frame->FilePosition() * 100)));
-    static const int stateTexts[] = {81, 82, 83, 84, 85};
-    int index = std::clamp(int(frame->State()), 0, 4);
-    std::string state = GetText(stateTexts[index]);
-    // A file that could not be opened says why instead of only "empty".
-    if (!frame->IsLoaded() && !frame->LastOpenError.empty())
-        state += " (" + frame->LastOpenError + ")";
-    p.SetStateLabel(GetText(80) + ": " + state);
+    p.SetStateLabel(StateLabelText(*frame));
     double duration = frame->IsLoaded() ? frame->FileDuration() : 0;
     p.SetTimeLabel(duration != 0 ? FormatPlayTime(position) + " / " + FormatPlayTime(duration) : std::string());
 }
