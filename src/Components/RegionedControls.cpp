@@ -4,19 +4,6 @@
 #include "qlib/Trace.h"
 
 #include <QMouseEvent>
-#include <QPainter>
-#include <QRegion>
-
-QRegion RegionFromRects(const std::vector<TRect>& rectangles)
-{
-    std::vector<QRect> rects;
-    rects.reserve(rectangles.size());
-    for (const TRect& r : rectangles)
-        rects.emplace_back(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
-}
 
 TRegionedButtonState MouseState(bool leftButtonDown, bool mouseInside)
 {
@@ -48,92 +35,8 @@ int ButtonFrameForState(TRegionedButtonState state, int count)
 
 // ---------------------------------------------------------------------------------------
 
-TRegionedCustomControl::TRegionedCustomControl(QWidget* parent, const QString& name) : QWidget(parent)
+TRegionedCustomControl::TRegionedCustomControl(QWidget* parent, const QString& name) : TRegionedWidget(parent, name)
 {
-    setObjectName(name);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    FStrip.ButtonWidth = width();
-    FStrip.ButtonHeight = height();
-}
-
-void TRegionedCustomControl::SetButtons(const QImage& strip)
-{
-    CopyBitmap(strip, FStrip.Buttons);
-    Relayout();
-}
-
-void TRegionedCustomControl::SetButtonCount(int count)
-{
-    if (count == FStrip.ButtonCount)
-        return;
-    FStrip.ButtonCount = count;
-    Relayout();
-}
-
-void TRegionedCustomControl::SetButtonIndex(int index)
-{
-    if (index < 0 || index >= FStrip.ButtonCount || index == FStrip.ButtonIndex)
-        return;
-    FStrip.ButtonIndex = index;
-    RenderFace();
-    ApplyRegion();
-    update();
-}
-
-void TRegionedCustomControl::SetButtonSize(int width, int height)
-{
-    if (width == FStrip.ButtonWidth && height == FStrip.ButtonHeight)
-        return;
-    FStrip.ButtonWidth = width;
-    FStrip.ButtonHeight = height;
-    Relayout();
-}
-
-void TRegionedCustomControl::SetMargins(int left, int top, int right, int bottom)
-{
-    TNineSlice& s = FStrip.Slice;
-    if (s.LeftMargin == left && s.TopMargin == top && s.RightMargin == right && s.BottomMargin == bottom)
-        return;
-    s.LeftMargin = left;
-    s.TopMargin = top;
-    s.RightMargin = right;
-    s.BottomMargin = bottom;
-    Relayout();
-}
-
-void TRegionedCustomControl::SetSplitMode(TSplitMode mode)
-{
-    if (mode == FStrip.SplitMode)
-        return;
-    FStrip.SplitMode = mode;
-    Relayout();
-}
-
-void TRegionedCustomControl::SetInteriorArea(TInteriorArea area)
-{
-    if (area == FStrip.Slice.InteriorArea)
-        return;
-    FStrip.Slice.InteriorArea = area;
-    Relayout();
-}
-
-void TRegionedCustomControl::SetTransparent(bool transparent)
-{
-    FTransparent = transparent;
-    if (!transparent) {
-        clearMask();
-        FShapeEmpty = false;
-    }
-    ApplyRegion();
-    update();
-}
-
-void TRegionedCustomControl::SetColor(QRgb color)
-{
-    FStrip.Color = color;
-    RenderFace();
-    update();
 }
 
 void TRegionedCustomControl::SetSkinManager(TSkinManager* manager)
@@ -178,41 +81,14 @@ void TRegionedCustomControl::DoAfterLoadButtons()
         OnAfterLoadButtons();
 }
 
-void TRegionedCustomControl::RenderFace()
-{
-    try {
-        FStrip.RenderFace();
-    } catch (const ESkinPaintError& error) {
-        TraceLine(error.what());
-    }
-}
-
-void TRegionedCustomControl::ApplyRegion()
-{
-    if (!FTransparent || FStrip.ButtonIndex == -1 || FStrip.ButtonCount == 0 || FStrip.Buttons.isNull())
-        return;
-    std::vector<TRect> rectangles = GetNewRegion(FStrip.Face);
-    // An empty mask means "no mask" to the window system: an all-magenta picture is kept
-    // unpainted and lets the mouse through instead.
-    FShapeEmpty = rectangles.empty();
-    setAttribute(Qt::WA_TransparentForMouseEvents, FShapeEmpty);
-    if (FShapeEmpty)
-        setMask(QRegion(0, 0, 1, 1));
-    else
-        setMask(RegionFromRects(rectangles));
-}
-
 void TRegionedCustomControl::Relayout()
 {
     if (FStrip.Buttons.isNull() || FStrip.ButtonWidth == 0 || FStrip.ButtonHeight == 0)
         return;
     RenderFace();
-    if (pos() == QPoint(SavedLeft, SavedTop) && size() == QSize(FStrip.ButtonWidth, FStrip.ButtonHeight)) {
-        ApplyRegion();
-    } else {
+    if (pos() != QPoint(SavedLeft, SavedTop) || size() != QSize(FStrip.ButtonWidth, FStrip.ButtonHeight))
         setGeometry(SavedLeft, SavedTop, FStrip.ButtonWidth, FStrip.ButtonHeight);
-        ApplyRegion();
-    }
+    ApplyRegion();
     update();
 }
 
@@ -227,8 +103,6 @@ void TRegionedCustomControl::ApplyDefinition(const TButtonProperty& definition)
     FStrip.ButtonWidth = definition.Width;
     FStrip.SplitMode = definition.SplitMode;
     FSkinVisible = definition.Visible;
-    // The skin file's Transparent key decides the shape, so a skin can keep a control square.
-    FTransparent = definition.Transparent;
     if (FStrip.ButtonIndex < 0 || FStrip.ButtonIndex > FStrip.ButtonCount)
         FStrip.ButtonIndex = 0;
     int index = FStrip.ButtonIndex;
@@ -239,29 +113,9 @@ void TRegionedCustomControl::ApplyDefinition(const TButtonProperty& definition)
     FStrip.RenderFace();
     if (geometry() != QRect(definition.XCoord, definition.YCoord, definition.Width, definition.Height))
         setGeometry(definition.XCoord, definition.YCoord, definition.Width, definition.Height);
-    if (FTransparent)
-        ApplyRegion();
-    else
-        clearMask();
-    update();
+    // The skin file's Transparent key decides the shape, so a skin can keep a control square.
+    SetTransparent(definition.Transparent);
     DoAfterLoadButtons();
-}
-
-void TRegionedCustomControl::paintEvent(QPaintEvent*)
-{
-    if (FShapeEmpty)
-        return;
-    QPainter painter(this);
-    if (FStrip.Face.isNull())
-        painter.fillRect(rect(), QColor::fromRgb(FStrip.Color));
-    else
-        painter.drawImage(0, 0, FStrip.Face);
-}
-
-void TRegionedCustomControl::resizeEvent(QResizeEvent*)
-{
-    if (FTransparent)
-        ApplyRegion();
 }
 
 // ---------------------------------------------------------------------------------------

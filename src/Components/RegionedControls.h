@@ -2,46 +2,23 @@
 // TRegionedCustomControl, the push button TRegionedButton and the lamp TRegionedSubtitleLED.
 #pragma once
 
-#include "Components/SkinManager.h"
-#include "Components/SkinPainting.h"
-
-#include <QWidget>
+#include "Components/RegionedWidget.h"
 
 #include <functional>
-#include <vector>
-
-class QRegion;
 
 enum TRegionedButtonState { rbsNormal, rbsMouseOver, rbsPressed, rbsDisabled, rbsExtra1, rbsExtra2, rbsExtra3 };
 enum TRegionedSubtitleLEDState { rslsNonActive, rslsReady, rslsBusy };
 
-// The window shape of rectangles from GetNewRegion.
-QRegion RegionFromRects(const std::vector<TRect>& rectangles);
 // The state of a control from its two mouse flags (no disabled or checked state).
 TRegionedButtonState MouseState(bool leftButtonDown, bool mouseInside);
 // A button strip is pressed, normal, hover, disabled.
 int ButtonFrameForState(TRegionedButtonState state, int count);
 
-class TRegionedCustomControl : public QWidget, public TSkinnable {
+class TRegionedCustomControl : public TRegionedWidget {
 public:
     // name: the object name, which the skin section is made of.
     TRegionedCustomControl(QWidget* parent, const QString& name);
 
-    const TSkinStrip& Strip() const { return FStrip; }
-    const QImage& Face() const { return FStrip.Face; }
-    void SetButtons(const QImage& strip);
-    int ButtonCount() const { return FStrip.ButtonCount; }
-    void SetButtonCount(int count);
-    int ButtonIndex() const { return FStrip.ButtonIndex; }
-    // Ignored unless 0 <= index < ButtonCount.
-    virtual void SetButtonIndex(int index);
-    void SetButtonSize(int width, int height);
-    void SetMargins(int left, int top, int right, int bottom);
-    void SetSplitMode(TSplitMode mode);
-    void SetInteriorArea(TInteriorArea area);
-    bool Transparent() const { return FTransparent; }
-    void SetTransparent(bool transparent);
-    void SetColor(QRgb color);
     void SetSkinManager(TSkinManager* manager);
 
     // The visibility the program asks for; shown only while the current skin shows it.
@@ -62,20 +39,11 @@ public:
 protected:
     virtual void DoBeforeLoadButtons(int& index);
     virtual void DoAfterLoadButtons();
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void Relayout() override;
 
-    void Relayout();
-    // Face from the current frame; a picture that cannot be painted stays red and is traced.
-    void RenderFace();
-    void ApplyRegion();
-
-    TSkinStrip FStrip;
     int SavedLeft = 0, SavedTop = 0;
-    bool FTransparent = true;
     bool FSafeVisible = true;
     bool FSkinVisible = true;
-    bool FShapeEmpty = false;
     TSkinManager* FSkinManager = nullptr;
 };
 
