@@ -166,6 +166,22 @@ TEST_F(PlayerPanelXvfb, ShapedPanelDrivesThePlayingFilm)
     EXPECT_EQ(panel.rbLoadFilm->ButtonIndex(), 2);
     ProcessFor(200);
     EXPECT_TRUE(ScreenShowsFace(GrabScreen("panel-hover"), *panel.rbLoadFilm));
+
+    // Full screen: the panel shows as last chosen, a click on the video flips it, its hide
+    // button hides it, and leaving full screen brings it back.
+    QTest::mouseClick(panel.rbFullScreen, Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(ProcessUntil([&] { return player.IsFullScreen(); }));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.rbSubtitleEditor->Enabled());
+    player.TogglePanel();
+    EXPECT_FALSE(panel.isVisible());
+    player.TogglePanel();
+    EXPECT_TRUE(panel.isVisible());
+    QTest::mouseClick(panel.rbHide, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_FALSE(panel.isVisible());
+    player.SetFullScreen(false);
+    ASSERT_TRUE(ProcessUntil([&] { return !player.IsFullScreen() && panel.isVisible(); }));
+    EXPECT_FALSE(player.Settings->ShowPanelOnFullScreen);  // the last choice is remembered
 }
 
 TEST_F(PlayerPanelXvfb, SwitchingToTheShippedSkinChangesLookAndShapeAndIsKept)
