@@ -44,3 +44,9 @@ f=$(mean_seconds ffmpeg -v error -i "$big" -f srt -y /dev/null)
 printf "qorva subtitles parse: %.4f s\n" "$q"
 printf "ffmpeg -f srt:         %.4f s\n" "$f"
 awk -v q="$q" -v f="$f" 'BEGIN { printf "ratio (ffmpeg / qorva): %.2f\n", f / q }'
+# Peak resident memory against the file's size (the goal is under 4x).
+if [ -x /usr/bin/time ]; then
+  kb=$(/usr/bin/time -f %M "$qorva" subtitles parse "$big" 2>&1 >/dev/null | tail -1)
+  size=$(stat -c %s "$big")
+  awk -v kb="$kb" -v size="$size" 'BEGIN { printf "resident: %.1f MB, %.2fx the file (%.1f MB)\n", kb / 1024, kb * 1024 / size, size / 1048576 }'
+fi

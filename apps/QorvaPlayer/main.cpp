@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <unistd.h>
@@ -33,6 +34,15 @@ public:
         return false;
     }
 };
+
+// Qt's own warnings (a missing runtime folder, a font, the window system) go to the trace with
+// ours, not to the user's terminal.
+void TraceQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    TraceLine("[Qt] " + message.toStdString());
+    if (type == QtFatalMsg)
+        std::abort();
+}
 
 int SignalPipe[2] = {-1, -1};
 
@@ -65,6 +75,7 @@ void ExitOnTerminationSignals(TQorvaPlayer& player)
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(TraceQtMessage);
     TQorvaApplication application(argc, argv);
     InstallScreenHooks();
 

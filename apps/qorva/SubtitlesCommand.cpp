@@ -10,6 +10,7 @@
 #include "qlib/Trace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -101,6 +102,36 @@ std::string JsonString(std::string_view text)
     return out + "\"";
 }
 
+// Seconds with three decimals, as "%.3f" writes them (formatting a long film's times with
+// printf was a quarter of the whole parse).
+void AppendSeconds(std::string& out, double seconds)
+{
+    // whole milliseconds in integer arithmetic, unless the value lies so near half a
+    // millisecond that only the exact decimal expansion can round it
+    double milliseconds = seconds * 1000;
+    double fraction = milliseconds - std::floor(milliseconds);
+    if (std::fabs(milliseconds) < 1e15 && std::fabs(fraction - 0.5) > 1e-6) {
+        long long whole = std::llround(milliseconds);
+        if (std::signbit(seconds)) {
+            out += '-';
+            whole = -whole;
+        }
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, whole / 1000).ptr);
+        out += '.';
+        out += char('0' + whole / 100 % 10);
+        out += char('0' + whole / 10 % 10);
+        out += char('0' + whole % 10);
+        return;
+    }
+    char digits[64];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 3);
+    if (error == std::errc())
+        out.append(digits, end);
+    else
+        out += FormatText("%.3f", seconds);
+}
+
 std::string JsonNumber(double value)
 {
     return std::isfinite(value) ? FormatText("%.3f", value) : "null";
@@ -108,7 +139,7 @@ std::string JsonNumber(double value)
 
 std::string CaptionsAsJson(TFilmCaptionList& list)
 {
-    std::string out = "[";
+    std::string out = "{\"encoding\": " + JsonString(TextEncodingName(list.Encoding)) + ", \"captions\": [";
     for (int i = 0; i < list.Count(); ++i) {
         TFilmCaptionData* caption = list.Get(i);
         out += i ? ",\n " : "\n ";
@@ -124,7 +155,7 @@ std::string CaptionsAsJson(TFilmCaptionList& list)
         }
         out += "]}";
     }
-    return out + (list.Count() ? "\n]\n" : "]\n");
+    return out + (list.Count() ? "\n]}\n" : "]}\n");
 }
 
 int RunParse(Arguments& arguments)
@@ -144,7 +175,10 @@ int RunParse(Arguments& arguments)
         std::string out;
         for (int i = 0; i < list.Count(); ++i) {
             TFilmCaptionData* caption = list.Get(i);
-            out += FormatText("%.3f\t%.3f\t", caption->StartTime(), caption->Duration());
+            AppendSeconds(out, caption->StartTime());
+            out += '\t';
+            AppendSeconds(out, caption->Duration());
+            out += '\t';
             out += OneLine(caption->GetText());
             out += '\n';
             if (out.size() > (1 << 16)) {
@@ -213,7 +247,8 @@ const TSubcommand Subcommands[] = {
               "  Prints every caption as START<TAB>DURATION<TAB>TEXT (seconds, lines joined by \"|\"),\n"
               "  sorted by start; --fps is the media frame rate (default 25); --intelligence corrects\n"
               "  the timing first (durations from text length, duplicates, overlaps, joins, pauses);\n"
-              "  --json prints an array of {start, duration, text, lines: [{text, flags, colour}]}.\n"
+              "  --json prints {encoding, captions: [{start, duration, text, lines: [{text, flags,\n"
+              "  colour}]}]}, encoding being the one the file was read in (\"UTF-8\", \"Windows-1250\", ...).\n"
               "  Exit 1 when no caption was read.\n",
      RunParse},
     {"at", "Usage: qorva subtitles at FILE SECONDS [--fps F]\n"

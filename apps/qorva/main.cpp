@@ -4,12 +4,35 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-const TCommandGroup* const Groups[] = {&IniCommand,       &LangCommand,     &SettingsCommand,
-                                       &RegistryCommand,  &SubtitlesCommand, &PlaylistCommand,
-                                       &MediaCommand,     &AviCommand,      &PlayCommand};
+const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsCommand, &RegistryCommand,
+                                       &SubtitlesCommand, &PlaylistCommand,
+#ifdef QORVA_MEDIA_GROUPS
+                                       &MediaCommand, &AviCommand, &PlayCommand
+#endif
+};
+
+#ifdef QORVA_MEDIA_GROUPS
+void RunMediaCompanion(char**) {}
+#else
+// The media groups, the overview of all groups and unknown names are answered by qorva-media
+// beside this program; it returns only when that program cannot be started.
+void RunMediaCompanion(char** argv)
+{
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    std::string companion(self, size_t(length));
+    companion = companion.substr(0, companion.rfind('/') + 1) + "qorva-media";
+    std::fflush(stdout);
+    ::execv(companion.c_str(), argv);
+}
+#endif
 
 void PrintOverview(FILE* out)
 {
@@ -23,6 +46,10 @@ void PrintOverview(FILE* out)
 
 int main(int argc, char** argv)
 {
+    const bool overview = argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+                          !std::strcmp(argv[1], "help");
+    if (overview)
+        RunMediaCompanion(argv);
     if (argc < 2) {
         PrintOverview(stderr);
         return ecUsage;
@@ -49,6 +76,7 @@ int main(int argc, char** argv)
             return ecFailure;
         }
     }
+    RunMediaCompanion(argv);
     std::fprintf(stderr, "qorva: unknown group \"%s\"\n\n", argv[1]);
     PrintOverview(stderr);
     return ecUsage;

@@ -420,7 +420,7 @@ bool TAviFix::ScanChunks()
     bool keySearch = false;
     int skippedInSearch = 0, skippedTotal = 0, badFrames = 0, frozenFrames = 0, neutralisedFrames = 0;
     bool endedByYes = false;
-    // The decoder's verdicts come a few frames late: the entries of the frames it still holds.
+    // The decoding threads work behind the scan: the entries of the frames whose verdict may still come.
     TAwaitedFrames awaiting;
     std::vector<TParallelVideoDecompressor::TFailure> failures;
     auto neutralise = [&] {

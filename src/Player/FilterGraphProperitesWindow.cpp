@@ -7,11 +7,13 @@
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,12 +35,10 @@ std::string FileDateText(const std::string& fileName)
     struct stat status;
     if (stat(fileName.c_str(), &status) != 0)
         return {};
-    std::tm local;
-    localtime_r(&status.st_mtime, &local);
-    static const char* const Months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-    return FormatText("%d %s %d    %d:%02d:%02d", local.tm_mday, Months[local.tm_mon], local.tm_year + 1900,
-                      local.tm_hour, local.tm_min, local.tm_sec);
+    // In the interface language's locale: "5 marca 2024" in Polish.
+    QDateTime when = QDateTime::fromSecsSinceEpoch(status.st_mtime);
+    QLocale locale;
+    return (locale.toString(when.date(), "d MMMM yyyy") + "    " + locale.toString(when.time(), "H:mm:ss")).toStdString();
 }
 
 TFilterGraphProperties::TFilterGraphProperties(TDShowPlayerFrame* frame, QWidget* parent)

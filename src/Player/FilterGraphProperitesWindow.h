@@ -12,7 +12,8 @@ class QPushButton;
 class QTreeWidget;
 class TDShowPlayerFrame;
 
-// "5 December 2026    9:05:07" for a file's modification time; "" when it has none.
+// "5 December 2026    9:05:07" for a file's modification time, in the default locale's
+// language; "" when it has none.
 std::string FileDateText(const std::string& fileName);
 
 class TFilterGraphProperties : public QDialog {

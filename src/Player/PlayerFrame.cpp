@@ -322,12 +322,14 @@ bool TDShowPlayerFrame::PlayMovieInWindow(const std::string& fileName, bool star
     THourglass cursor(true);
     SetState(stUninitialized);
     ApplyDecoderSettings();
+    FRenderProblem = rpNone;
     if (FGraphMode == gmDVD) {
+        FRenderProblem = rpUnsupported;
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: DVD playback is not available");
         return false;
     }
     TRenderResult render = FGraph->RenderFile(fileName, GraphOptions());
-    LastOpenError = render.Rendered() ? std::string() : RenderErrorText(render);
+    FRenderProblem = render.Rendered() ? rpNone : render.Problem;
     if (std::string text = RenderErrorText(render); !text.empty())
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: " + text);
     FFrameWidth = FFrameHeight = 0;
@@ -496,6 +498,11 @@ void TDShowPlayerFrame::TakeGraphEvents()
         TraceFormat("TDShowPlayerFrame.WndProc] WM_GRAPHNOTIFY evCode = $%lx (Param1=%ld, Param2=%ld)", event.Code,
                     event.Param1, event.Param2);
         if (event.Code == evComplete) {
+            // A film cut short (a broken download) ends long before the length its header gives.
+            double duration = FileDuration(), position = FilePosition();
+            TraceFormat("[TDShowPlayerFrame.WndProc] end of stream at %.2f of %.2f s", position, duration);
+            if (duration > 1 && position < duration * 0.9)
+                FRenderProblem = rpDamaged;
             SetState(stStopped);
             ReleaseGraph();
             SetState(stUninitialized);
@@ -506,6 +513,7 @@ void TDShowPlayerFrame::TakeGraphEvents()
         if (event.Code == evErrorAbort) {
             // The graph stopped itself: close it cleanly, keeping the file for another try.
             TraceLine("[TDShowPlayerFrame.WndProc] playback error: " + event.Text);
+            FRenderProblem = rpDamaged;
             SetState(stStopped);
             ReleaseGraph();
             SetState(stUninitialized);
@@ -627,7 +635,7 @@ void TDShowPlayerFrame::SetEnabledMouseDragWindow(bool enabled)
 {
     FEnabledMouseDragWindow = enabled;
     if (!enabled)
-        FDragging = false;
+        FDrag.End();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -810,38 +818,28 @@ void TDShowPlayerFrame::resizeEvent(QResizeEvent* event)
 
 void TDShowPlayerFrame::mousePressEvent(QMouseEvent* event)
 {
-    FDragMoved = false;
-    if (event->button() == Qt::LeftButton && FEnabledMouseDragWindow) {
-        FDragging = true;
-        FDragFirstMove = true;
-        FDragOrigin = event->globalPosition().toPoint();
-    }
+    FDrag.End();
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (event->button() == Qt::LeftButton && FEnabledMouseDragWindow && window)
+        FDrag.Start(window, event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void TDShowPlayerFrame::mouseMoveEvent(QMouseEvent* event)
 {
     static bool moving = false;  // moving the window can deliver another move first
-    if (FDragging && !moving) {
-        QPoint point = event->globalPosition().toPoint();
-        if (FDragFirstMove) {
-            FDragFirstMove = false;
-        } else if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
-            moving = true;
-            window->move(window->pos() + (point - FDragOrigin));
-            FDragMoved = FDragMoved || point != FDragOrigin;
-            moving = false;
-        }
-        FDragOrigin = point;
+    if (!moving) {
+        moving = true;
+        FDrag.Follow(event->globalPosition().toPoint());
+        moving = false;
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void TDShowPlayerFrame::mouseReleaseEvent(QMouseEvent* event)
 {
-    bool moved = FDragMoved;
-    FDragging = false;
-    FDragMoved = false;
+    bool moved = FDrag.Active() && FDrag.Moved();
+    FDrag.End();
     if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint())) {
         if (OnClick)
             OnClick(this);

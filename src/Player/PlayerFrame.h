@@ -4,6 +4,7 @@
 
 #include "Platform/Media/MediaGraph.h"
 #include "Player/PlayerTools.h"
+#include "Player/WindowDrag.h"
 #include "Player/VideoGeometry.h"
 
 #include <QImage>
@@ -43,6 +44,8 @@ public:
     TStateResult WaitForState(int timeoutMs, TGraphState& state);
 
     bool IsLoaded() const { return FState != stUninitialized; }
+    // Why the last file failed to open or play (rpNone while it opened and plays well).
+    TRenderProblem RenderProblem() const { return FRenderProblem; }
     bool IsPlaying() const { return FState == stPlaying; }
     bool IsPaused() const { return FState == stPaused; }
     bool IsStopped() const { return FState == stStopped; }
@@ -153,8 +156,6 @@ public:
     std::function<void(TDShowPlayerFrame*)> OnClick;
     // Shows an error box; replaceable where no one can answer one.
     static std::function<void(const std::string& text)> ErrorBox;
-    // Why the last file could not be opened ("" after a successful open).
-    std::string LastOpenError;
 
     void FrameClick();
 
@@ -188,10 +189,8 @@ private:
     uint32_t FTextFontColor = 0;
     int FTextFontStyle = 0;
     bool FEnabledMouseDragWindow = true;
-    bool FDragging = false;
-    bool FDragFirstMove = false;
-    bool FDragMoved = false;
-    QPoint FDragOrigin;
+    TWindowDrag FDrag;
+    TRenderProblem FRenderProblem = rpNone;
     bool FResizing = false;
     bool FAlignClient = false;
     bool FLabelAlignedBottom = true;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 std::string TQorvaPlayer::MediaFileFilter()
@@ -51,6 +52,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
+    UpdateTitle(fileName);
 
     if (opened && Settings->LoadSubtitles) {
         // A subtitle file the playlist names for this film (the command line, the user's own
@@ -266,6 +268,7 @@ void TQorvaPlayer::MediaEnded()
         return;
     }
     SetFullScreen(false);
+    UpdateTitle(frame->FileName());
     UpdateMediaInfo(false);
     RefreshPosition();
     UpdateControls();
@@ -285,6 +288,7 @@ void TQorvaPlayer::CloseMedia()
     CurrentFileName.clear();
     ClearSubtitles();
     UpdateControls();
+    UpdateTitle("");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -311,6 +315,30 @@ void TQorvaPlayer::UpdateMediaInfo(bool withRange)
 {
     UpdatePanelMediaInfo(withRange);
     RefreshPosition();
+}
+
+std::string RenderProblemText(TRenderProblem problem)
+{
+    static const std::map<TRenderProblem, int> ReasonTexts = {
+        {rpCannotOpen, 3100}, {rpNotMedia, 3101}, {rpDamaged, 3102}, {rpUnsupported, 3103}};
+    auto reason = ReasonTexts.find(problem);
+    return reason == ReasonTexts.end() ? std::string() : GetText(reason->second);
+}
+
+void TQorvaPlayer::UpdateTitle(const std::string& fileName)
+{
+    if (!FView)
+        return;
+    // The render error itself goes to the log only; the title says in a few words why nothing
+    // shows (the logo alone gives no sign).
+    std::string title = PlayerTitle;
+    if (!fileName.empty())
+        title = std::filesystem::path(fileName).filename().string() + " - " + title;
+    TDShowPlayerFrame* frame = Frame();
+    if (std::string reason = RenderProblemText(frame ? frame->RenderProblem() : rpNone);
+        !fileName.empty() && !reason.empty())
+        title = reason + " - " + title;
+    FView->setWindowTitle(QString::fromStdString(title));
 }
 
 void TQorvaPlayer::RefreshPosition()

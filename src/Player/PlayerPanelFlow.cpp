@@ -48,8 +48,8 @@ void ZoomWhenEnabled(TPlayerView* view, int id, int pixels)
 std::string StateLabelText(const TDShowPlayerFrame& frame)
 {
     std::string state = GetText(81 + std::clamp(int(frame.State()), 0, 4));
-    if (!frame.IsLoaded() && !frame.LastOpenError.empty())
-        state += " (" + frame.LastOpenError + ")";
+    if (std::string reason = RenderProblemText(frame.RenderProblem()); !frame.IsLoaded() && !reason.empty())
+        state += " (" + reason + ")";
     return GetText(80) + ": " + state;
 }
 

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -392,7 +393,7 @@ void TPlayerView::InstallBuiltInCommands()
 {
     TDShowPlayerFrame* frame = FFrame;
     auto proportion = [frame](TScreenProportion mode) { return [frame, mode] { frame->SetScreenProportion(mode); }; };
-    auto percent = [frame](int p) { return [frame, p] { frame->ZoomPercent(p); }; };
+    auto percent = [this](int p) { return [this, p] { ZoomToFilmPercent(p); }; };
     const TSettings& s = *FSettings;
 
     FHandlers[MenuPlay] = [frame] { frame->Play(); };
@@ -447,6 +448,29 @@ void TPlayerView::PlaceWindow()
     FSettings->GetPlayerViewPosition(x, y);
     FSettings->GetPlayerViewSize(width, height);
     setGeometry(x, y, std::max(width, 100), std::max(height, 50));
+}
+
+void TPlayerView::ZoomToFilmPercent(int p)
+{
+    // The window takes the picture's size (within the screen), so that "100%" shows the film
+    // at its own size with nothing around it.
+    int sourceWidth = FFrame->FrameWidth(), sourceHeight = FFrame->FrameHeight();
+    QScreen* display = screen();
+    if (FFullScreen || isMaximized() || !ZoomPercentAllowed(p) || sourceWidth <= 0 || sourceHeight <= 0 || !display) {
+        FFrame->ZoomPercent(p);
+        return;
+    }
+    QRect available = display->availableGeometry();
+    QSize border = frameGeometry().size() - size();
+    TZoomWindowSize size = ZoomPercentWindowSize(p, sourceWidth, sourceHeight, FFrame->TextAreaHeight(),
+                                                 available.width() - border.width(),
+                                                 available.height() - border.height());
+    QRect placed(pos(), QSize(size.Width, size.Height) + border);
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveTopLeft(QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
+    setGeometry(QRect(placed.topLeft() + (geometry().topLeft() - pos()), QSize(size.Width, size.Height)));
+    FFrame->ZoomPercent(size.Percent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -841,6 +865,7 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             ShellOpen(ExecutableFolder() + "QorvaPlayer.chm");
             return true;
         case Qt::Key_F4:
+        case Qt::Key_F11:  // the full-screen key of desktop programs
             ToggleFullScreenKey();
             return true;
         }
@@ -900,27 +925,33 @@ void TPlayerView::closeEvent(QCloseEvent* event)
 
 void TPlayerView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !FFullScreen) {
-        FWindowDrag = true;
-        FDragPoint = event->globalPosition().toPoint();
-    }
+    if (event->button() == Qt::LeftButton && !FFullScreen)
+        FDrag.Start(this, event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void TPlayerView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (FWindowDrag) {
-        QPoint point = event->globalPosition().toPoint();
-        move(pos() + (point - FDragPoint));
-        FDragPoint = point;
-    }
+    FDrag.Follow(event->globalPosition().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 
 void TPlayerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    FWindowDrag = false;
+    FDrag.End();
     QWidget::mouseReleaseEvent(event);
+}
+
+void TPlayerView::wheelEvent(QWheelEvent* event)
+{
+    // As in other desktop players, the wheel over the picture sets the volume, up louder. A
+    // fine-grained wheel sends parts of a notch; they add up to whole steps.
+    FWheelAngle += event->angleDelta().y();
+    for (; FWheelAngle >= WheelNotch; FWheelAngle -= WheelNotch)
+        RunCommand(MenuLauder);
+    for (; FWheelAngle <= -WheelNotch; FWheelAngle += WheelNotch)
+        RunCommand(MenuNoLaud);
+    event->accept();
 }
 
 void TPlayerView::contextMenuEvent(QContextMenuEvent* event)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Player/PlayerTools.h"
+#include "Player/WindowDrag.h"
 
 #include <QPoint>
 #include <QKeyCombination>
@@ -171,6 +172,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -187,8 +189,9 @@ private:
     QTimer FClickTimer;
     QTimer FDropTimer;  // `Timer` of the form
     bool FIgnoreNextClick = false;
-    bool FWindowDrag = false;
-    QPoint FDragPoint;
+    TWindowDrag FDrag;
+    static constexpr int WheelNotch = 120;  // angle of one notch of the wheel, in eighths of a degree
+    int FWheelAngle = 0;                    // turned and not yet a whole notch
     std::unique_ptr<std::vector<std::string>> FDroppedFiles;
     QLabel* FTop = nullptr;
     QLabel* FBottom = nullptr;
@@ -208,6 +211,7 @@ private:
     void InstallBuiltInCommands();
     void WireFrame();
     void PlaceWindow();
+    void ZoomToFilmPercent(int p);
     void FrameStateChanged();
     void UpdateFrameVisibility();
     void UpdateInhibition();

@@ -2,6 +2,7 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Avi/Window/AviFixWindow.h"
+#include "Player/InterfaceLocale.h"
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
@@ -27,12 +28,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
 TQorvaPlayer* ThePlayer = nullptr;
-
-const char* const PlayerTitle = "Qorva Player XP 3.5";
 
 } // namespace
 
@@ -106,6 +106,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         MessageBox(error.what(), GetText(151), mbError);
     }
     SetLanguage(Settings->Language);
+    ApplyInterfaceLocale(Settings->Language);
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
@@ -280,7 +281,11 @@ void TQorvaPlayer::WireView()
 {
     using namespace PlayerMenu;
     TPlayerView& view = *FView;
-    view.OnStateChanged = [this] { UpdateControls(); };
+    view.OnStateChanged = [this] {
+        UpdateControls();
+        if (TDShowPlayerFrame* frame = Frame(); frame && frame->RenderProblem() != rpNone)
+            UpdateTitle(frame->FileName());
+    };
     view.OnEndPlaying = [this] { MediaEnded(); };
     view.OnVideoClick = [this] { TogglePanel(); };
     view.OnVideoDblClick = [this] { ToggleFullScreen(); };
@@ -466,6 +471,7 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
 {
     Settings->Language = name;
     SetLanguage(name);
+    ApplyInterfaceLocale(name);
     if (FView)
         FView->ApplyLanguage();
     if (Panel)
@@ -531,8 +537,10 @@ void TQorvaPlayer::FixAviFile()
     if (files.empty())
         return;
     AviFixFileName = files.front();
-    // The repair rewrites the file's end: the film must not be open while it runs.
-    if (AviFixFileName == CurrentFileName)
+    // The repair rewrites the file's end: the film must not be open while it runs, whatever
+    // path (a link, another spelling) it was opened by.
+    std::error_code unknown;
+    if (!CurrentFileName.empty() && std::filesystem::equivalent(AviFixFileName, CurrentFileName, unknown))
         CloseMedia();
     Settings->SetAviFixPath(ExtractFilePath(AviFixFileName));
     try {

@@ -4,6 +4,7 @@
 
 #include "Player/PlayerDialogs.h"
 #include "Player/PlayerTools.h"
+#include "Platform/Media/MediaGraph.h"
 #include "qlib/QCSSync.h"
 
 #include <QObject>
@@ -28,6 +29,9 @@ class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
 struct TBookmarkData;
+
+// The program's name in window titles and the tray.
+inline constexpr const char* PlayerTitle = "Qorva Player XP 3.5";
 
 enum TPlayerStartMode { psmDivX, psmDVD, psmAviDoctor, psmUpdate, psmTextEditor };
 
@@ -112,6 +116,8 @@ public:
     // Panel and menu state.
     void UpdateControls();
     void UpdateMediaInfo(bool withRange);
+    // The window title names the film, and why it cannot play when it failed to open.
+    void UpdateTitle(const std::string& fileName);
     void RefreshPosition();
     void PlayerViewChangedPositionEvent(double position);
     void UpdateViewVisibility();
@@ -241,6 +247,9 @@ private:
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
 };
+
+// In a few words, why a file cannot be played ("" for rpNone).
+std::string RenderProblemText(TRenderProblem problem);
 
 // The one controller of the process.
 TQorvaPlayer& QorvaPlayer();

@@ -752,6 +752,14 @@ std::string TSettings::LanguageNameOfLocale(const std::string& locale)
     return "English";
 }
 
+std::string TSettings::LanguageCodeOfName(const std::string& name)
+{
+    for (const auto& row : LanguageLocaleTable)
+        if (name == row.Name)
+            return row.Code;
+    return {};
+}
+
 std::string TSettings::GetDefaultLanguageName() { return LanguageNameOfLocale(UserLocaleName()); }
 
 void TSettings::SetVoiceList(const std::string& text) { VoiceList = SplitLines(text); }

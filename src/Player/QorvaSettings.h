@@ -139,6 +139,7 @@ public:
     std::vector<std::string> GetLanguages() const { return LanguageList; }
     static std::string GetDefaultLanguageName();  // from the user's locale, else "English"
     static std::string LanguageNameOfLocale(const std::string& locale);  // "pl_PL.UTF-8" -> "Polski"
+    static std::string LanguageCodeOfName(const std::string& name);      // "Polski" -> "pol", "" unknown
 
     // Speech voices (run-time only).
     void SetVoiceList(const std::string& text);

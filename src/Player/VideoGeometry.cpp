@@ -2,6 +2,7 @@
 // geometry has always done; rounding goes to the nearest integer.
 #include "Player/VideoGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,6 +84,15 @@ TVideoRect ZoomPercentRect(int p, int width, int height, int sourceWidth, int so
 {
     TVideoRect centred{(width - sourceWidth) / 2, (height - sourceHeight) / 2, sourceWidth, sourceHeight};
     return ScaleAboutCentre(centred, Round(p / 100.0 * sourceWidth), Round(p / 100.0 * sourceHeight));
+}
+
+TZoomWindowSize ZoomPercentWindowSize(int p, int sourceWidth, int sourceHeight, int textAreaHeight, int maxWidth,
+                                      int maxHeight)
+{
+    double share = p / 100.0;
+    double fit = std::min({share, double(maxWidth) / sourceWidth, double(maxHeight - textAreaHeight) / sourceHeight});
+    int percent = fit < share ? int(std::floor(fit * 100 + 1e-9)) : p;
+    return {Round(percent / 100.0 * sourceWidth), Round(percent / 100.0 * sourceHeight) + textAreaHeight, percent};
 }
 
 std::optional<TVideoRect> ZoomByRect(int a, TVideoRect start, bool textVisible)

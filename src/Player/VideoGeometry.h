@@ -37,6 +37,15 @@ bool ZoomPercentAllowed(int p);
 // The source-size picture centred in the area and scaled by p percent about its centre.
 TVideoRect ZoomPercentRect(int p, int width, int height, int sourceWidth, int sourceHeight);
 
+// The window's client size for a source shown at p percent: the picture plus the label's area
+// below it, shrunk at the source's aspect to fit maxWidth x maxHeight. Percent is the share of
+// the source that fits (p itself when nothing was shrunk).
+struct TZoomWindowSize {
+    int Width = 0, Height = 0, Percent = 0;
+};
+TZoomWindowSize ZoomPercentWindowSize(int p, int sourceWidth, int sourceHeight, int textAreaHeight, int maxWidth,
+                                      int maxHeight);
+
 // The picture grown by a pixels of width at its aspect; nullopt when the new width leaves
 // 50-2000 or the start is empty.
 std::optional<TVideoRect> ZoomByRect(int a, TVideoRect start, bool textVisible);

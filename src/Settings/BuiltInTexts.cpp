@@ -421,6 +421,11 @@ constexpr TBuiltInText Texts[] = {
     {2710, "Connection error!"},
 
     {3000, "Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?"},
+
+    {3100, "Cannot play: the file cannot be opened"},
+    {3101, "Cannot play: not a media file"},
+    {3102, "Cannot play: the file is damaged"},
+    {3103, "Cannot play: unsupported format"},
 };
 
 } // namespace

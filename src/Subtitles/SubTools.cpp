@@ -48,6 +48,11 @@ bool IsSubtitleExtension(std::string_view ext)
            std::find(SubtitleExtensions.begin(), SubtitleExtensions.end(), upper) != SubtitleExtensions.end();
 }
 
+std::string_view FormatExtension(std::string_view extension)
+{
+    return extension == ".ASS" ? std::string_view(".SSA") : extension;
+}
+
 std::optional<std::string> FindSubtitleFile(const std::string& folder, const std::string& mediaPath)
 {
     std::string stem = ChangeFileExt(mediaPath, "");

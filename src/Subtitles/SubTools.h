@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
-// The subtitle extensions in the order that decides which file FindSubtitleFile prefers.
-inline constexpr std::array<std::string_view, 6> SubtitleExtensions = {".TXT", ".SUB", ".SRT",
-                                                                       ".DKS", ".MPL", ".SSA"};
+// The subtitle extensions in the order that decides which file FindSubtitleFile prefers; the
+// later additions come last so that the older ones keep their precedence.
+inline constexpr std::array<std::string_view, 8> SubtitleExtensions = {".TXT", ".SUB", ".SRT", ".DKS",
+                                                                       ".MPL", ".SSA", ".ASS", ".VTT"};
+
+// The extension whose formats a file with this extension is read by (".ASS" files by the Sub
+// Station Alpha rules); the extension itself otherwise. Upper case expected.
+std::string_view FormatExtension(std::string_view extension);
 
 // True when ext ("." included, any letter case) is a subtitle extension or ".PL".
 bool IsSubtitleExtension(std::string_view ext);

@@ -2,6 +2,7 @@
 #include "Subtitles/SubtitleFormats.h"
 
 #include "Subtitles/SubTools.h"
+#include "Subtitles/SubtitleCodePage.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -107,6 +110,10 @@ std::optional<double> ClockTime(std::string_view text, char fractionSeparator, i
     bool separatorSeen = false;
     size_t begin = 0;
     text = TrimView(text);
+    // "-00:00:06" is before the film: the sign belongs to the whole time, not to the hours
+    const bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
     for (size_t i = 0; i <= text.size(); ++i) {
         bool atEnd = i == text.size();
         char c = atEnd ? ':' : text[i];
@@ -129,7 +136,114 @@ std::optional<double> ClockTime(std::string_view text, char fractionSeparator, i
     double seconds = double(fields[0] % 24) * 3600 + double(fields[1]) * 60 + double(fields[2]);
     if (fractionScale)
         seconds += double(fields[3]) / fractionScale;
-    return seconds / SecondsPerDay;
+    return (negative ? -seconds : seconds) / SecondsPerDay;
+}
+
+// Digits only, at most nine of them.
+std::optional<long long> Digits(std::string_view text)
+{
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text.size() > 9 || !IsDigit(text[0]) || std::from_chars(text.data(), end, value).ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// "hh:mm:ss,mmm" (or with "."), which nearly every cue of a long film has, in seconds.
+std::optional<double> CommonCueSeconds(std::string_view text)
+{
+    if (text.size() != 12 || text[2] != ':' || text[5] != ':' || (text[8] != ',' && text[8] != '.'))
+        return std::nullopt;
+    int digits[12];
+    for (size_t i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
+        if (!IsDigit(text[i]))
+            return std::nullopt;
+        digits[i] = text[i] - '0';
+    }
+    int hours = digits[0] * 10 + digits[1], minutes = digits[3] * 10 + digits[4];
+    int seconds = digits[6] * 10 + digits[7], milliseconds = digits[9] * 100 + digits[10] * 10 + digits[11];
+    return double(hours % 24) * 3600 + double(minutes) * 60 + double(seconds) + double(milliseconds) / 1000;
+}
+
+// A cue time as SubRip and WebVTT files write it: an optional "-", "h:mm:ss" (or "mm:ss" when
+// hoursOptional), then optionally "," or "." and a fraction of any number of digits (one digit
+// is tenths, two hundredths, three milliseconds). Hours are taken modulo 24.
+std::optional<double> CueTime(std::string_view text, bool hoursOptional)
+{
+    text = TrimView(text);
+    const bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
+    if (auto seconds = CommonCueSeconds(text))
+        return (negative ? -*seconds : *seconds) / SecondsPerDay;
+    double fraction = 0;
+    size_t lastColon = text.rfind(':');
+    if (lastColon == std::string_view::npos)
+        return std::nullopt;
+    size_t separator = lastColon;
+    while (separator < text.size() && text[separator] != ',' && text[separator] != '.')
+        ++separator;
+    if (separator < text.size()) {
+        std::string_view digits = text.substr(separator + 1);
+        auto value = Digits(digits);
+        if (!value)
+            return std::nullopt;
+        static constexpr double PowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        fraction = double(*value) / PowersOfTen[digits.size()];
+        text = text.substr(0, separator);
+    }
+    long long fields[3];
+    int count = 0;
+    for (size_t begin = 0;;) {
+        size_t colon = text.find(':', begin);
+        if (count == 3)
+            return std::nullopt;
+        auto value = Digits(text.substr(begin, colon == std::string_view::npos ? colon : colon - begin));
+        if (!value)
+            return std::nullopt;
+        fields[count++] = *value;
+        if (colon == std::string_view::npos)
+            break;
+        begin = colon + 1;
+    }
+    if (count == 2 && hoursOptional) {
+        fields[2] = fields[1];
+        fields[1] = fields[0];
+        fields[0] = 0;
+    } else if (count != 3) {
+        return std::nullopt;
+    }
+    double seconds = double(fields[0] % 24) * 3600 + double(fields[1]) * 60 + double(fields[2]) + fraction;
+    return (negative ? -seconds : seconds) / SecondsPerDay;
+}
+
+struct TCueTiming {
+    double Start, End;  // days
+};
+
+// "start --> end", blanks around the arrow optional; what follows the end after a blank
+// (SubRip position data, WebVTT cue settings) is ignored.
+std::optional<TCueTiming> CueTimingLine(std::string_view line, bool hoursOptional)
+{
+    size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos)
+        return std::nullopt;
+    std::string_view endText = TrimView(line.substr(arrow + 3));
+    size_t blank = 0;
+    while (blank < endText.size() && endText[blank] != ' ' && endText[blank] != '\t')
+        ++blank;
+    endText = endText.substr(0, blank);
+    auto start = CueTime(line.substr(0, arrow), hoursOptional);
+    auto end = start ? CueTime(endText, hoursOptional) : std::nullopt;
+    if (!end)
+        return std::nullopt;
+    return TCueTiming{*start, *end};
+}
+
+// A SubRip index line: a number, or any text ending with "." as some writers number blocks.
+bool IsSubRipIndex(std::string_view line)
+{
+    return !line.empty() && (line.back() == '.' || LooksLikeInteger(line));
 }
 
 // TMPlayer times: "h:mm:ss" or "h.mm.ss".
@@ -192,7 +306,7 @@ std::string SplitAtMarker(std::string_view text, std::string_view marker, bool i
 // One parse: the lines, the context, the position and the stop flag.
 class TSubtitleParser {
 public:
-    TSubtitleParser(TLoadSubtitles& context, const std::vector<std::string_view>& lines, TSubtitleFormat format)
+    TSubtitleParser(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format)
         : Context(context), Lines(lines), Format(format)
     {
         FrameRate = std::isfinite(context.FrameRate) && context.FrameRate > 0 ? context.FrameRate : 25.0;
@@ -218,7 +332,7 @@ public:
     }
 
     TLoadSubtitles& Context;
-    const std::vector<std::string_view>& Lines;
+    const TSubtitleLines& Lines;
     TSubtitleFormat Format;
     double FrameRate;
 };
@@ -318,33 +432,97 @@ void ParseTMPlayerMultiline(TSubtitleParser& parser)
         parser.Emit(gathered, NoEndTime, gatheredStart);
 }
 
+// WebVTT cue text with the tags only WebVTT has (classes, voices, languages, ruby, inner
+// timestamps) removed and its character references decoded; "<b>", "<i>", "<u>" stay for the
+// caption's line styles.
+std::string WebVTTText(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, std::string_view> References[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\u00A0"}, {"&lrm;", "\u200E"}, {"&rlm;", "\u200F"}};
+    static constexpr std::string_view DroppedTags[] = {"c", "v", "lang", "ruby", "rt"};
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                std::string_view tag = text.substr(i + 1, close - i - 1);
+                if (tag.starts_with('/'))
+                    tag.remove_prefix(1);
+                std::string_view name = tag.substr(0, tag.find_first_of(" .\t"));
+                bool timestamp = !tag.empty() && IsDigit(tag[0]);
+                if (timestamp || std::find(std::begin(DroppedTags), std::end(DroppedTags), name) != std::end(DroppedTags)) {
+                    i = close;
+                    continue;
+                }
+            }
+        } else if (text[i] == '&') {
+            auto found = std::find_if(std::begin(References), std::end(References),
+                                      [&](const auto& reference) { return text.substr(i).starts_with(reference.first); });
+            if (found != std::end(References)) {
+                result += found->second;
+                i += found->first.size() - 1;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+// Blocks of an index line, a timing line and text lines up to an empty line (or up to the
+// next index and timing pair, when the empty line is missing). A broken block (no index, a
+// damaged timing line) is skipped: reading goes on at the next index line.
 void ParseSubRip(TSubtitleParser& parser)
 {
+    auto blockAt = [&](size_t i) {
+        return IsSubRipIndex(parser.Line(i)) ? CueTimingLine(parser.Line(i + 1), false) : std::nullopt;
+    };
     for (size_t i = 0; i < parser.Count();) {
-        std::string_view line = parser.Line(i);
-        if (line.empty()) {
+        auto timing = blockAt(i);
+        if (!timing) {
             ++i;
             continue;
         }
-        if (!LooksLikeInteger(line) && line.back() != '.')
-            return;
-        std::string_view timing = parser.Line(i + 1);
-        size_t arrow = timing.find("-->");
-        if (arrow == std::string_view::npos)
-            return;
-        std::string_view endText = TrimView(timing.substr(arrow + 3));
-        endText = endText.substr(0, endText.find(' '));
-        auto start = ClockTime(timing.substr(0, arrow), ',', 1000);
-        auto end = ClockTime(endText, ',', 1000);
-        if (!start || !end)
-            return;
         std::string text;
-        for (i += 2; i < parser.Count() && !parser.Line(i).empty(); ++i) {
+        for (i += 2; i < parser.Count() && !parser.Line(i).empty() && !blockAt(i); ++i) {
             if (!text.empty())
                 text += '\r';
             text += parser.Line(i);
         }
-        if (!parser.Emit(text, *end, *start))
+        if (!parser.Emit(text, timing->End, timing->Start))
+            return;
+    }
+}
+
+// WebVTT: a "WEBVTT" header block, then cues of an optional identifier line, a timing line
+// ("mm:ss.ttt" or "h:mm:ss.ttt", cue settings after the end) and text lines up to an empty
+// line. NOTE, STYLE and REGION blocks hold no timing line and are passed over.
+void ParseWebVTT(TSubtitleParser& parser)
+{
+    for (size_t i = 0; i < parser.Count();) {
+        std::optional<TCueTiming> timing;
+        if (!parser.Line(i).empty() && !parser.Line(i).starts_with("NOTE")) {
+            timing = CueTimingLine(parser.Line(i), true);
+            if (!timing && !parser.Line(i + 1).empty()) {
+                timing = CueTimingLine(parser.Line(i + 1), true);
+                i += timing ? 1 : 0;
+            }
+        }
+        if (!timing) {
+            // the rest of the block is not a cue
+            while (i < parser.Count() && !parser.Line(i).empty())
+                ++i;
+            ++i;
+            continue;
+        }
+        std::string text;
+        for (++i; i < parser.Count() && !parser.Line(i).empty(); ++i) {
+            if (!text.empty())
+                text += '\r';
+            text += WebVTTText(parser.Line(i));
+        }
+        if (!parser.Emit(text, timing->End, timing->Start))
             return;
     }
 }
@@ -572,6 +750,9 @@ std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view l)
             return p == 3 ? sfMicroDVDShort : sfMicroDVD;
         return std::nullopt;
     }
+    // a time before the film ("-00:00:07:Text") reads like any other
+    if (l.size() > 1 && l[0] == '-' && IsDigit(l[1]))
+        l.remove_prefix(1);
     auto isSeparator = [](char32_t c) { return c == ':' || c == '.'; };
     char32_t second = CharacterAt(l, 1);
     if (!isSeparator(second) && !isSeparator(CharacterAt(l, 2)))
@@ -619,12 +800,12 @@ std::optional<TSubtitleFormat> DetectByFirstLongLine(std::string_view l)
     return std::nullopt;
 }
 
-std::string UpperLine(const std::vector<std::string_view>& lines, size_t index)
+std::string UpperLine(const TSubtitleLines& lines, size_t index)
 {
     return UpperCase(TrimView(lines[index]));
 }
 
-std::optional<TSubtitleFormat> DetectSub(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectSub(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     if (first == "{HEAD") {
@@ -657,7 +838,7 @@ std::optional<TSubtitleFormat> DetectSub(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectSrt(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectSrt(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     if ((first.ends_with('.') || LooksLikeInteger(first)) && j + 1 < lines.size() &&
@@ -666,7 +847,7 @@ std::optional<TSubtitleFormat> DetectSrt(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectDks(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectDks(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     size_t colon = first.find(':');
@@ -678,18 +859,28 @@ std::optional<TSubtitleFormat> DetectDks(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectSsa(const std::vector<std::string_view>& lines, size_t j)
+// Styles come before the events, however many styles and embedded fonts precede them: the
+// scan goes on up to the first dialogue line.
+std::optional<TSubtitleFormat> DetectSsa(const TSubtitleLines& lines, size_t j)
 {
-    bool style = false, dialogue = false;
-    for (size_t i = j; i < lines.size() && i <= 99; ++i) {
-        std::string upper = UpperLine(lines, i);
-        style = style || upper.find("STYLE:") != std::string::npos;
-        dialogue = dialogue || upper.find("DIALOGUE:") != std::string::npos;
+    bool style = false;
+    for (size_t i = j; i < lines.size(); ++i) {
+        style = style || FindNoCase(lines[i], "STYLE:") != std::string_view::npos;
+        if (FindNoCase(lines[i], "DIALOGUE:") != std::string_view::npos)
+            return style ? std::optional(sfSubStationAlpha) : std::nullopt;
     }
-    return style && dialogue ? std::optional(sfSubStationAlpha) : std::nullopt;
+    return std::nullopt;
 }
 
-std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view>& lines, size_t j)
+std::optional<TSubtitleFormat> DetectWebVTT(const TSubtitleLines& lines, size_t j)
+{
+    std::string_view first = TrimView(lines[j]);
+    if (first.starts_with("WEBVTT") && (first.size() == 6 || first[6] == ' ' || first[6] == '\t'))
+        return sfWebVTT;
+    return std::nullopt;
+}
+
+std::optional<TSubtitleFormat> DetectTxtOrMpl(const TSubtitleLines& lines, size_t j)
 {
     std::string_view first = TrimView(lines[j]);
     size_t c1 = first.find(',');
@@ -713,11 +904,12 @@ std::optional<TSubtitleFormat> DetectTxtOrMpl(const std::vector<std::string_view
 // The rules for files that the first long line did not decide, by extension.
 struct TExtensionDetector {
     const char* Extension;
-    std::optional<TSubtitleFormat> (*Detect)(const std::vector<std::string_view>& lines, size_t firstLine);
+    std::optional<TSubtitleFormat> (*Detect)(const TSubtitleLines& lines, size_t firstLine);
 };
 constexpr TExtensionDetector ExtensionDetectors[] = {
     {".SUB", DetectSub}, {".SRT", DetectSrt}, {".DKS", DetectDks},
     {".SSA", DetectSsa}, {".TXT", DetectTxtOrMpl}, {".MPL", DetectTxtOrMpl},
+    {".ASS", DetectSsa}, {".VTT", DetectWebVTT},
 };
 
 } // namespace
@@ -737,37 +929,59 @@ const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = 
     {"MPL2", ".MPL", false, ParseMPL2},
     {"MPL2 B", ".MPL", false, ParseMPL2},
     {"Sub Station Alpha", ".SSA", false, ParseSubStationAlpha},
+    {"WebVTT", ".VTT", false, ParseWebVTT},
 }};
 
-bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
+bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding)
 {
     auto bytes = ReadFileBytes(path, MaxSubtitleFileSize);
     if (!bytes)
         return false;
-    DecodeSubtitleText(*bytes, text);
+    TTextEncoding mark;
+    if (DetectByteOrderMark(*bytes, mark) == 0 && IsValidUtf8(*bytes)) {
+        // the common case needs no second copy of the file
+        text = std::move(*bytes);
+        encoding = TTextEncoding::teUtf8;
+    } else {
+        text = DecodeText(*bytes, &encoding, DetectSubtitleCodePage);
+    }
     return true;
 }
 
+namespace {
+
+void SplitLines(TSubtitleText& text)
+{
+    TSubtitleLines lines(text.Text);
+    text.Lines.clear();
+    text.Lines.reserve(lines.size());
+    for (size_t offset = 0; offset < text.Text.size();)
+        text.Lines.push_back(NextSubtitleLine(text.Text, offset));
+}
+
+} // namespace
+
 void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text)
 {
-    text.Text = DecodeText(bytes, &text.Encoding);
-    text.Lines.clear();
-    std::string_view all = text.Text;
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != '\n' && all[i] != '\r')
-            continue;
-        text.Lines.push_back(all.substr(start, i - start));
-        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < all.size())
-        text.Lines.push_back(all.substr(start));
+    text.Text = DecodeText(bytes, &text.Encoding, DetectSubtitleCodePage);
+    SplitLines(text);
+}
+
+bool LoadSubtitleText(const std::string& path, TSubtitleText& text)
+{
+    if (!LoadSubtitleBytes(path, text.Text, text.Encoding))
+        return false;
+    SplitLines(text);
+    return true;
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
                                                     std::string_view extension)
+{
+    return DetectSubtitleFormat(TSubtitleLines(lines), extension);
+}
+
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines, std::string_view extension)
 {
     std::string upperExtension = UpperCase(extension);
     const TExtensionDetector* detector = nullptr;
@@ -777,18 +991,27 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::strin
     if (!detector)
         return std::nullopt;
 
-    for (std::string_view line : lines) {
-        line = TrimView(line);
+    size_t j = 0;
+    while (j < lines.size() && TrimView(lines[j]).empty())
+        ++j;
+    if (j == lines.size())
+        return std::nullopt;
+    // A WebVTT header, or an index line followed by a timing line, tells the format whatever
+    // the first long line looks like: SubRip timing lines also pass for TMPlayer times.
+    if (detector->Detect == DetectWebVTT)
+        return DetectWebVTT(lines, j);
+    if (IsSubRipIndex(TrimView(lines[j])) && j + 1 < lines.size() && CueTimingLine(TrimView(lines[j + 1]), false))
+        return sfSubRip;
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = TrimView(lines[i]);
         if (!LongerThan(line, 5))
             continue;
         if (auto format = DetectByFirstLongLine(line))
             return format;
         break;
     }
-    for (size_t j = 0; j < lines.size(); ++j)
-        if (!TrimView(lines[j]).empty())
-            return detector->Detect(lines, j);
-    return std::nullopt;
+    return detector->Detect(lines, j);
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)
@@ -797,14 +1020,20 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)
     bool known = false;
     for (std::string_view subtitleExtension : SubtitleExtensions)
         known = known || extension == subtitleExtension;
-    TSubtitleText text;
-    if (!known || !FileExists(path) || !LoadSubtitleText(path, text))
+    std::string text;
+    TTextEncoding encoding;
+    if (!known || !FileExists(path) || !LoadSubtitleBytes(path, text, encoding))
         return std::nullopt;
-    return DetectSubtitleFormat(text.Lines, extension);
+    return DetectSubtitleFormat(TSubtitleLines(text), extension);
 }
 
 void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
                         TSubtitleFormat format)
+{
+    ParseSubtitleLines(context, TSubtitleLines(lines), format);
+}
+
+void ParseSubtitleLines(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format)
 {
     if (format < 0 || format >= SubtitleFormatCount)
         return;
@@ -817,13 +1046,12 @@ bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtit
 {
     context.MeasureOnly = measureOnly;
     context.FrameRate = frameRate;
-    TSubtitleText text;
-    if (!LoadSubtitleText(path, text)) {
+    std::string text;
+    if (!LoadSubtitleBytes(path, text, context.Encoding)) {
         TraceFormat("[ParseSubtitleFile] cannot read %s", path.c_str());
         return false;
     }
-    context.Encoding = text.Encoding;
-    ParseSubtitleLines(context, text.Lines, format);
+    ParseSubtitleLines(context, TSubtitleLines(text), format);
     return true;
 }
 
@@ -840,7 +1068,7 @@ std::string GetSubtitleFileFilter(const std::function<std::string(int id)>& lang
     for (std::string_view extension : SubtitleExtensions) {
         std::string names, patterns;
         for (const auto& row : SubtitleFormatTable) {
-            if (row.Extension != extension)
+            if (row.Extension != FormatExtension(extension))
                 continue;
             names += (names.empty() ? "" : ", ") + std::string(row.Name);
             patterns += (patterns.empty() ? "*" : ";*") + std::string(extension);

@@ -1,7 +1,8 @@
-// The subtitle file formats the player reads: the table of the fourteen formats, detection of a
+// The subtitle file formats the player reads: the table of the formats, detection of a
 // file's format, the parser that hands each caption to a callback, and the open-dialog filter.
 #pragma once
 
+#include "Subtitles/SubtitleLines.h"
 #include "qlib/TextCodec.h"
 
 #include <array>
@@ -16,9 +17,9 @@ class TSubtitleParser;
 // Row numbers of SubtitleFormatTable.
 enum TSubtitleFormat : int {
     sfMicroDVD, sfMicroDVDShort, sfTMPlayer, sfTMPlayerB, sfTMPlayerMultiline, sfSubRip,
-    sfDVDSubtitle, sfSubViewer1, sfSubViewer2, sfDKS, sfMPL, sfMPL2, sfMPL2B, sfSubStationAlpha
+    sfDVDSubtitle, sfSubViewer1, sfSubViewer2, sfDKS, sfMPL, sfMPL2, sfMPL2B, sfSubStationAlpha, sfWebVTT
 };
-constexpr int SubtitleFormatCount = 14;
+constexpr int SubtitleFormatCount = 15;
 
 // Inside the parser times are day fractions (seconds / 86400); these mark what a caption lacks.
 constexpr double NoEndTime = -2.0;
@@ -31,11 +32,13 @@ struct TSubtitleText {
     TTextEncoding Encoding = TTextEncoding::teUtf8;
 };
 
-// Decodes file bytes (UTF-8 when valid, byte-order marks honoured, else Windows-1250) and cuts
-// them into lines at CR, LF or CR LF.
+// Decodes file bytes (UTF-8 when valid, byte-order marks honoured, else the detected code
+// page) and cuts them into lines at CR, LF or CR LF.
 void DecodeSubtitleText(std::string_view bytes, TSubtitleText& text);
 // The same for a file; false when it cannot be read.
 bool LoadSubtitleText(const std::string& path, TSubtitleText& text);
+// A file decoded to UTF-8 without cutting it into lines (see TSubtitleLines).
+bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding);
 
 // The parse context, one per parse.
 struct TLoadSubtitles {
@@ -61,6 +64,7 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path);
 // The same for lines already loaded; extension as ".srt" (any case).
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
                                                     std::string_view extension);
+std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines, std::string_view extension);
 
 // Reads path and passes its captions to context.OnCaption (or measures them). False only when
 // the file could not be read.
@@ -69,6 +73,7 @@ bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtit
 // Parses lines already loaded, with the context's MeasureOnly and FrameRate.
 void ParseSubtitleLines(TLoadSubtitles& context, const std::vector<std::string_view>& lines,
                         TSubtitleFormat format);
+void ParseSubtitleLines(TLoadSubtitles& context, const TSubtitleLines& lines, TSubtitleFormat format);
 
 // Filter text of the open dialog: "description|patterns|" pairs. languageText gives the
 // interface texts 121 ("All files") and 123 ("Subtitle Files"); the English ones when empty.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -34,25 +35,35 @@ TFilmCaptionData::TFilmCaptionData(const std::string& text, TCaptionLock* lock, 
 
 void TFilmCaptionData::SetText(const std::string& text)
 {
-    std::vector<TFilmCaptionLine> lines;
+    std::vector<std::pair<uint32_t, uint32_t>> styles;
     TLineStyle running;
     std::string joined;
+    joined.reserve(text.size());
+    int count = 0;
     if (!text.empty()) {
-        size_t begin = 0;
-        while (true) {
+        for (size_t begin = 0;; ++count) {
             size_t end = text.find('\r', begin);
             std::string_view line = std::string_view(text).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-            lines.push_back(ParseLineMarkup(line, running));
-            if (!joined.empty() || lines.size() > 1)
+            if (count > 0)
                 joined += '\r';
-            joined += lines.back().Text;
+            auto style = AppendLineText(line, running, joined);
+            bool styled = style.first || style.second;
+            if (styled && styles.empty())
+                styles.resize(size_t(count));  // the plain lines before this one
+            if (styled || !styles.empty())
+                styles.push_back(style);
             if (end == std::string::npos)
                 break;
             begin = end + 1;
         }
+        ++count;
     }
+    styles.shrink_to_fit();
+    if (joined.capacity() > joined.size() + 16)  // style codes were taken out
+        joined.shrink_to_fit();
     TGuard guard(*FLock);
-    FLines = std::move(lines);
+    FLineStyles = std::move(styles);
+    FLineCount = count;
     FText = std::move(joined);
 }
 
@@ -65,13 +76,23 @@ std::string TFilmCaptionData::GetText() const
 std::vector<TFilmCaptionLine> TFilmCaptionData::GetLines() const
 {
     TGuard guard(*FLock);
-    return FLines;
+    std::vector<TFilmCaptionLine> lines;
+    lines.reserve(size_t(FLineCount));
+    for (size_t begin = 0; int(lines.size()) < FLineCount;) {
+        size_t end = FText.find('\r', begin);
+        TFilmCaptionLine& line = lines.emplace_back();
+        line.Text = FText.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (!FLineStyles.empty())
+            std::tie(line.Flags, line.Colour) = FLineStyles[lines.size() - 1];
+        begin = end == std::string::npos ? FText.size() : end + 1;
+    }
+    return lines;
 }
 
 int TFilmCaptionData::LineCount() const
 {
     TGuard guard(*FLock);
-    return int(FLines.size());
+    return FLineCount;
 }
 
 double TFilmCaptionData::StartTime() const
@@ -104,18 +125,21 @@ void TFilmCaptionData::AssignFrom(const TFilmCaptionData& other)
     if (&other == this)
         return;
     std::string text;
-    std::vector<TFilmCaptionLine> lines;
+    std::vector<std::pair<uint32_t, uint32_t>> styles;
+    int lineCount;
     double start, duration;
     {
         TGuard guard(*other.FLock);
         text = other.FText;
-        lines = other.FLines;
+        styles = other.FLineStyles;
+        lineCount = other.FLineCount;
         start = other.FStartTime;
         duration = other.FDuration;
     }
     TGuard guard(*FLock);
     FText = std::move(text);
-    FLines = std::move(lines);
+    FLineStyles = std::move(styles);
+    FLineCount = lineCount;
     FStartTime = start;
     FDuration = duration;
     FState &= ~(csRegionReady | csOnScreen);
@@ -224,6 +248,9 @@ bool TFilmCaptionList::AddCaption(const std::string& text, double end, double st
     double duration = end > start ? (end - start) * SecondsPerDay : 0;
     if (!(duration > 0))
         duration = DefaultDuration;
+    // a caption over before the film starts would never be shown
+    if (start < 0 && !(start * SecondsPerDay + duration > 0))
+        return false;
     TGuard guard(FLock);
     auto caption = std::make_unique<TFilmCaptionData>(text, &FPool.GetCriticalSection(uint32_t(FCaptions.size())), duration,
                                                       start * SecondsPerDay);
@@ -246,14 +273,17 @@ bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double d
             DefaultDuration = defaultDuration;
             FileName = path;
             try {
-                TSubtitleText text;
+                std::string text;
+                TTextEncoding encoding;
                 std::string extension = UpperCase(ExtractFileExt(path));
                 std::optional<TSubtitleFormat> format;
-                if (LoadSubtitleText(path, text))
-                    format = DetectSubtitleFormat(text.Lines, extension);
+                bool read = LoadSubtitleBytes(path, text, encoding);
+                TSubtitleLines lines(text);
+                if (read)
+                    format = DetectSubtitleFormat(lines, extension);
                 if (format) {
                     Format = *format;
-                    Encoding = text.Encoding;
+                    Encoding = encoding;
                     for (size_t i = 0; i < SubtitleExtensions.size(); ++i)
                         if (extension == SubtitleExtensions[i])
                             ExtensionIndex = int(i);
@@ -263,7 +293,7 @@ bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double d
                         AddCaption(caption, end, start);
                         return true;
                     };
-                    ParseSubtitleLines(context, text.Lines, *format);
+                    ParseSubtitleLines(context, lines, *format);
                 }
             } catch (const std::exception& error) {
                 TraceFormat("[TFilmCaptionList.LoadFromFile] %s", error.what());

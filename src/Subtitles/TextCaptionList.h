@@ -76,9 +76,12 @@ private:
     std::unique_ptr<TCaptionLock> FOwnLock;
     TCaptionLock* FLock;
     std::string FText;
-    std::vector<TFilmCaptionLine> FLines;
+    // Flags and colour of each line, empty when no line has any: a long film's plain lines
+    // are kept once, in FText, and cut apart only when asked for.
+    std::vector<std::pair<uint32_t, uint32_t>> FLineStyles;
+    int FLineCount = 0;
+    uint32_t FState = 0;  // beside FLineCount: a long film holds many captions
     double FStartTime;
-    uint32_t FState = 0;
     double FDuration;
     std::atomic<uint64_t>* FListVersion = nullptr;  // bumped when the start changes
 };
@@ -117,7 +120,7 @@ public:
     // one caption was read. mediaFrameRate below 1 means DefaultFrameRate.
     bool LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate);
     // The parser's callback: text, end and start in days (NoEndTime when none). False when the
-    // text was dropped.
+    // caption was dropped (a web address, or over before the film starts).
     bool AddCaption(const std::string& text, double end, double start);
     // Writes the time-coded format in the encoding the file was read in (UTF-8 when a
     // character does not fit). False for an empty path or a failed write.

@@ -23,14 +23,15 @@ std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBy
     std::string bytes;
     bytes.resize(size_t(info.st_size));
     size_t done = 0;
+    char probe[4096];
     while (true) {
-        if (done == bytes.size()) {
-            // The file may have grown since fstat; keep reading up to the limit.
-            if (bytes.size() >= maxBytes)
-                break;
-            bytes.resize(std::min<uint64_t>(maxBytes, bytes.size() * 2 + 4096));
-        }
-        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        // Once the size fstat gave is read, a small read tells whether the file has grown
+        // since; only then does the buffer grow (up to the limit).
+        bool full = done == bytes.size();
+        if (full && bytes.size() >= maxBytes)
+            break;
+        size_t want = full ? std::min<uint64_t>(sizeof probe, maxBytes - bytes.size()) : bytes.size() - done;
+        ssize_t got = ::read(fd, full ? probe : bytes.data() + done, want);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -39,6 +40,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBy
         }
         if (got == 0)
             break;
+        if (full)
+            bytes.append(probe, size_t(got));
         done += size_t(got);
     }
     ::close(fd);

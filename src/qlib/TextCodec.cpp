@@ -1,30 +1,14 @@
 // Text encodings of the files the player reads and writes.
 #include "qlib/TextCodec.h"
 
+#include "qlib/CodePages.h"
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
-
-// Code points of the Windows-1250 bytes 0x80..0xFF; the five unassigned bytes map to the
-// control character of the same number so that they survive a round trip.
-constexpr std::array<char16_t, 128> Windows1250High = {
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
-    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
-    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
-    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
-    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9
-};
 
 int SequenceLength(unsigned char lead)
 {
@@ -112,7 +96,13 @@ bool IsValidUtf8(std::string_view bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
+            // ASCII runs are checked eight bytes at a time
+            uint64_t word;
+            while (i + sizeof word <= bytes.size() &&
+                   (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080ull) == 0))
+                i += sizeof word;
+            while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+                ++i;
             continue;
         }
         int length;
@@ -163,8 +153,11 @@ size_t Utf8Length(std::string_view utf8)
     return count;
 }
 
-std::string Windows1250ToUtf8(std::string_view bytes)
+std::string SingleByteToUtf8(std::string_view bytes, TTextEncoding encoding)
 {
+    const auto* table = CodePageTable(encoding);
+    if (!table)
+        table = CodePageTable(TTextEncoding::teWindows1250);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (char c : bytes) {
@@ -172,13 +165,16 @@ std::string Windows1250ToUtf8(std::string_view bytes)
         if (byte < 0x80)
             out += c;
         else
-            AppendUtf8(out, Windows1250High[byte - 0x80]);
+            AppendUtf8(out, (*table)[byte - 0x80]);
     }
     return out;
 }
 
-std::string Utf8ToWindows1250(std::string_view utf8, bool* fits)
+std::string Utf8ToSingleByte(std::string_view utf8, TTextEncoding encoding, bool* fits)
 {
+    const auto* table = CodePageTable(encoding);
+    if (!table)
+        table = CodePageTable(TTextEncoding::teWindows1250);
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -187,20 +183,42 @@ std::string Utf8ToWindows1250(std::string_view utf8, bool* fits)
             out += char(code);
             continue;
         }
-        char byte = '?';
-        bool found = false;
-        for (size_t k = 0; k < Windows1250High.size(); ++k) {
-            if (Windows1250High[k] == code) {
-                byte = char(0x80 + k);
-                found = true;
-                break;
-            }
-        }
-        if (!found && fits)
+        auto found = std::find(table->begin(), table->end(), code);
+        if (found == table->end() && fits)
             *fits = false;
-        out += byte;
+        out += found == table->end() ? '?' : char(0x80 + (found - table->begin()));
     }
     return out;
+}
+
+std::string Windows1250ToUtf8(std::string_view bytes)
+{
+    return SingleByteToUtf8(bytes, TTextEncoding::teWindows1250);
+}
+
+std::string Utf8ToWindows1250(std::string_view utf8, bool* fits)
+{
+    return Utf8ToSingleByte(utf8, TTextEncoding::teWindows1250, fits);
+}
+
+std::string_view TextEncodingName(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::teUtf8: return "UTF-8";
+    case TTextEncoding::teUtf8Bom: return "UTF-8 BOM";
+    case TTextEncoding::teUtf16LE: return "UTF-16LE";
+    case TTextEncoding::teUtf16BE: return "UTF-16BE";
+    case TTextEncoding::teWindows1250: return "Windows-1250";
+    case TTextEncoding::teWindows1251: return "Windows-1251";
+    case TTextEncoding::teWindows1252: return "Windows-1252";
+    case TTextEncoding::teWindows1253: return "Windows-1253";
+    case TTextEncoding::teWindows1254: return "Windows-1254";
+    case TTextEncoding::teWindows1255: return "Windows-1255";
+    case TTextEncoding::teWindows1256: return "Windows-1256";
+    case TTextEncoding::teWindows1257: return "Windows-1257";
+    case TTextEncoding::teKoi8R: return "KOI8-R";
+    }
+    return "UTF-8";
 }
 
 size_t DetectByteOrderMark(std::string_view bytes, TTextEncoding& encoding)
@@ -222,6 +240,12 @@ size_t DetectByteOrderMark(std::string_view bytes, TTextEncoding& encoding)
 
 std::string DecodeText(std::string_view bytes, TTextEncoding* encoding)
 {
+    return DecodeText(bytes, encoding, [](std::string_view) { return TTextEncoding::teWindows1250; });
+}
+
+std::string DecodeText(std::string_view bytes, TTextEncoding* encoding,
+                       const std::function<TTextEncoding(std::string_view legacyBytes)>& legacyCodePage)
+{
     TTextEncoding found = TTextEncoding::teUtf8;
     size_t markLength = DetectByteOrderMark(bytes, found);
     std::string_view body = bytes.substr(markLength);
@@ -230,8 +254,10 @@ std::string DecodeText(std::string_view bytes, TTextEncoding* encoding)
         if (IsValidUtf8(body)) {
             text.assign(body);
         } else {
-            found = TTextEncoding::teWindows1250;
-            text = Windows1250ToUtf8(body);
+            found = legacyCodePage(body);
+            if (!CodePageTable(found))
+                found = TTextEncoding::teWindows1250;
+            text = SingleByteToUtf8(body, found);
         }
     } else if (found == TTextEncoding::teUtf8Bom) {
         text = IsValidUtf8(body) ? std::string(body) : Windows1250ToUtf8(body);
@@ -254,8 +280,7 @@ std::string EncodeText(std::string_view utf8, TTextEncoding encoding, bool* fits
         return EncodeUtf16(utf8, false);
     case TTextEncoding::teUtf16BE:
         return EncodeUtf16(utf8, true);
-    case TTextEncoding::teWindows1250:
-        return Utf8ToWindows1250(utf8, fits);
+    default:
+        return Utf8ToSingleByte(utf8, encoding, fits);
     }
-    return std::string(utf8);
 }

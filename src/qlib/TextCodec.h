@@ -1,11 +1,19 @@
 // Text encodings of the files the player reads and writes: UTF-8 (with or without a
-// byte-order mark), UTF-16 and the legacy Windows-1250 code page. Strings inside are UTF-8.
+// byte-order mark), UTF-16 and the legacy single-byte code pages. Strings inside are UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-enum class TTextEncoding { teUtf8, teUtf8Bom, teUtf16LE, teUtf16BE, teWindows1250 };
+enum class TTextEncoding {
+    teUtf8, teUtf8Bom, teUtf16LE, teUtf16BE, teWindows1250,
+    teWindows1251, teWindows1252, teWindows1253, teWindows1254, teWindows1255, teWindows1256,
+    teWindows1257, teKoi8R
+};
+
+// The encoding's usual name ("UTF-8", "Windows-1251", "KOI8-R").
+std::string_view TextEncodingName(TTextEncoding encoding);
 
 // True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
@@ -21,6 +29,15 @@ size_t DetectByteOrderMark(std::string_view bytes, TTextEncoding& encoding);
 
 // Decodes file bytes to UTF-8: a byte-order mark wins, then valid UTF-8, else Windows-1250.
 std::string DecodeText(std::string_view bytes, TTextEncoding* encoding = nullptr);
+// The same, with the code page of text that is not UTF-8 chosen by legacyCodePage (a Unicode
+// answer counts as Windows-1250).
+std::string DecodeText(std::string_view bytes, TTextEncoding* encoding,
+                       const std::function<TTextEncoding(std::string_view legacyBytes)>& legacyCodePage);
+
+// Single-byte code-page bytes to UTF-8 and back (Windows-1250 for a Unicode encoding);
+// characters without a byte in the code page become '?' and clear *fits.
+std::string SingleByteToUtf8(std::string_view bytes, TTextEncoding encoding);
+std::string Utf8ToSingleByte(std::string_view utf8, TTextEncoding encoding, bool* fits = nullptr);
 
 // Encodes UTF-8 text as the given encoding (with its byte-order mark where it has one).
 // *fits is cleared when a character had no place in the target encoding.

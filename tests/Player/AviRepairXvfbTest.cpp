@@ -46,7 +46,7 @@ int PatternPixels(const QImage& shot, const QWidget& window)
 
 TEST(AviRepairXvfb, UserRepairsADamagedFilmFromTheMenuAndPlaysIt)
 {
-    static XvfbServer server("1024x768x24");
+    static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
     ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.Display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -6,6 +6,7 @@
 #include "Player/InterVideoAC3Form.h"
 #include "Player/PlayerFrame.h"
 #include "Player/QorvaSettings.h"
+#include "support/FileTimes.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 
@@ -437,9 +438,10 @@ TEST_F(PlayerFrameTest, FiltersInUseWindow)
     EXPECT_EQ(failed.laVideoSizeWork->text(), "0 x 0");
 }
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+// A mouse event at a screen position, as the pointer gives it whatever the window does.
+void SendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+    QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
@@ -448,44 +450,40 @@ TEST_F(PlayerFrameTest, DragMovesTheWindowAndAClickPlays)
 {
     Parent.move(100, 100);
     ASSERT_TRUE(Frame->Open(Clips().VideoAvi, false));
-    SendMouse(Frame, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-    SendMouse(Frame, QEvent::MouseMove, {20, 15}, Qt::LeftButton);  // the first move only records
-    EXPECT_EQ(Parent.pos(), QPoint(100, 100));
-    SendMouse(Frame, QEvent::MouseMove, {30, 25}, Qt::LeftButton);
-    EXPECT_EQ(Parent.pos(), QPoint(110, 110));
-    SendMouse(Frame, QEvent::MouseButtonRelease, {30, 25}, Qt::NoButton);
+    // The window follows the pointer by its distance from the press, from the first move on.
+    QPoint press = Frame->mapToGlobal(QPoint(10, 10));
+    SendMouse(Frame, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    SendMouse(Frame, QEvent::MouseMove, press + QPoint(10, 5), Qt::LeftButton);
+    EXPECT_EQ(Parent.pos(), QPoint(110, 105));
+    SendMouse(Frame, QEvent::MouseMove, press + QPoint(20, 15), Qt::LeftButton);
+    EXPECT_EQ(Parent.pos(), QPoint(120, 115));
+    SendMouse(Frame, QEvent::MouseButtonRelease, press + QPoint(20, 15), Qt::NoButton);
     EXPECT_EQ(Frame->State(), stInitialized) << "a drag is no click";
 
-    SendMouse(Frame, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-    SendMouse(Frame, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
+    auto click = [&] {
+        QPoint at = Frame->mapToGlobal(QPoint(10, 10));
+        SendMouse(Frame, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        SendMouse(Frame, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    click();
     EXPECT_EQ(Frame->State(), stPlaying) << "FrameClick plays";
-    SendMouse(Frame, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-    SendMouse(Frame, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
+    click();
     EXPECT_EQ(Frame->State(), stPaused) << "and pauses while playing";
 
     // Switching dragging off ends the drag that runs.
-    SendMouse(Frame, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-    SendMouse(Frame, QEvent::MouseMove, {20, 20}, Qt::LeftButton);
+    press = Frame->mapToGlobal(QPoint(10, 10));
+    SendMouse(Frame, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    SendMouse(Frame, QEvent::MouseMove, press + QPoint(10, 10), Qt::LeftButton);
     Frame->SetEnabledMouseDragWindow(false);
-    SendMouse(Frame, QEvent::MouseMove, {40, 40}, Qt::LeftButton);
-    EXPECT_EQ(Parent.pos(), QPoint(110, 110));
+    SendMouse(Frame, QEvent::MouseMove, press + QPoint(30, 30), Qt::LeftButton);
+    EXPECT_EQ(Parent.pos(), QPoint(130, 125));
 }
 
 TEST(FileDate, DayMonthNameYearAndTime)
 {
     TempFolder folder;
     std::string file = folder.Write("a.avi", "x");
-    std::tm when{};
-    when.tm_year = 2024 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 5;
-    when.tm_hour = 9;
-    when.tm_min = 7;
-    when.tm_sec = 3;
-    when.tm_isdst = -1;
-    std::time_t stamp = std::mktime(&when);
-    struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_TRUE(SetLocalModificationTime(file, 2024, 3, 5, 9, 7, 3));
     EXPECT_EQ(FileDateText(file), "5 March 2024    9:07:03");
     EXPECT_EQ(FileDateText(folder / "missing"), "");
 }

@@ -15,33 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// openbox on the test's display, so the panel is placed and stacked by a real window manager.
-struct TWindowManager {
-    explicit TWindowManager(const std::string& display)
-    {
-        Pid = fork();
-        if (Pid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            execlp("openbox", "openbox", (char*)nullptr);
-            _exit(127);
-        }
-        usleep(500000);
-    }
-    ~TWindowManager()
-    {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-    }
-    pid_t Pid = -1;
-};
 
 // The control's on-screen pixels equal its painted face (where the face is not cut out).
 bool ScreenShowsFace(const QImage& shot, const TRegionedCustomControl& control)
@@ -64,9 +39,8 @@ class PlayerPanelXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static XvfbServer server("1024x768x24");
+        static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
         ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-        static TWindowManager manager(server.Display);
         setenv("DISPLAY", server.Display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         TestApp("player_panel_xvfb_tests");

@@ -275,7 +275,8 @@ TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheMode
     EXPECT_FALSE(Frame().TextVisible());
     bool shaped = false;
     ProcessUntil([&] {
-        shaped = shaped || (player.SubtitleWindow->isVisible() && !player.SubtitleWindow->mask().isEmpty());
+        shaped = shaped || (player.SubtitleWindow->isVisible() &&
+                            !player.SubtitleWindow->mask().intersected(player.SubtitleWindow->rect()).isEmpty());
         return !Frame().IsLoaded() || spoken.size() >= 2;
     }, 8000);
     ASSERT_EQ(spoken.size(), 2u);

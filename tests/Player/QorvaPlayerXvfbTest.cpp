@@ -58,6 +58,9 @@ protected:
             setenv("DISPLAY", Server.Display.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+            setenv("LSAN_OPTIONS", (std::string(getenv("LSAN_OPTIONS") ?: "") + ":print_suppressions=0").c_str(), 1);
+            if (!freopen(Errors.c_str(), "w", stderr))
+                _exit(127);
             std::vector<char*> argv{Program.data()};
             for (auto& argument : arguments)
                 argv.push_back(argument.data());
@@ -68,7 +71,7 @@ protected:
         ASSERT_GT(Pid, 0);
         bool seen = false;
         for (int i = 0; i < 200 && !seen; ++i) {
-            seen = WindowTree(Server.Display).find("\"Qorva Player XP 3.5\"") != std::string::npos;
+            seen = WindowTree(Server.Display).find("Qorva Player XP 3.5\"") != std::string::npos;
             if (!seen)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -82,18 +85,22 @@ protected:
         EXPECT_NE(settings.find("AudioVolume=100\r\n"), std::string::npos) << settings;
     }
 
-    XvfbServer Server;
+    XvfbServer Server{"1024x768x24", XvfbServer::WithWindowManager};
     TempFolder Folder;
+    std::string Errors = Folder / "stderr.txt";  // what the program printed there
     std::string Program = Folder / "QorvaPlayer";
     std::string Film = Folder / "clip.avi";
     pid_t Pid = -1;
 };
 
-TEST_F(QorvaPlayerXvfbTest, ExitSwitchEndsTheProgramAfterTheFilmWithTheSettingsWritten)
+TEST_F(QorvaPlayerXvfbTest, ExitSwitchEndsTheProgramAfterTheFilmQuietlyWithTheSettingsWritten)
 {
     Start({"/X", Film});
     EXPECT_EQ(WaitForExit(Pid, 20000), 0);
     ExpectSettingsWritten();
+    // Sound libraries without a device, Qt without a runtime folder and GStreamer's warnings
+    // all have their say in the trace, not in the user's terminal.
+    EXPECT_EQ(ReadFileBytes(Errors).value_or("?"), "");
 }
 
 TEST_F(QorvaPlayerXvfbTest, TerminationSignalEndsThePlayerLikeAnyExit)

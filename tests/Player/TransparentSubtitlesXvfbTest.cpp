@@ -6,6 +6,7 @@
 #include "Player/QorvaSettings.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
@@ -42,17 +43,7 @@ protected:
     void SetUp() override
     {
         setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        Film = Folder / "film.avi";
-        ASSERT_TRUE(MakeClip("videotestsrc pattern=solid-color foreground-color=0xff0000c0 num-buffers=175 ! "
-                             "video/x-raw,width=640,height=360,framerate=25/1 ! avenc_mpeg4 ! avimux ! filesink "
-                             "location=" + ShellQuote(Film)));
-        Folder.Write("film.srt", Captions);
-        SettingsFile = Folder / "QorvaPlayer.ini";
-        TSettings settings(SettingsFile);
-        settings.Load();
-        settings.UseSubtitleIntelligence = false;
-        settings.SubtitleTextFontSize = 30;
-        ASSERT_TRUE(settings.Save());
+        ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 175, Film, SettingsFile));
     }
 
     void TearDown() override

@@ -46,6 +46,27 @@ TEST(VideoGeometry, ZoomPercent)
     EXPECT_EQ(ZoomPercentRect(75, 400, 300, 321, 241), (TVideoRect{79, 59, 241, 181}));
 }
 
+TEST(VideoGeometry, ZoomPercentWindowSizeFitsTheScreen)
+{
+    struct Case {
+        int P, TextArea, MaxWidth, MaxHeight;
+        TZoomWindowSize Expected;
+    } cases[] = {
+        {100, 0, 1024, 768, {640, 360, 100}},
+        {75, 0, 1024, 768, {480, 270, 75}},
+        {125, 0, 1024, 768, {800, 450, 125}},
+        {100, 40, 1024, 768, {640, 400, 100}},  // the label's lines go below the picture
+        {190, 0, 1024, 768, {1024, 576, 160}},  // shrunk at the film's aspect to the width
+        {125, 0, 1024, 400, {710, 400, 111}},   // ... or to the height
+    };
+    for (const Case& c : cases) {
+        TZoomWindowSize size = ZoomPercentWindowSize(c.P, 640, 360, c.TextArea, c.MaxWidth, c.MaxHeight);
+        EXPECT_EQ(size.Width, c.Expected.Width) << c.P << "% in " << c.MaxWidth << "x" << c.MaxHeight;
+        EXPECT_EQ(size.Height, c.Expected.Height) << c.P << "% in " << c.MaxWidth << "x" << c.MaxHeight;
+        EXPECT_EQ(size.Percent, c.Expected.Percent) << c.P << "% in " << c.MaxWidth << "x" << c.MaxHeight;
+    }
+}
+
 TEST(VideoGeometry, ZoomBySteps)
 {
     EXPECT_EQ(ZoomByRect(-20, {0, 0, 60, 40}, false), std::nullopt) << "40 is below 50";

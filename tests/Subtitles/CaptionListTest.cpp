@@ -97,6 +97,19 @@ TEST(CaptionList, AddCaptionRules)
     EXPECT_EQ(list.Get(-1), nullptr);
 }
 
+TEST(CaptionList, CaptionsOverBeforeTheFilmAreDropped)
+{
+    TFilmCaptionList list;
+    list.DefaultDuration = 3;
+    EXPECT_FALSE(list.AddCaption("ends before", -2.85 / Day, -6.843 / Day));
+    EXPECT_FALSE(list.AddCaption("ends at zero", 0, -1 / Day));
+    EXPECT_FALSE(list.AddCaption("default duration, still before", NoEndTime, -7 / Day));
+    EXPECT_TRUE(list.AddCaption("spans the start", 2 / Day, -1 / Day));
+    EXPECT_TRUE(list.AddCaption("default duration reaches the film", NoEndTime, -2 / Day));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_NEAR(list.Get(0)->StartTime(), -1, 1e-9);
+}
+
 TEST(CaptionList, CaptionTextKeepsLineStyles)
 {
     TFilmCaptionData caption("{Y:b}<i>first</i>\r/second\r{c:$0000FF}third", nullptr, 2, 1);
@@ -133,6 +146,15 @@ TEST(CaptionList, LoadFromFile)
     EXPECT_DOUBLE_EQ(list.Get(0)->StartTime(), 2.0);
     ASSERT_TRUE(list.LoadFromFile(Formats + "microdvd.txt", true, 4.0, 0.5));
     EXPECT_DOUBLE_EQ(list.Get(0)->StartTime(), 4.0);
+
+    // the later formats: WebVTT and Advanced Sub Station Alpha
+    ASSERT_TRUE(list.LoadFromFile(Formats + "webvtt.vtt", true, 4.0, 25));
+    EXPECT_EQ(list.Format, sfWebVTT);
+    EXPECT_EQ(list.ExtensionIndex, 7);
+    EXPECT_EQ(list.Get(0)->GetLines()[1], (TFilmCaptionLine{"second & line", clfItalic, 0}));
+    ASSERT_TRUE(list.LoadFromFile(Formats + "ass.ass", true, 4.0, 25));
+    EXPECT_EQ(list.Format, sfSubStationAlpha);
+    EXPECT_EQ(list.Count(), 2);
 
     TempFolder folder;
     EXPECT_FALSE(list.LoadFromFile(folder / "missing.srt", true, 4, 25));
@@ -213,6 +235,15 @@ TEST(CaptionList, SaveToFileKeepsTheEncoding)
     bytes = ReadFileBytes(out);
     EXPECT_TRUE(IsValidUtf8(*bytes));
     EXPECT_NE(bytes->find("1:02:05:Жизнь\r\n"), std::string::npos);
+
+    // a Cyrillic file reads as Cyrillic and is written back in its code page
+    std::string russian = EncodeText("0:00:01:Привет, как дела?\r\n0:00:03:Хорошо, спасибо.\r\n",
+                                     TTextEncoding::teWindows1251);
+    ASSERT_TRUE(again.LoadFromFile(folder.Write("ru.txt", russian), true, 4, 25));
+    EXPECT_EQ(again.Encoding, TTextEncoding::teWindows1251);
+    EXPECT_EQ(again.Get(0)->GetText(), "Привет, как дела?");
+    ASSERT_TRUE(again.SaveToFile(out));
+    EXPECT_EQ(*ReadFileBytes(out), russian);
 
     // UTF-16 stays UTF-16
     std::string utf16 = EncodeText("0:00:01:Zażółć\r\n", TTextEncoding::teUtf16LE);

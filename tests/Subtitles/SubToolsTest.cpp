@@ -12,7 +12,7 @@ TEST(SubTools, IsSubtitleExtension)
         bool Expected;
     } cases[] = {{".TXT", true}, {".srt", true}, {".Sub", true}, {".dks", true}, {".mpl", true},
                  {".ssa", true}, {".PL", true},  {".pl", true},  {".AVI", false}, {"SRT", false},
-                 {"", false},    {".SRTX", false}, {".ass", false}};
+                 {"", false},    {".SRTX", false}, {".ass", true}, {".VTT", true}};
     for (const auto& c : cases)
         EXPECT_EQ(IsSubtitleExtension(c.Ext), c.Expected) << c.Ext;
 }
@@ -26,6 +26,15 @@ TEST(SubTools, FindSubtitleFilePrefersExtensionOrder)
     EXPECT_EQ(FindSubtitleFile("", folder / "film.avi"), folder / "film.txt");
     std::filesystem::remove(folder / "film.txt");
     EXPECT_EQ(FindSubtitleFile("", folder / "film.avi"), folder / "film.srt");
+    // the later extensions come after the designed ones
+    folder.Write("film.vtt", "x");
+    folder.Write("film.ass", "x");
+    std::filesystem::remove(folder / "film.srt");
+    EXPECT_EQ(FindSubtitleFile("", folder / "film.avi"), folder / "film.ssa");
+    std::filesystem::remove(folder / "film.ssa");
+    EXPECT_EQ(FindSubtitleFile("", folder / "film.avi"), folder / "film.ass");
+    std::filesystem::remove(folder / "film.ass");
+    EXPECT_EQ(FindSubtitleFile("", folder / "film.avi"), folder / "film.vtt");
 }
 
 TEST(SubTools, FindSubtitleFileMatchesExtensionInAnyCaseButNameExactly)

@@ -15,7 +15,7 @@ const std::string Polish = "Zażółć gęślą jaźń";
 struct TParsed {
     std::string Text;
     double Start;  // seconds
-    double End;    // seconds, negative when none
+    double End;    // seconds, -1 when none
 };
 
 std::vector<TParsed> Parse(const std::string& path, TSubtitleFormat format, double frameRate = 25)
@@ -23,7 +23,7 @@ std::vector<TParsed> Parse(const std::string& path, TSubtitleFormat format, doub
     std::vector<TParsed> captions;
     TLoadSubtitles context;
     context.OnCaption = [&](const std::string& text, double end, double start) {
-        captions.push_back({text, start * 86400, end < 0 ? -1 : end * 86400});
+        captions.push_back({text, start * 86400, end == NoEndTime ? -1 : end * 86400});
         return true;
     };
     EXPECT_TRUE(ParseSubtitleFile(context, path, format, false, frameRate));
@@ -76,6 +76,12 @@ const TFixture Fixtures[] = {
     {"mpl2b.mpl", sfMPL2B, {{"First", 1, -1}, {Polish, 3, -1}}},
     // the second dialogue line has too few fields: the parse stops there
     {"ssa.ssa", sfSubStationAlpha, {{Polish + "\rdrugi, z przecinkiem koniec\\h", 1.5, 4}}},
+    // 120 lines of an embedded font before the events; comment lines are no captions
+    {"ass.ass", sfSubStationAlpha, {{"Zażółć gęślą\rjaźń", 1, 2.5}, {"Second, with comma", 3, 4}}},
+    // header, NOTE and STYLE blocks passed over; voice, class and timestamp tags and the cue
+    // settings dropped; "<i>" stays for the line styles
+    {"webvtt.vtt", sfWebVTT,
+     {{Polish + "\r<i>second & line</i>", 1, 4}, {"One hour later", 3602.5, 3603}, {"No identifier", 5, 6}}},
 };
 
 TEST(SubtitleFormats, FixturesDetectAndParse)
@@ -136,16 +142,15 @@ TEST(SubtitleFormats, ParsingRules)
         {"a.txt", "{100}{}No end\n{x}{5}bad\n", {{"No end", 4, -1}}},
         // hours wrap at 24; SubRip's position data after the end is ignored
         {"a.srt", "1\n25:00:01,500 --> 25:00:04,000 X1:1 X2:2\nWrapped\n", {{"Wrapped", 3601.5, 3604}}},
-        // a block that is not an index stops the parse, the captions before it remain
+        // stray text between blocks is passed over
         {"a.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nstray text\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
-         {{"One", 1, 2}}},
+         {{"One", 1, 2}, {"Two", 3, 4}}},
         // multiline TMPlayer: a line without "=" stops, the caption gathered so far is kept
         {"a.txt", "0:00:01,1=A\n0:00:01,2=B\n\n0:00:05,1=C\n", {{"A\rB", 1, -1}}},
         // MPL2: start 0 with an empty text ends the file
         {"a.mpl", "[10][20]One\n[0][0]\n[30][40]Never\n", {{"One", 1, 2}}},
         // numbers must be whole and fit: 40 digits are no number, the line is skipped
         {"a.txt", "{1000000000000000000000000000000000000000}{2}Huge\n{25}{50}Fine\n", {{"Fine", 1, 2}}},
-        {"a.srt", "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:01.000 --> 00:00:02,000\nB\n", {{"A", 1, 2}}},
         // SSA overrides vanish, "\n" becomes a blank, other backslash pairs stay
         {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h{unclosed\n",
          {{"a b\rc\\h{unclosed", 1, 2}}},
@@ -157,6 +162,148 @@ TEST(SubtitleFormats, ParsingRules)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Content);
         ExpectCaptions(ParseText(c.Name, c.Content), c.Captions);
+    }
+}
+
+// SubRip timing lines as writers really produce them: each variant detected (whatever the
+// extension suggests) and read.
+TEST(SubtitleFormats, SubRipTimingVariants)
+{
+    struct TCase {
+        const char* Timing;
+        double Start, End;
+    };
+    const TCase cases[] = {
+        {"00:00:01,500 --> 00:00:04,000", 1.5, 4},
+        {"00:00:01.500 --> 00:00:04.000", 1.5, 4},
+        {"00:00:01 --> 00:00:10", 1, 10},
+        {"00:00:01,5 --> 00:00:02,25", 1.5, 2.25},
+        {"00:00:01,50 --> 00:00:02,05", 1.5, 2.05},
+        {"00:00:01,000-->00:00:02,500", 1, 2.5},
+        {"-00:00:06,843 --> -00:00:02,850", -6.843, -2.85},
+        {"-00:00:01,000 --> 00:00:02,000", -1, 2},
+    };
+    for (const char* name : {"a.srt", "a.txt", "a.sub"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.Timing);
+            std::string content = std::string("1\n") + c.Timing + "\nFirst\n\n2\n" + c.Timing + "\nSecond\n";
+            TempFolder folder;
+            EXPECT_EQ(DetectSubtitleFormat(folder.Write(name, content)), sfSubRip);
+            ExpectCaptions(ParseText(name, content), {{"First", c.Start, c.End}, {"Second", c.Start, c.End}});
+        }
+    }
+}
+
+// A broken block is skipped; reading goes on at the next index line.
+TEST(SubtitleFormats, SubRipBrokenBlocks)
+{
+    const std::string one = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n";
+    const std::string three = "3\n00:00:05,000 --> 00:00:06,000\nThree\n";
+    const char* broken[] = {
+        "00:00:03,000 --> 00:00:04,000\nNo index\n\n",          // index missing
+        "2\n00:00:03,000 -> 00:00:04,000\nBad arrow\n\n",     // damaged timing line
+        "2\n00:0x:03,000 --> 00:00:04,000\nBad digits\n\n",
+        "2\n\n00:00:03,000 --> 00:00:04,000\nSplit block\n\n",
+    };
+    for (const char* block : broken) {
+        SCOPED_TRACE(block);
+        ExpectCaptions(ParseText("a.srt", one + block + three), {{"One", 1, 2}, {"Three", 5, 6}});
+    }
+    // a block without its closing empty line still ends where the next one starts
+    ExpectCaptions(ParseText("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"),
+                   {{"One", 1, 2}, {"Two", 3, 4}});
+}
+
+TEST(SubtitleFormats, NegativeTimesKeepTheirSign)
+{
+    // TMPlayer whose first line is before the film is still detected
+    ExpectCaptions(ParseText("a.txt", "-00:00:07:Before the film\n00:00:02:After\n"),
+                   {{"Before the film", -7, -1}, {"After", 2, -1}});
+    ExpectCaptions(ParseText("a.sub", "[SUBTITLE]\n[COLF]&HFFFFFF\n-00:00:01.50,00:00:02.00\nSpans zero\n"),
+                   {{"Spans zero", -1.5, 2}});
+}
+
+TEST(SubtitleFormats, SubStationAlphaDetection)
+{
+    std::string styles;
+    for (int i = 0; i < 300; ++i)
+        styles += "Style: S" + std::to_string(i) + ",Arial,20\n";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::optional<TSubtitleFormat> Format;
+    };
+    const TCase cases[] = {
+        {"a.ssa", "[V4 Styles]\n" + styles + "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Hi\n", sfSubStationAlpha},
+        {"a.ass", "[V4+ Styles]\n" + styles + "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Hi\n", sfSubStationAlpha},
+        {"a.ASS", "[V4+ Styles]\nStyle: S\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Hi\n", sfSubStationAlpha},
+        // the styles must come before the first dialogue line
+        {"a.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Hi\nStyle: late\n", std::nullopt},
+        {"a.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHi\n", sfWebVTT},
+        {"a.vtt", "WEBVTTX\n\n00:01.000 --> 00:02.000\nHi\n", std::nullopt},
+        {"a.vtt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n", std::nullopt},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Content.substr(0, 40));
+        EXPECT_EQ(DetectSubtitleFormat(folder.Write(c.Name, c.Content)), c.Format);
+    }
+}
+
+// The code page of files that are not UTF-8: Windows-1250 unless the text is plainly
+// another page's.
+TEST(SubtitleFormats, CodePageDetection)
+{
+    struct TCase {
+        std::string Text;
+        TTextEncoding Encoding;
+    };
+    const TCase cases[] = {
+        {"0:00:01:Привет, мир! Как дела?", TTextEncoding::teWindows1251},
+        {"0:00:01:Ça va très bien, merci. Où êtes-vous allé? Le garçon a mangé une crème brûlée.",
+         TTextEncoding::teWindows1252},
+        {"0:00:01:Příliš žluťoučký kůň úpěl ďábelské ódy.", TTextEncoding::teWindows1250},
+        {"0:00:01:" + Polish, TTextEncoding::teWindows1250},
+        {"0:00:01:¿Dónde está el niño? ¡Señor! Son 5 £.", TTextEncoding::teWindows1252},
+        {"0:00:01:Schöne Grüße aus München, Straße", TTextEncoding::teWindows1252},
+        // taken for Western or Baltic text by the detector, yet Polish
+        {"{100}{200}Żółty słoń|ćma", TTextEncoding::teWindows1250},
+        {"0:00:01:Już idę", TTextEncoding::teWindows1250},
+        {"0:00:01:Gęś", TTextEncoding::teWindows1250},
+        {"0:00:01:Wrocław", TTextEncoding::teWindows1250},
+        {"0:00:01:Łódź", TTextEncoding::teWindows1250},
+        {"0:00:01:Zażółć\n0:00:02:" + std::string(5000, 'a'), TTextEncoding::teWindows1250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 40));
+        bool fits = true;
+        std::string bytes = EncodeText(c.Text, c.Encoding, &fits);
+        ASSERT_TRUE(fits);
+        TSubtitleText text;
+        DecodeSubtitleText(bytes, text);
+        EXPECT_EQ(text.Encoding, c.Encoding);
+        EXPECT_EQ(text.Text, c.Text);
+    }
+}
+
+// Lines cut on demand are the lines cut beforehand, whatever the order they are read in.
+TEST(SubtitleFormats, LinesCutOnDemand)
+{
+    std::string many;
+    for (int i = 0; i < 1500; ++i)
+        many += std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    const std::string texts[] = {"", "a", "a\r\n", "a\r", "a\n\nb", "a\r\rb\r\n\r\nc", "\n", many};
+    for (const std::string& content : texts) {
+        SCOPED_TRACE(content.substr(0, 20));
+        TSubtitleText cut;
+        DecodeSubtitleText(content, cut);
+        TSubtitleLines lines(cut.Text);
+        ASSERT_EQ(lines.size(), cut.Lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], cut.Lines[i]) << i;
+        for (size_t i = lines.size(); i-- > 0;)  // backwards: the text is cut again
+            ASSERT_EQ(lines[i], cut.Lines[i]) << i;
+        EXPECT_EQ(lines[lines.size()], "");
     }
 }
 
@@ -188,8 +335,17 @@ TEST(SubtitleFormats, LineMarkup)
     };
     const TCase cases[] = {
         {"/Italic", {"Italic", clfItalic, 0}},
-        {"/<b>not read", {"<b>not read", clfItalic, 0}},
+        {"/<b>read too", {"read too", clfItalic | clfBold, 0}},
         {"<b><I>Both</i></b>", {"Both", clfBold | clfItalic, 0}},
+        // tags anywhere in the line
+        {"Some <b>bold</b> and <u>under</u>", {"Some bold and under", clfBold | clfUnderline, 0}},
+        {"<font color=\"#FF0000\">Red</font> text", {"Red text", 0, 0x0000FF}},
+        {"<font face=\"Arial\" size=\"20\" COLOR='#00ff00'>Green</FONT>", {"Green", 0, 0x00FF00}},
+        {"<font color=yellow>named</font>", {"named", 0, 0x00FFFF}},
+        {"<font size=\"20\">no colour</font>", {"no colour", 0, 0}},
+        {"{\\an8}At the top", {"At the top", 0, 0}},
+        {"{\\i1}Mid{\\i0}line{\\unclosed", {"Midline{\\unclosed", 0, 0}},
+        {"a < b and <x> stay", {"a < b and <x> stay", 0, 0}},
         {"<u>Open only", {"Open only", clfUnderline, 0}},
         {"{c:$0000FF}Red", {"Red", 0, 0xFF}},
         {"{c:$FF}Short value", {"{c:$FF}Short value", 0, 0}},
@@ -209,15 +365,34 @@ TEST(SubtitleFormats, LineMarkup)
     EXPECT_EQ(ParseLineMarkup("{Y:i}{c:$00FF00}first", running), (TFilmCaptionLine{"first", clfItalic, 0xFF00}));
     EXPECT_EQ(ParseLineMarkup("{C:$FF0000}second", running), (TFilmCaptionLine{"second", clfItalic, 0xFF0000}));
     EXPECT_EQ(ParseLineMarkup("third", running), (TFilmCaptionLine{"third", clfItalic, 0xFF0000}));
+
+    // a style or colour opened on one line covers every line up to its closing tag
+    struct TSpan {
+        std::vector<const char*> Lines;
+        std::vector<TFilmCaptionLine> Expected;
+    };
+    const TSpan spans[] = {
+        {{"<i>first", "caption</i>", "after"},
+         {{"first", clfItalic, 0}, {"caption", clfItalic, 0}, {"after", 0, 0}}},
+        {{"<font color=\"#0000ff\"><b>one", "two</b>", "three</font>", "four"},
+         {{"one", clfBold, 0xFF0000}, {"two", clfBold, 0xFF0000}, {"three", 0, 0xFF0000}, {"four", 0, 0}}},
+        {{"plain", "<u>half", "</u>done"}, {{"plain", 0, 0}, {"half", clfUnderline, 0}, {"done", clfUnderline, 0}}},
+    };
+    for (const auto& span : spans) {
+        TLineStyle style;
+        for (size_t i = 0; i < span.Lines.size(); ++i)
+            EXPECT_EQ(ParseLineMarkup(span.Lines[i], style), span.Expected[i]) << span.Lines[i];
+    }
 }
 
 TEST(SubtitleFormats, FileFilter)
 {
     EXPECT_EQ(GetSubtitleFileFilter(),
-              "Subtitle Files|*.TXT;*.SUB;*.SRT;*.DKS;*.MPL;*.SSA|"
+              "Subtitle Files|*.TXT;*.SUB;*.SRT;*.DKS;*.MPL;*.SSA;*.ASS;*.VTT|"
               "MicroDVD, MicroDVD Short, TMPlayer, TMPlayer B, TMPLayer multiline|*.TXT;*.TXT;*.TXT;*.TXT;*.TXT|"
               "DVD Subtitle, SubViewer 1.0, SubViewer 2.0|*.SUB;*.SUB;*.SUB|"
               "SubRip|*.SRT|DKS|*.DKS|MPL, MPL2, MPL2 B|*.MPL;*.MPL;*.MPL|Sub Station Alpha|*.SSA|"
+              "Sub Station Alpha|*.ASS|WebVTT|*.VTT|"
               "All files (*.*)|*.*");
     auto polish = GetSubtitleFileFilter([](int id) { return id == 121 ? "Wszystkie pliki" : "Napisy"; });
     EXPECT_TRUE(polish.starts_with("Napisy|*.TXT;"));

@@ -152,4 +152,13 @@ TEST(SubtitleLoader, LatestSubtitleTime)
     EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("c.txt", "{100}{2500}Hello|World\n"), 50), 50);
     EXPECT_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("d.srt", std::string(100, '\0')), 25), -1);
     EXPECT_EQ(TSubtitleLoader::LatestSubtitleTime(folder / "missing.srt", 25), -1);
+    // the later formats are candidates too
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(folder.Write("e.vtt", "WEBVTT\n\n01:02.500 --> 01:05.000\nHi\n"), 25),
+                     65);
+    EXPECT_DOUBLE_EQ(TSubtitleLoader::LatestSubtitleTime(
+                         folder.Write("f.ass", "[V4+ Styles]\nStyle: S\n[Events]\nDialogue: 0,0:00:01.00,0:01:40.00,S,,0,0,0,,Hi\n"), 25),
+                     100);
+    TSubtitleLoader loader;
+    loader.Search(folder / "e.avi", 25, 65);
+    EXPECT_EQ(loader.Current(), folder / "e.vtt");
 }

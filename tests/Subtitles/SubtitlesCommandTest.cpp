@@ -46,11 +46,11 @@ TEST(SubtitlesCommand, ParsePrintsTheSortedCaptions)
     result = Qorva({"parse", "--json", Formats + "mpl2.mpl"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output,
-              "[\n {\"start\": 1.000, \"duration\": 1.500, \"text\": \"Zażółć gęślą jaźń\\rkursywa\", \"lines\": ["
+              "{\"encoding\": \"UTF-8\", \"captions\": [\n {\"start\": 1.000, \"duration\": 1.500, \"text\": \"Zażółć gęślą jaźń\\rkursywa\", \"lines\": ["
               "{\"text\": \"Zażółć gęślą jaźń\", \"flags\": 0, \"colour\": 0}, "
               "{\"text\": \"kursywa\", \"flags\": 2, \"colour\": 0}]},\n"
               " {\"start\": 3.000, \"duration\": 1.500, \"text\": \"Second\", \"lines\": ["
-              "{\"text\": \"Second\", \"flags\": 0, \"colour\": 0}]}\n]\n");
+              "{\"text\": \"Second\", \"flags\": 0, \"colour\": 0}]}\n]}\n");
 
     TempFolder folder;
     result = Qorva({"parse", folder.Write("empty.srt", "")});

@@ -37,6 +37,32 @@ TEST(TextCodec, DecodeChoosesEncoding)
     }
 }
 
+TEST(TextCodec, OtherCodePages)
+{
+    struct Case {
+        TTextEncoding Encoding;
+        std::string Bytes;
+        std::string Text;
+    } cases[] = {
+        {TTextEncoding::teWindows1251, "\xCF\xF0\xE8\xE2\xE5\xF2 \xB8", "Привет ё"},
+        {TTextEncoding::teKoi8R, "\xF0\xD2\xC9\xD7\xC5\xD4", "Привет"},
+        {TTextEncoding::teWindows1252, "gar\xE7on \x80 \x9C", "garçon € œ"},
+        {TTextEncoding::teWindows1253, "\xE1\xE2\xE3", "αβγ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TextEncodingName(c.Encoding));
+        EXPECT_EQ(SingleByteToUtf8(c.Bytes, c.Encoding), c.Text);
+        bool fits = true;
+        EXPECT_EQ(EncodeText(c.Text, c.Encoding, &fits), c.Bytes);
+        EXPECT_TRUE(fits);
+        EXPECT_EQ(DecodeText(c.Bytes, nullptr, [&](std::string_view) { return c.Encoding; }), c.Text);
+    }
+    // a Unicode answer for legacy bytes counts as Windows-1250
+    TTextEncoding found;
+    EXPECT_EQ(DecodeText("\xBF", &found, [](std::string_view) { return TTextEncoding::teUtf16LE; }), "ż");
+    EXPECT_EQ(found, TTextEncoding::teWindows1250);
+}
+
 TEST(TextCodec, RejectsMalformedUtf8)
 {
     EXPECT_TRUE(IsValidUtf8("zażółć \xF0\x9F\x98\x80"));

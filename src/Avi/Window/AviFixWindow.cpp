@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -46,12 +47,19 @@ void OnMainThread(QObject* window, Call call, bool wait = false)
 // The engine's questions, asked by the window on the main thread while the worker waits.
 class TWindowQuestions : public TAviFixQuestions {
 public:
-    explicit TWindowQuestions(QWidget* window) : Window(window) {}
+    // beforeAsking: brings the window up to date, so the question is asked where the repair is.
+    TWindowQuestions(QWidget* window, std::function<void()> beforeAsking)
+        : Window(window), BeforeAsking(std::move(beforeAsking))
+    {
+    }
 
     bool AskOptions(TRepairOptions& options, bool firstQuestion) override
     {
         bool accepted = false;
-        OnMainThread(Window, [&] { accepted = AskRepairOptions(Window, options, firstQuestion); }, true);
+        OnMainThread(Window, [&] {
+            BeforeAsking();
+            accepted = AskRepairOptions(Window, options, firstQuestion);
+        }, true);
         return accepted;
     }
 
@@ -59,6 +67,7 @@ public:
     {
         bool yes = false;
         OnMainThread(Window, [&] {
+            BeforeAsking();
             QMessageBox box(errorSymbol ? QMessageBox::Critical : QMessageBox::Question, FromUtf8(caption),
                             FromUtf8(text).replace('\r', "").trimmed(), QMessageBox::Yes | QMessageBox::No, Window);
             yes = box.exec() == QMessageBox::Yes;
@@ -68,6 +77,7 @@ public:
 
 private:
     QWidget* Window;
+    std::function<void()> BeforeAsking;
 };
 
 } // namespace
@@ -133,19 +143,26 @@ void TAviFixForm::StartPhase(const QString& text, int64_t start, int64_t length)
     MyProgressBar->ResetEstimate();
 }
 
+void TAviFixForm::ShowLatestPosition()
+{
+    MyProgressBar->SetPosition(int32_t(FLatestPosition >> FScaleShift));
+}
+
 void TAviFixForm::ConnectEngine(TAviFix& fix)
 {
     fix.OnScanStart = [this](const std::string& text, int64_t start, int64_t length) {
         OnMainThread(this, [this, text = FromUtf8(text), start, length] { StartPhase(text, start, length); });
     };
-    // Progress reaches the window about 25 times a second, however fast the engine runs.
+    // Progress reaches the window about 25 times a second, however fast the engine runs; the
+    // window always shows the latest position.
     fix.OnScanProgress = [this, last = std::chrono::steady_clock::time_point()](int64_t position, bool& abort) mutable {
         abort = FStop;
+        FLatestPosition = position;
         auto now = std::chrono::steady_clock::now();
         if (now - last < std::chrono::milliseconds(40) && QThread::currentThread() != thread())
             return;
         last = now;
-        OnMainThread(this, [this, position] { MyProgressBar->SetPosition(int32_t(position >> FScaleShift)); });
+        OnMainThread(this, [this] { ShowLatestPosition(); });
     };
     fix.OnScanMessage = [this](const std::string& text) {
         OnMainThread(this, [this, line = FromUtf8(text)] { Memo->appendPlainText(line); });
@@ -156,7 +173,7 @@ bool TAviFixForm::Run(const std::string& fileName)
 {
     setWindowTitle(windowTitle() + " - [" + FromUtf8(fileName) + "]");
     TAviFix fix(fileName);
-    TWindowQuestions questions(this);
+    TWindowQuestions questions(this, [this] { ShowLatestPosition(); });
     fix.Questions = &questions;
     ConnectEngine(fix);
     show();

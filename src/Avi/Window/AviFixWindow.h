@@ -42,8 +42,10 @@ private:
     void WriteReport(TAviFix& fix);
     // The engine's progress range start..start + length on the bar's 32-bit scale.
     void StartPhase(const QString& text, int64_t start, int64_t length);
+    void ShowLatestPosition();
 
     std::atomic<bool> FStop = false;
+    std::atomic<int64_t> FLatestPosition = 0;  // the engine's last progress, from its thread
     bool FRepairing = false;
     int FScaleShift = 0;  // positions are shifted right by this much to fit the bar
     QEventLoop FLoop;

@@ -21,10 +21,52 @@ namespace {
 
 constexpr int StateSliceMs = 50;
 
+// GLib's and GStreamer's own warnings go to the trace, not to the user's terminal.
+void TraceLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    TraceFormat("[%s] %s", domain ? domain : "GLib", message ? message : "");
+}
+
 void InitGStreamer()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        g_log_set_default_handler(TraceLibraryMessage, nullptr);
+        gst_init(nullptr, nullptr);
+    });
+}
+
+bool SinkOpens(GstElement* sink)
+{
+    bool opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    return opens;
+}
+
+bool SoundCardPresent()
+{
+    std::string cards = ReadFileBytes("/proc/asound/cards").value_or("");
+    return !cards.empty() && cards.find("no soundcards") == std::string::npos;
+}
+
+// The desktop's sound server when one answers, else the ALSA device when the machine has a
+// sound card, else a clock-keeping sink that plays nothing; a reference of the caller's own. Left to itself playbin tries every
+// sink it knows (OpenAL, JACK, OSS, ...), and each one without a device prints its complaints.
+GstElement* MakeDefaultAudioSink()
+{
+    if (GstElement* server = gst_element_factory_make("pulsesink", nullptr)) {
+        gst_object_ref_sink(server);
+        if (SinkOpens(server))
+            return server;
+        gst_object_unref(server);
+    }
+    GstElement* sink = SoundCardPresent() ? gst_element_factory_make("alsasink", nullptr) : nullptr;
+    if (!sink) {
+        TraceLine("[TMediaGraph] no sound server or sound card: the sound is not played");
+        if ((sink = gst_element_factory_make("fakesink", nullptr)))
+            g_object_set(sink, "sync", TRUE, nullptr);
+    }
+    return sink ? GST_ELEMENT(gst_object_ref_sink(sink)) : nullptr;
 }
 
 // The queue outlives the graph while calls posted through the dispatcher are pending.
@@ -193,6 +235,7 @@ struct TMediaGraph::TImpl {
     GstElement* Overlay = nullptr;
     bool Rendering = false;   // errors belong to the render result, not the queue
     std::string Error;
+    bool NotMediaError = false;  // the first error said the type is unknown or wrong
     bool MissingPluginError = false;
     std::vector<std::string> MissingCaps;
 
@@ -233,6 +276,8 @@ struct TMediaGraph::TImpl {
         std::string text = error ? error->message : "unknown error";
         bool missing = error && (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
                                  g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+        bool notMedia = error && (g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND) ||
+                                  g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE));
         TraceFormat("[TMediaGraph] error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), text.c_str(),
                     debug ? debug : "");
         g_clear_error(&error);
@@ -240,8 +285,10 @@ struct TMediaGraph::TImpl {
         {
             std::lock_guard<std::mutex> guard(Lock);
             if (Rendering) {
-                if (Error.empty())
+                if (Error.empty()) {
                     Error = text;
+                    NotMediaError = notMedia;
+                }
                 MissingPluginError = MissingPluginError || missing;
                 return;
             }
@@ -403,6 +450,7 @@ struct TMediaGraph::TImpl {
         Rendering = rendering;
         if (rendering) {
             Error.clear();
+            NotMediaError = false;
             MissingPluginError = false;
             MissingCaps.clear();
         }
@@ -479,6 +527,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
 {
     Abort();
     TRenderResult result;
+    result.Problem = rpCannotOpen;
     if (DirectoryExists(fileName)) {
         result.Message = "\"" + fileName + "\" is a folder, not a media file.";
         return result;
@@ -491,9 +540,11 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         result.Message = "Cannot read " + fileName;
         return result;
     }
+    result.Problem = rpNone;
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
     if (!uri) {
+        result.Problem = rpCannotOpen;
         result.Message = error ? error->message : "invalid file name";
         g_clear_error(&error);
         return result;
@@ -501,6 +552,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline) {
         g_free(uri);
+        result.Problem = rpUnsupported;
         result.Message = "The media framework has no playbin element.";
         return result;
     }
@@ -517,9 +569,14 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     Impl->Ac3Mode = options.Ac3SpeakerMode;
     if (GstElement* sink = Impl->MakeVideoSink(options))
         g_object_set(Impl->Pipeline, "video-sink", sink, nullptr);
-    if (!options.AudioSink.empty())
-        if (GstElement* sink = MakeSink(options.AudioSink))
+    if (options.AudioSink.empty()) {
+        if (GstElement* sink = MakeDefaultAudioSink()) {
             g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+            gst_object_unref(sink);
+        }
+    } else if (GstElement* sink = MakeSink(options.AudioSink)) {
+        g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
+    }
     g_signal_connect(Impl->Pipeline, "element-setup", G_CALLBACK(TImpl::OnElementSetup), Impl.get());
     GstBus* bus = gst_element_get_bus(Impl->Pipeline);
     gst_bus_set_sync_handler(bus, TImpl::OnBusMessage, Impl.get(), nullptr);
@@ -533,7 +590,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         Impl->AwaitError();
     Impl->SetRendering(false);
 
-    bool videoMissing = false, audioMissing = false, missingError;
+    bool videoMissing = false, audioMissing = false, missingError, notMedia;
     std::string errorText;
     {
         std::lock_guard<std::mutex> guard(Impl->Lock);
@@ -543,11 +600,14 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         }
         missingError = Impl->MissingPluginError || !Impl->MissingCaps.empty();
         errorText = Impl->Error;
+        notMedia = Impl->NotMediaError;
     }
     result.VideoMissing = videoMissing;
     result.AudioMissing = audioMissing;
     if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
         result.Status = missingError ? rsUnsupported : rsFailure;
+        bool empty = FileSize(fileName).value_or(0) == 0;
+        result.Problem = missingError ? rpUnsupported : notMedia || empty ? rpNotMedia : rpDamaged;
         result.Message = change == GST_STATE_CHANGE_ASYNC && errorText.empty() ? "Timed out building the graph."
                                                                                : errorText;
         Impl->Free();
@@ -559,6 +619,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     ReadStreamInfo();
     if (!HasVideo_ && !HasAudio_) {
         result.Status = missingError ? rsUnsupported : rsFailure;
+        result.Problem = missingError ? rpUnsupported : rpNotMedia;
         result.Message = "No stream of the file can be played.";
         Impl->Free();
         return result;

@@ -11,8 +11,18 @@
 // How a render went: partial renders still play (some stream had no decoder).
 enum TRenderStatus { rsSuccess, rsPartialRender, rsUnsupported, rsFailure };
 
+// Why a render failed, in the user's terms.
+enum TRenderProblem {
+    rpNone,
+    rpCannotOpen,   // missing, unreadable or not a file name
+    rpNotMedia,     // empty, or nothing in it is recognised as a medium
+    rpDamaged,      // recognised, but its contents cannot be read
+    rpUnsupported,  // no decoder or element for its format
+};
+
 struct TRenderResult {
     TRenderStatus Status = rsFailure;
+    TRenderProblem Problem = rpNone;  // set whenever the render failed
     bool VideoMissing = false;  // a video stream found no decoder
     bool AudioMissing = false;  // an audio stream found no decoder
     std::string Message;        // the library's own error text on failure

@@ -15,6 +15,12 @@ namespace {
 
 using TGuard = std::lock_guard<TQCSSync>;
 
+// A shape with nothing inside the window: the window shows nothing yet stays mapped.
+QRegion BlankShape()
+{
+    return QRegion(-1, -1, 1, 1);
+}
+
 QSize PrimaryScreenSize()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -24,9 +30,11 @@ QSize PrimaryScreenSize()
 } // namespace
 
 TSubtitleForm::TSubtitleForm(QWidget* anchor)
+    // A tool window of the player's window (transient for it): the window manager keeps it just
+    // above the player, on the player's desktop, under whatever covers the player and under
+    // the player's own dialogs, and hides it with the minimised player.
     : QWidget(anchor ? anchor->window() : nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                  Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
       FAnchor(anchor),
       FScreen(PrimaryScreenSize())
 {
@@ -35,6 +43,7 @@ TSubtitleForm::TSubtitleForm(QWidget* anchor)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setEnabled(false);
+    setMask(BlankShape());
     SetCaptionScreenSize(FScreen.width(), FScreen.height());
     if (!TQDCThread::ProcessPendingMessages)
         TQDCThread::ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
@@ -157,16 +166,16 @@ void TSubtitleForm::ApplyOnMainThread(TSafeRec& staged)
     if (picture)
         FPicture = *picture;
     if (region) {
-        if (region->isEmpty()) {
-            // An empty mask would mean "no shape" to the window system: hide instead.
-            hide();
-        } else {
-            PlaceWindow();
-            setMask(*region);
-            if (!isVisible() && AnchorShowing())
-                show();
-            update();
+        PlaceWindow();
+        // An empty mask would mean "no shape" to the window system, and hiding would unmap
+        // the window: mapped again it would go on top of whatever covers the player. Blank,
+        // it stays mapped with a shape outside itself.
+        setMask(region->isEmpty() ? BlankShape() : *region);
+        if (!isVisible() && AnchorShowing()) {
+            show();
+            FMapped = true;
         }
+        update();
     } else if (bounds) {
         PlaceWindow();
     }
@@ -181,8 +190,18 @@ void TSubtitleForm::PlaceWindow()
         TGuard guard(FLock);
         bounds = FBounds;
     }
-    QPoint origin = FAnchor ? FAnchor->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    setGeometry(bounds.translated(origin));
+    setGeometry(bounds.translated(AnchorOrigin()));
+}
+
+QPoint TSubtitleForm::AnchorOrigin() const
+{
+    if (!FAnchor)
+        return QPoint(0, 0);
+    // The top-level widget's geometry follows every configure event of the window manager; the
+    // native window's own idea (what mapToGlobal reads) can stay at the origin after the window
+    // manager reparented the window, until the window next moves.
+    QWidget* window = FAnchor->window();
+    return window->geometry().topLeft() + FAnchor->mapTo(window, QPoint(0, 0));
 }
 
 bool TSubtitleForm::AnchorShowing() const
@@ -264,20 +283,14 @@ bool TSubtitleForm::eventFilter(QObject* watched, QEvent* event)
         hide();
         break;
     case QEvent::Show:
-    case QEvent::WindowStateChange: {
-        bool visible;
-        {
-            TGuard guard(FLock);
-            visible = FVisible;
-        }
-        if (!AnchorShowing())
+    case QEvent::WindowStateChange:
+        if (!AnchorShowing()) {
             hide();
-        else if (visible && !isVisible()) {
+        } else if (FMapped && !isVisible()) {
             PlaceWindow();
             show();
         }
         break;
-    }
     default:
         break;
     }

@@ -1,5 +1,5 @@
-// The subtitle window of transparent mode: a borderless, always-on-top native window over the
-// video whose shape is exactly the caption's outlined text (X11 SHAPE through setMask).
+// The subtitle window of transparent mode: a borderless tool window of the player's window over
+// the video whose shape is exactly the caption's outlined text (X11 SHAPE through setMask).
 #pragma once
 
 #include "Subtitles/SubtitleThread.h"
@@ -59,6 +59,7 @@ private:
     // Main thread.
     void ApplyOnMainThread(TSafeRec& staged);
     void PlaceWindow();
+    QPoint AnchorOrigin() const;
     bool AnchorShowing() const;
 
     QWidget* const FAnchor;
@@ -79,4 +80,5 @@ private:
     int FPictureWidth = 0;
     bool FVisible = false;  // a caption's shape is up
     QImage FPicture;        // main thread
+    bool FMapped = false;   // main thread: shown since its first caption, while the anchor shows
 };

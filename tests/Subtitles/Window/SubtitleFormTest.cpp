@@ -47,7 +47,7 @@ protected:
 
     void Add(const std::string& text, double start, double end) { List.AddCaption(text, end / Day, start / Day); }
 
-    bool Showing() const { return Form->isVisible() && !Form->mask().isEmpty(); }
+    bool Showing() const { return Form->isVisible() && !Form->mask().intersected(Form->rect()).isEmpty(); }
 
     TFilmCaptionList List;
     QWidget* Anchor = nullptr;
