@@ -3,6 +3,7 @@
 
 #include "Avi/Window/AviFixWindow.h"
 #include "Player/InterfaceLocale.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -143,6 +144,9 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleTimer;
     SubtitleTimer = nullptr;
     SubtitleLoader.reset();
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     StoreSettingsAtExit(transparent);
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
@@ -217,6 +221,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FView->setWindowTitle(PlayerTitle);
 
     WireView();
+    CreatePanel();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
@@ -235,6 +240,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     UpdateControls();
     UpdateMediaInfo(true);
     RefreshPosition();
+    LoadPanelSkin();
 
     if (FirstStart) {
         FirstStart = false;
@@ -288,8 +294,7 @@ void TQorvaPlayer::WireView()
     view.OnNewViewSize = [this](TScreenProportion& proportion) {
         proportion = ScreenProportionFromInt(Settings->ScreenProportionOnNewViewSize);
     };
-    // The panel follows the full-screen switch once it exists.
-    view.OnFullScreenChange = [](bool) {};
+    view.OnFullScreenChange = [this](bool on) { PanelFollowsFullScreen(on); };
 
     TPlayerViewHooks& hooks = view.Hooks;
     hooks.MenuContext = [this] {
@@ -356,8 +361,8 @@ void TQorvaPlayer::StartupStep()
     }
     UpdateViewVisibility();
     LoadFromBookmark(-1);
-    // The panel's hide-when-playing rule waits for the panel; the version check and the
-    // banners wait for the update and banner managers: with neither there is nothing to start.
+    PanelFollowsAutoPlay();
+    // The version check and the banners wait for the update and banner managers.
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
         TraceFormat("[TQorvaPlayer.StartupStep] version check due (start mode %d)", int(StartMode));
 }
@@ -449,6 +454,9 @@ void TQorvaPlayer::ExitPlayer()
 {
     if (Terminating)
         return;
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     Panel = nullptr;
     CloseMedia();
     if (TDShowPlayerFrame* frame = Frame(); frame && frame->IsLoaded()) {
@@ -466,6 +474,8 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
     ApplyInterfaceLocale(name);
     if (FView)
         FView->ApplyLanguage();
+    if (Panel)
+        Panel->ApplyLanguage();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
