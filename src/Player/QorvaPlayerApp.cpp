@@ -576,10 +576,20 @@ void TQorvaPlayer::OpenSubtitleEditor()
 
 bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != FView || event->type() != QEvent::WindowStateChange)
+        return false;
     // Minimised with the tray icon showing: the window leaves the task bar for the tray.
-    if (watched == FView && event->type() == QEvent::WindowStateChange && FView->isMinimized() && TrayIcon &&
-        TrayIcon->isVisible())
+    if (FView->isMinimized() && TrayIcon && TrayIcon->isVisible())
         QTimer::singleShot(0, FView, [view = FView] { view->hide(); });
+    // The panel goes and comes back with the window it belongs to; left on screen, it also
+    // kept window managers from bringing the minimised window back.
+    if (Panel && FView->isMinimized() && Panel->isVisible()) {
+        Panel->hide();
+        PanelHiddenWithView = true;
+    } else if (Panel && !FView->isMinimized() && PanelHiddenWithView) {
+        Panel->show();
+        PanelHiddenWithView = false;
+    }
     return false;
 }
 

@@ -203,6 +203,7 @@ public:
     QTimer* SubtitleTimer = nullptr;
     QTimer* StartupTimer = nullptr;
     bool Busy = false;
+    bool PanelHiddenWithView = false;  // the panel was hidden because the main window was minimised
     bool Terminating = false;
     bool SubtitleTimerWanted = false;
     int PlayerMode = 2;  // 1 in DVD player mode
