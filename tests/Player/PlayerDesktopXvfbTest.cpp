@@ -229,8 +229,12 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
     EXPECT_EQ(CaptionPixels(QRect(), "stacking-minimised"), 0);
     ASSERT_TRUE(QorvaPlayer().Panel);
     EXPECT_FALSE(QorvaPlayer().Panel->isVisible());
-    View->showNormal();
-    View->activateWindow();
+    // Restored the way a user does it, through the window manager; openbox now and then lets
+    // an activation request pass unanswered, as a user clicking once more would see.
+    for (int attempt = 0; attempt < 5 && View->isMinimized(); ++attempt) {
+        Drive("xdotool windowactivate " + std::to_string(View->winId()));
+        ProcessUntil([&] { return !View->isMinimized(); }, 1000);
+    }
     ProcessFor(800);
     EXPECT_GT(CaptionPixels(ScreenRect(*View), "stacking-restored"), 200);
     EXPECT_TRUE(QorvaPlayer().Panel->isVisible());
