@@ -19,6 +19,7 @@ class QTimer;
 class QSystemTrayIcon;
 class QWidget;
 class TDShowPlayerFrame;
+class TInfraredControl;
 class TFilmCaptionList;
 class TListViewPlayList;
 class TPlayerControl;
@@ -190,6 +191,8 @@ public:
     bool Terminating = false;
     bool SubtitleTimerWanted = false;
     int PlayerMode = 2;  // 1 in DVD player mode
+    // The remote-control client; exists from Initialize on.
+    std::unique_ptr<TInfraredControl> Infrared;
 
     // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
     // answers a modal dialog there. Empty results = cancelled.
@@ -203,6 +206,9 @@ protected:
 
 private:
     void WireView();
+    void CreateInfrared();
+    void ToggleRemoteConnection();
+    void EditRemoteAssignments();
     void SetCommand(int id, std::function<void()> handler);
     void ApplyLabelFont();
     // SubtitleFont as the label's font (the label's own size and colour are replaced).
