@@ -3,6 +3,7 @@
 
 #include "Avi/Window/AviFixWindow.h"
 #include "Irc/IrcCommandList.h"
+#include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
@@ -146,6 +147,7 @@ TQorvaPlayer::~TQorvaPlayer()
     SubtitleLoader.reset();
     StoreSettingsAtExit(transparent);
     Infrared.reset();
+    MediaControls.reset();
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
                     Settings->SettingsFileName().c_str());
@@ -222,6 +224,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
 
     WireView();
     CreateInfrared();
+    CreateMediaControls();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {

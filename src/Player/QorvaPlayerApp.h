@@ -20,6 +20,7 @@ class QSystemTrayIcon;
 class QWidget;
 class TDShowPlayerFrame;
 class TInfraredControl;
+class TMprisService;
 class TFilmCaptionList;
 class TListViewPlayList;
 class TPlayerControl;
@@ -107,6 +108,8 @@ public:
     void DropFiles(const std::vector<std::string>& files);
     void PlayListItemActivated(int position);
     void MediaEnded();
+    // The playlist's next or previous film, opened and played (media keys, the desktop).
+    void PlayAdjacent(bool forward);
     void CloseMedia();
     // The files of a folder AddDirectory takes (sorted), descending when recursive.
     static std::vector<std::string> CollectDirectoryFiles(const std::string& folder, bool recursive);
@@ -193,6 +196,8 @@ public:
     int PlayerMode = 2;  // 1 in DVD player mode
     // The remote-control client; exists from Initialize on.
     std::unique_ptr<TInfraredControl> Infrared;
+    // The desktop's media controls on the session bus; exists from Initialize on.
+    std::unique_ptr<TMprisService> MediaControls;
 
     // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
     // answers a modal dialog there. Empty results = cancelled.
@@ -207,6 +212,9 @@ protected:
 private:
     void WireView();
     void CreateInfrared();
+    void CreateMediaControls();
+    // Opens fileName and plays it, as the playlist moves on.
+    void PlayFile(const std::string& fileName);
     void ToggleRemoteConnection();
     void EditRemoteAssignments();
     void SetCommand(int id, std::function<void()> handler);
