@@ -119,6 +119,29 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndReadsItsState)
               std::string::npos);
 }
 
+TEST_F(MediaControlsTest, ChangesReachAFollowingClientAndQuitEndsThePlayer)
+{
+    QProcess follower;
+    follower.start("playerctl", {"--player=qorvaplayer", "--follow", "status"});
+    std::string seen;
+    auto saw = [&](const std::string& text) {
+        return ProcessUntil([&] {
+            seen += follower.readAllStandardOutput().toStdString();
+            return seen.find(text) != std::string::npos;
+        }, 10000);
+    };
+    EXPECT_TRUE(saw("Paused")) << seen;
+    // Changed from inside the player, not through the bus: the announcement still comes.
+    QorvaPlayer().Frame()->Play();
+    EXPECT_TRUE(saw("Playing")) << seen;
+    follower.kill();
+    follower.waitForFinished(2000);
+
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Raise").find("exit"), std::string::npos);
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").find("exit"), std::string::npos);
+    EXPECT_TRUE(QorvaPlayer().Terminating);
+}
+
 TEST_F(MediaControlsTest, WrongCallsGetErrorsOrDoNothing)
 {
     TQorvaPlayer& player = QorvaPlayer();
