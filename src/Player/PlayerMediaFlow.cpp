@@ -4,6 +4,7 @@
 
 #include "Player/M3UFile.h"
 #include "Player/PlayListTools.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
@@ -46,6 +47,8 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
         ClearSubtitles();
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();
+    if (Panel)
+        Panel->SetFileNameLabel(opened ? ExtractFileName(CurrentFileName) : std::string());
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
@@ -278,6 +281,8 @@ void TQorvaPlayer::MediaEnded()
     UpdateViewVisibility();
     if (Settings->ExitOnMediaFinished || Settings->ExitOnMediaFinishedNow)
         ExitPlayer();
+    else if (Settings->HidePanelIfAutoPlay && Panel && !Panel->isVisible())
+        Panel->show();
 }
 
 void TQorvaPlayer::CloseMedia()
@@ -303,6 +308,7 @@ void TQorvaPlayer::UpdateControls()
     {
         std::lock_guard guard(Sync);
         InUpdate = true;
+        UpdatePanelControls();
         SetSubtitleTimerActive(frame->IsLoaded());
         if (frame->IsLoaded() && !frame->HasVolumeControl())
             VolumeControlAvailable = false;
@@ -313,7 +319,16 @@ void TQorvaPlayer::UpdateControls()
 
 void TQorvaPlayer::UpdateMediaInfo(bool withRange)
 {
+    UpdatePanelMediaInfo(withRange);
     RefreshPosition();
+}
+
+std::string RenderProblemText(TRenderProblem problem)
+{
+    static const std::map<TRenderProblem, int> ReasonTexts = {
+        {rpCannotOpen, 3100}, {rpNotMedia, 3101}, {rpDamaged, 3102}, {rpUnsupported, 3103}};
+    auto reason = ReasonTexts.find(problem);
+    return reason == ReasonTexts.end() ? std::string() : GetText(reason->second);
 }
 
 void TQorvaPlayer::UpdateTitle(const std::string& fileName)
@@ -322,15 +337,13 @@ void TQorvaPlayer::UpdateTitle(const std::string& fileName)
         return;
     // The render error itself goes to the log only; the title says in a few words why nothing
     // shows (the logo alone gives no sign).
-    static const std::map<TRenderProblem, int> ReasonTexts = {
-        {rpCannotOpen, 3100}, {rpNotMedia, 3101}, {rpDamaged, 3102}, {rpUnsupported, 3103}};
     std::string title = PlayerTitle;
     if (!fileName.empty())
         title = std::filesystem::path(fileName).filename().string() + " - " + title;
     TDShowPlayerFrame* frame = Frame();
-    if (auto reason = ReasonTexts.find(frame ? frame->RenderProblem() : rpNone);
-        !fileName.empty() && reason != ReasonTexts.end())
-        title = GetText(reason->second) + " - " + title;
+    if (std::string reason = RenderProblemText(frame ? frame->RenderProblem() : rpNone);
+        !fileName.empty() && !reason.empty())
+        title = reason + " - " + title;
     FView->setWindowTitle(QString::fromStdString(title));
 }
 
@@ -345,10 +358,18 @@ void TQorvaPlayer::RefreshPosition()
 
 void TQorvaPlayer::PlayerViewChangedPositionEvent(double position)
 {
-    // The slider and the time, state and video labels live on the control panel.
     if (InUpdate || !Panel || !Frame())
         return;
     TraceFormat("[TQorvaPlayer.PlayerViewChangedPositionEvent] FilePosition = %f", position);
+    std::lock_guard guard(Sync);
+    InUpdate = true;
+    try {
+        UpdatePanelPosition(position);
+    } catch (...) {
+        InUpdate = false;
+        throw;
+    }
+    InUpdate = false;
 }
 
 void TQorvaPlayer::UpdateViewVisibility()

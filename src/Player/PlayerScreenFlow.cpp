@@ -1,6 +1,7 @@
 // TQorvaPlayer: volume, full screen, the panel's visibility and the mouse cursor.
 #include "Player/QorvaPlayerApp.h"
 
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
@@ -74,9 +75,11 @@ void TQorvaPlayer::ToggleFullScreen()
 
 void TQorvaPlayer::TogglePanel()
 {
-    // Without a control panel there is nothing to flip; the click still re-arms the cursor.
-    if (IsFullScreen())
-        SetCursorHidden(false, true);
+    if (!IsFullScreen())
+        return;
+    if (Panel)
+        Panel->setVisible(!Panel->isVisible());
+    SetCursorHidden(false, !Panel || !Panel->isVisible());
 }
 
 void TQorvaPlayer::SetCursorHidden(bool hide, bool arm)

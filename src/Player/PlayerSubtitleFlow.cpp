@@ -71,8 +71,11 @@ std::unique_ptr<TFilmCaptionList> TQorvaPlayer::NewCaptionList()
     list->OnTallerBitmap = [this](TFilmCaptionList&) {
         QMetaObject::invokeMethod(this, [this] { AlignSubtitleWindow(); }, Qt::QueuedConnection);
     };
-    list->OnRegionBusyChanged = [this](TFilmCaptionList&, bool) {
-        QMetaObject::invokeMethod(this, [this] { UpdateSubtitleLed(); }, Qt::QueuedConnection);
+    list->OnRegionBusyChanged = [this](TFilmCaptionList&, bool busy) {
+        QMetaObject::invokeMethod(this, [this, busy] {
+            FSubtitleRegionBusy = busy;
+            UpdateSubtitleLed();
+        }, Qt::QueuedConnection);
     };
     // The region thread starts once the captions are final (SetTransparent).
     list->Transparent = false;
@@ -252,11 +255,6 @@ void TQorvaPlayer::AlignSubtitleWindow()
         SubtitleWindow->SetHorizontalOffset(width * Settings->SubtitleXPosition() / 100 - screen.Width / 2);
     }
     SetSubtitleTimerActive(frame && frame->IsLoaded());
-}
-
-void TQorvaPlayer::UpdateSubtitleLed()
-{
-    // The subtitle lamp sits on the control panel.
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Irc/IrcCommandList.h"
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -145,6 +146,9 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleTimer;
     SubtitleTimer = nullptr;
     SubtitleLoader.reset();
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     StoreSettingsAtExit(transparent);
     Infrared.reset();
     MediaControls.reset();
@@ -223,6 +227,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FView->setWindowTitle(PlayerTitle);
 
     WireView();
+    CreatePanel();
     CreateInfrared();
     CreateMediaControls();
 
@@ -243,6 +248,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     UpdateControls();
     UpdateMediaInfo(true);
     RefreshPosition();
+    LoadPanelSkin();
 
     if (FirstStart) {
         FirstStart = false;
@@ -296,8 +302,7 @@ void TQorvaPlayer::WireView()
     view.OnNewViewSize = [this](TScreenProportion& proportion) {
         proportion = ScreenProportionFromInt(Settings->ScreenProportionOnNewViewSize);
     };
-    // The panel follows the full-screen switch once it exists.
-    view.OnFullScreenChange = [](bool) {};
+    view.OnFullScreenChange = [this](bool on) { PanelFollowsFullScreen(on); };
 
     TPlayerViewHooks& hooks = view.Hooks;
     hooks.MenuContext = [this] {
@@ -368,8 +373,8 @@ void TQorvaPlayer::StartupStep()
     }
     UpdateViewVisibility();
     LoadFromBookmark(-1);
-    // The panel's hide-when-playing rule waits for the panel; the version check and the
-    // banners wait for the update and banner managers: with neither there is nothing to start.
+    PanelFollowsAutoPlay();
+    // The version check and the banners wait for the update and banner managers.
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
         TraceFormat("[TQorvaPlayer.StartupStep] version check due (start mode %d)", int(StartMode));
 }
@@ -461,6 +466,9 @@ void TQorvaPlayer::ExitPlayer()
 {
     if (Terminating)
         return;
+    StorePanelSettings();
+    if (Panel)
+        Panel->OnDestroyed = nullptr;
     Panel = nullptr;
     CloseMedia();
     if (TDShowPlayerFrame* frame = Frame(); frame && frame->IsLoaded()) {
@@ -478,6 +486,8 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
     ApplyInterfaceLocale(name);
     if (FView)
         FView->ApplyLanguage();
+    if (Panel)
+        Panel->ApplyLanguage();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
@@ -609,10 +619,20 @@ void TQorvaPlayer::OpenSubtitleEditor()
 
 bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != FView || event->type() != QEvent::WindowStateChange)
+        return false;
     // Minimised with the tray icon showing: the window leaves the task bar for the tray.
-    if (watched == FView && event->type() == QEvent::WindowStateChange && FView->isMinimized() && TrayIcon &&
-        TrayIcon->isVisible())
+    if (FView->isMinimized() && TrayIcon && TrayIcon->isVisible())
         QTimer::singleShot(0, FView, [view = FView] { view->hide(); });
+    // The panel goes and comes back with the window it belongs to; left on screen, it also
+    // kept window managers from bringing the minimised window back.
+    if (Panel && FView->isMinimized() && Panel->isVisible()) {
+        Panel->hide();
+        PanelHiddenWithView = true;
+    } else if (Panel && !FView->isMinimized() && PanelHiddenWithView) {
+        Panel->show();
+        PanelHiddenWithView = false;
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Player/PlayerDialogs.h"
 #include "Player/PlayerTools.h"
+#include "Platform/Media/MediaGraph.h"
 #include "qlib/QCSSync.h"
 
 #include <QObject>
@@ -162,6 +163,21 @@ public:
     void SetCursorHidden(bool hide, bool arm);
     bool IsFullScreen() const;
 
+    // The control panel (PlayerPanelFlow.cpp). skinFolders: where skins are looked for (the
+    // usual folders when empty).
+    void CreatePanel(std::vector<std::string> skinFolders = {});
+    void LoadPanelSkin();
+    void ShowSkins();
+    void HidePanelClicked();
+    // Entering full screen shows the panel as the user last chose; leaving remembers that.
+    void PanelFollowsFullScreen(bool fullScreen);
+    // With "hide panel when playing": hidden while the film plays at start, else shown.
+    void PanelFollowsAutoPlay();
+    // The panel's place and skin into the settings.
+    void StorePanelSettings();
+    // Replaces the modal skins dialog (tests).
+    std::function<void()> ShowSkinsDialog;
+
     TPlayerView* View() const { return FView; }
     TDShowPlayerFrame* Frame() const;
     TListViewPlayList& PlayList() const { return *FPlayList; }
@@ -180,7 +196,7 @@ public:
     std::unique_ptr<TSettings> Settings;
     TSubtitleFont SubtitleFont;
     std::unique_ptr<TSubtitleThread> SubtitleThread;
-    TPlayerControl* Panel = nullptr;            // no control panel yet
+    TPlayerControl* Panel = nullptr;  // a child window of the main window; nullptr from ExitPlayer on
     // The Lector's voice; empty until speech exists.
     std::function<void(const std::string& text)> Speak;
     bool FirstStart = true;
@@ -191,6 +207,7 @@ public:
     QTimer* SubtitleTimer = nullptr;
     QTimer* StartupTimer = nullptr;
     bool Busy = false;
+    bool PanelHiddenWithView = false;  // the panel was hidden because the main window was minimised
     bool Terminating = false;
     bool SubtitleTimerWanted = false;
     int PlayerMode = 2;  // 1 in DVD player mode
@@ -211,6 +228,10 @@ protected:
 
 private:
     void WireView();
+    void WirePanel();
+    void UpdatePanelControls();
+    void UpdatePanelPosition(double position);
+    void UpdatePanelMediaInfo(bool withRange);
     void CreateInfrared();
     void CreateMediaControls();
     // Opens fileName and plays it, as the playlist moves on.
@@ -238,8 +259,12 @@ private:
     TPlayerView* FView = nullptr;
     std::unique_ptr<TListViewPlayList> FPlayList;
     std::string FLastLabelText;
+    bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
 };
+
+// In a few words, why a file cannot be played ("" for rpNone).
+std::string RenderProblemText(TRenderProblem problem);
 
 // The one controller of the process.
 TQorvaPlayer& QorvaPlayer();

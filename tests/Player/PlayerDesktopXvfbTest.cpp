@@ -3,6 +3,7 @@
 // zoom sizes, dragging, the title and the desktop habits (F11, the wheel), as the user sees
 // them on the screen.
 #include "Player/FilterGraphProperitesWindow.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
@@ -222,14 +223,17 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
     Drive("wmctrl -s 0");
     EXPECT_GT(CaptionPixels(player, "stacking-back-on-desktop"), 200);
 
-    // Gone while the player is minimised.
+    // Gone while the player is minimised, with the panel; both back when it is restored.
     View->showMinimized();
     ProcessFor(800);
     EXPECT_EQ(CaptionPixels(QRect(), "stacking-minimised"), 0);
+    ASSERT_TRUE(QorvaPlayer().Panel);
+    EXPECT_FALSE(QorvaPlayer().Panel->isVisible());
     View->showNormal();
     View->activateWindow();
     ProcessFor(800);
     EXPECT_GT(CaptionPixels(ScreenRect(*View), "stacking-restored"), 200);
+    EXPECT_TRUE(QorvaPlayer().Panel->isVisible());
 
     // The player's own dialogs stand above it.
     QRect caption = ScreenRect(*QorvaPlayer().SubtitleWindow);

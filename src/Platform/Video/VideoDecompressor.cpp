@@ -170,16 +170,10 @@ int64_t TVideoDecompressor::PictureTag() const
 
 void TVideoDecompressor::Finish(std::vector<TFailure>& failures)
 {
-    // The pictures held back for reordering: only their own damage is left to tell.
-    if (avcodec_send_packet(Context, nullptr) >= 0) {
-        for (int round = 0; round < 64; ++round) {
-            if (avcodec_receive_frame(Context, Frame) < 0)
-                break;
-            if (Frame->decode_error_flags)
-                failures.push_back({PictureTag(), AVERROR_INVALIDDATA});
-            av_frame_unref(Frame);
-        }
-    }
+    // The pictures held back for reordering: only their own damage is left to tell (an error
+    // of the drain itself belongs to no frame).
+    if (avcodec_send_packet(Context, nullptr) >= 0)
+        ReceivePictures(NoFrame, failures);
     avcodec_flush_buffers(Context);
 }
 

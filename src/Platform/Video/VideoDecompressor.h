@@ -23,7 +23,9 @@ public:
     TVideoDecompressor(const TVideoDecompressor&) = delete;
     TVideoDecompressor& operator=(const TVideoDecompressor&) = delete;
 
-    // A frame that did not decode: the caller's tag of it and the negative libav error code.
+    // A frame that did not decode: the caller's tag of it (NoFrame when the decoder failed
+    // outside any frame) and the negative libav error code.
+    static constexpr int64_t NoFrame = -1;
     struct TFailure {
         int64_t Tag;
         int Code;
