@@ -251,6 +251,18 @@ void TQorvaPlayer::PlayListItemActivated(int position)
     PlaySelected(false);
 }
 
+void TQorvaPlayer::PlayFile(const std::string& fileName)
+{
+    TDShowPlayerFrame* frame = Frame();
+    SetSubtitleTimerActive(false);
+    OpenMedia(fileName);
+    frame->Play();
+    CurrentFileName = frame->FileName();
+    UpdateControls();
+    if (IsFullScreen())
+        SetCursorHidden(false, true);
+}
+
 void TQorvaPlayer::MediaEnded()
 {
     TDShowPlayerFrame* frame = Frame();
@@ -258,13 +270,7 @@ void TQorvaPlayer::MediaEnded()
         return;
     std::string next = FPlayList->NextFile(frame->FileName());
     if (!next.empty()) {
-        SetSubtitleTimerActive(false);
-        OpenMedia(next);
-        frame->Play();
-        CurrentFileName = frame->FileName();
-        UpdateControls();
-        if (IsFullScreen())
-            SetCursorHidden(false, true);
+        PlayFile(next);
         return;
     }
     SetFullScreen(false);

@@ -2,6 +2,8 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Avi/Window/AviFixWindow.h"
+#include "Irc/IrcCommandList.h"
+#include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayListTools.h"
@@ -148,6 +150,8 @@ TQorvaPlayer::~TQorvaPlayer()
     if (Panel)
         Panel->OnDestroyed = nullptr;
     StoreSettingsAtExit(transparent);
+    Infrared.reset();
+    MediaControls.reset();
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
                     Settings->SettingsFileName().c_str());
@@ -206,6 +210,8 @@ void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
         s.PlayerViewHeight = bounds.height();
     }
     s.AudioVolume = Volume;
+    if (Infrared)
+        s.SaveInfraredActions(&Infrared->ActionList.Items());
     s.PlayListShuffle = FPlayList->Shuffle;
     s.PlayListRepeatMedia = FPlayList->RepeatList;
     s.RunCount = s.RunCount + 1;
@@ -222,6 +228,8 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
 
     WireView();
     CreatePanel();
+    CreateInfrared();
+    CreateMediaControls();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
@@ -304,6 +312,8 @@ void TQorvaPlayer::WireView()
         context.NextSubtitlesAvailable = SubtitleLoader->HasNext() && Settings->LoadSubtitles;
         context.CaptionsExist = CaptionList && CaptionList->Count() > 0;
         context.PlaylistVisible = Settings->PlayListVisible;
+        context.RemoteEnabled = Infrared && Infrared->WasConnected;
+        context.RemoteConnected = Infrared && Infrared->Connected;
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -343,6 +353,8 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuZaladujNextText, [this] { LoadNextSubtitles(); });
     SetCommand(MenuCzyscTekst, [this] { ClearSubtitles(); });
     SetCommand(MenuPlaylist, [this] { ShowPlaylist(!Settings->PlayListVisible); });
+    SetCommand(MenuWinLIRConnect, [this] { ToggleRemoteConnection(); });
+    SetCommand(MenuInfraredActionDefinition, [this] { EditRemoteAssignments(); });
     for (int i = 0; i < BookmarkCount; ++i) {
         SetCommand(SubMenuLadujUstawienie1 + i, [this, i] { LoadFromBookmark(i); });
         SetCommand(SubMenuUstawienie1 + i, [this, i] {
@@ -499,6 +511,35 @@ void TQorvaPlayer::DispatchRemoteAction(int actionId)
     ::DispatchRemoteAction(FView, actionId);
 }
 
+void TQorvaPlayer::CreateInfrared()
+{
+    int port = Settings->WinLIRCPort;
+    Infrared = std::make_unique<TInfraredControl>(false, port > 0 && port < 65536 ? uint16_t(port) : DefaultRemotePort);
+    Infrared->OnCommand = [this](int actionId) { DispatchRemoteAction(actionId); };
+    Infrared->OnConnect = Infrared->OnDisconnect = [this] { UpdateControls(); };
+    TInfraredAssignments assignments;
+    Settings->LoadInfraredActions(&assignments);
+    Infrared->ActionList.SetItems(assignments);
+    if (Settings->WinLIRCSupport)
+        Infrared->Connect();
+}
+
+void TQorvaPlayer::ToggleRemoteConnection()
+{
+    if (Infrared->Connected)
+        Infrared->Disconnect();
+    else if (PlayerMode != 1)
+        Infrared->Connect();
+    UpdateControls();
+}
+
+void TQorvaPlayer::EditRemoteAssignments()
+{
+    // Kept at once as well as at exit, so an assignment survives a player that is killed.
+    if (Infrared->EditAssignments(FView))
+        Settings->SaveInfraredActions(&Infrared->ActionList.Items());
+}
+
 void TQorvaPlayer::ShowPreferences()
 {
     TraceLine("[TQorvaPlayer.ShowPreferences] the preferences dialog is not available");
@@ -523,6 +564,8 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
     if (TrayIcon)
         TrayIcon->setVisible(Settings->MinimizeToTray);
+    if (Settings->WinLIRCSupport && !Infrared->Connected)
+        Infrared->Connect();
     ChangeLanguage(Settings->Language);
     UpdateViewVisibility();
 }

@@ -20,6 +20,8 @@ class QTimer;
 class QSystemTrayIcon;
 class QWidget;
 class TDShowPlayerFrame;
+class TInfraredControl;
+class TMprisService;
 class TFilmCaptionList;
 class TListViewPlayList;
 class TPlayerControl;
@@ -107,6 +109,8 @@ public:
     void DropFiles(const std::vector<std::string>& files);
     void PlayListItemActivated(int position);
     void MediaEnded();
+    // The playlist's next or previous film, opened and played (media keys, the desktop).
+    void PlayAdjacent(bool forward);
     void CloseMedia();
     // The files of a folder AddDirectory takes (sorted), descending when recursive.
     static std::vector<std::string> CollectDirectoryFiles(const std::string& folder, bool recursive);
@@ -207,6 +211,10 @@ public:
     bool Terminating = false;
     bool SubtitleTimerWanted = false;
     int PlayerMode = 2;  // 1 in DVD player mode
+    // The remote-control client; exists from Initialize on.
+    std::unique_ptr<TInfraredControl> Infrared;
+    // The desktop's media controls on the session bus; exists from Initialize on.
+    std::unique_ptr<TMprisService> MediaControls;
 
     // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
     // answers a modal dialog there. Empty results = cancelled.
@@ -224,6 +232,12 @@ private:
     void UpdatePanelControls();
     void UpdatePanelPosition(double position);
     void UpdatePanelMediaInfo(bool withRange);
+    void CreateInfrared();
+    void CreateMediaControls();
+    // Opens fileName and plays it, as the playlist moves on.
+    void PlayFile(const std::string& fileName);
+    void ToggleRemoteConnection();
+    void EditRemoteAssignments();
     void SetCommand(int id, std::function<void()> handler);
     void ApplyLabelFont();
     // SubtitleFont as the label's font (the label's own size and colour are replaced).

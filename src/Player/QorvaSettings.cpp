@@ -293,6 +293,7 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Int("SubtitleFontBorder", FSubtitleFontBorder, 1);
     io.String("Language", Language, loading && !LanguageList.empty() ? GetDefaultLanguageName() : "English");
     io.Bool("WinLIRC Support", WinLIRCSupport, false);
+    io.Int("WinLIRC Port", WinLIRCPort, 8765);
     io.Int("RunCount", RunCount, 0, kuWrite);
     io.Bool("Detect AC3 And Set WaveOut", DetectAC3AndSetWaveOut, false);
     io.Int("AudioVolume", AudioVolume, 100);

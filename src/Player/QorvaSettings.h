@@ -192,6 +192,7 @@ public:
     std::string Language = "English";
     std::vector<std::string> LanguageList;
     bool WinLIRCSupport = false;          // "WinLIRC Support"
+    int WinLIRCPort = 8765;               // "WinLIRC Port": the remote server's TCP port
     bool DetectAC3AndSetWaveOut = false;  // "Detect AC3 And Set WaveOut"
     int AudioVolume = 100;
     int PlayerControlPositionX = -1, PlayerControlPositionY = -1;

@@ -1,6 +1,7 @@
 // The screen-saver inhibition on a private session bus (a dbus-daemon started for the test)
 // against a small screen-saver service on that bus; the system bus is made unreachable.
 #include "Platform/DBus/ScreenSaverInhibitor.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -62,16 +64,9 @@ class ScreenSaverInhibitorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // A bus of our own; the address is read back from the daemon, then the pid.
-        FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        ASSERT_NE(daemon, nullptr);
-        char line[512] = {};
-        ASSERT_NE(fgets(line, sizeof line, daemon), nullptr);
-        Address = std::string(line, strcspn(line, "\n"));
-        ASSERT_NE(fgets(line, sizeof line, daemon), nullptr);
-        DaemonPid = atoi(line);
-        pclose(daemon);
-        setenv("DBUS_SESSION_BUS_ADDRESS", Address.c_str(), 1);
+        Bus = std::make_unique<PrivateSessionBus>();
+        ASSERT_TRUE(Bus->Started());
+        Address = Bus->Address;
         setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qorva-system-bus", 1);
         static int argc = 1;
         static char name[] = "screensaver_inhibitor_tests";
@@ -79,11 +74,7 @@ protected:
         static QCoreApplication app(argc, argv);
     }
 
-    static void TearDownTestSuite()
-    {
-        if (DaemonPid > 0)
-            kill(DaemonPid, SIGTERM);
-    }
+    static void TearDownTestSuite() { Bus.reset(); }
 
     void SetUp() override
     {
@@ -134,7 +125,7 @@ protected:
     }
 
     static inline std::string Address;
-    static inline int DaemonPid = 0;
+    static inline std::unique_ptr<PrivateSessionBus> Bus;
     TempFolder Folder;
     std::string TracePath = Folder / "trace.txt";
     std::unique_ptr<QDBusConnection> Peer;

@@ -46,6 +46,7 @@ const char* const MissingFileDump =
     "Options/SubtitleFontBorder=1\n"
     "Options/Language=English\n"
     "Options/WinLIRC Support=0\n"
+    "Options/WinLIRC Port=8765\n"
     "Options/RunCount=0\n"
     "Options/Detect AC3 And Set WaveOut=0\n"
     "Options/AudioVolume=100\n"
