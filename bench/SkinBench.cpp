@@ -2,6 +2,7 @@
 // building the panel's shape from its picture (under 5 ms), and one second of a playing
 // film for the panel — a new time label and the slider moved (goal under 0.5 % of a core,
 // so under 5 ms per second).
+#include "QtBenchmarkMain.h"
 #include "Components/RegionedControls.h"
 #include "Components/SkinPainting.h"
 #include "Player/PlayerControlWindow.h"
@@ -56,12 +57,4 @@ BENCHMARK(ApplySkinToPanel)->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelShape)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelSecondOfPlayback)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+QORVA_QT_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 // Transparent subtitles over a 2-hour film of 1,500 captions: the pacing thread's share of one
 // core, and the resident memory of the caption machinery above the empty state.
+#include "QtBenchmarkMain.h"
 #include "Subtitles/Rendering/CaptionRegion.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/Window/MainThreadCall.h"
@@ -94,11 +95,4 @@ BENCHMARK(WholeFilmFast)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-}
+QORVA_QT_BENCHMARK_MAIN()
