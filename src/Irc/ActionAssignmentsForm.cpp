@@ -1,7 +1,8 @@
+// The dialogs that list and define the remote control's button assignments.
 #include "Irc/ActionAssignmentsForm.h"
 
 #include "Player/ActionTable.h"
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,15 +13,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QString LanguageText(int number)
-{
-    return QString::fromStdString(Language().GetText(number));
-}
-
-}  // namespace
 
 TDefineActionForm::TDefineActionForm(QWidget* parent) : QDialog(parent)
 {

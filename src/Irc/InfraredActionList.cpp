@@ -1,3 +1,4 @@
+// The assignments of remote-control buttons to player commands.
 #include "Irc/InfraredActionList.h"
 
 #include "qlib/TextTools.h"

@@ -1,3 +1,4 @@
+// The remote-control client: reads the server's lines and runs the assigned commands.
 #include "Irc/IrcCommandList.h"
 
 #include "Irc/ActionAssignmentsForm.h"

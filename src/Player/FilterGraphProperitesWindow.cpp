@@ -2,7 +2,7 @@
 #include "Player/FilterGraphProperitesWindow.h"
 
 #include "Player/PlayerFrame.h"
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
@@ -20,15 +20,6 @@
 
 #include <sys/stat.h>
 #include <ctime>
-
-namespace {
-
-QString LanguageText(int number)
-{
-    return QString::fromStdString(Language().GetText(number));
-}
-
-} // namespace
 
 std::string FileDateText(const std::string& fileName)
 {

@@ -1,7 +1,7 @@
 // The AC3 decoder's settings dialog.
 #include "Player/InterVideoAC3Form.h"
 
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString LanguageText(int number)
-{
-    return QString::fromStdString(Language().GetText(number));
-}
-
-} // namespace
 
 TInterVideoAC3Form::TInterVideoAC3Form(QWidget* parent) : QDialog(parent)
 {

@@ -2,7 +2,7 @@
 #include "Player/PlayerControlWindow.h"
 
 #include "Player/PlayerView.h"
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -10,12 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-
-namespace {
-
-QString Text(int number) { return QString::fromStdString(GetText(number)); }
-
-}  // namespace
 
 TPlayerControl::TPlayerControl(TPlayerView* owner, std::vector<std::string> skinFolders)
     : TCustomRegionedForm(owner, "PlayerControl", Qt::Tool | Qt::FramelessWindowHint),
@@ -110,31 +104,31 @@ void TPlayerControl::SetStateLabel(const std::string& text) { slState->SetCaptio
 
 void TPlayerControl::ApplyLanguage()
 {
-    auto pair = [](int a, int b) { return Text(a) + " / " + Text(b); };
-    slFileName->setToolTip(Text(1086));
-    slTime->setToolTip(Text(1087));
-    slVideoInfo->setToolTip(Text(1088));
-    slState->setToolTip(Text(1089));
-    rbPlay->setToolTip(Text(100));
-    rbPause->setToolTip(Text(101));
-    rbStop->setToolTip(Text(102));
-    rbLoadFilm->setToolTip(Text(103));
-    rbLoadText->setToolTip(Text(104));
-    rbFullScreen->setToolTip(Text(105));
+    auto pair = [](int a, int b) { return LanguageText(a) + " / " + LanguageText(b); };
+    slFileName->setToolTip(LanguageText(1086));
+    slTime->setToolTip(LanguageText(1087));
+    slVideoInfo->setToolTip(LanguageText(1088));
+    slState->setToolTip(LanguageText(1089));
+    rbPlay->setToolTip(LanguageText(100));
+    rbPause->setToolTip(LanguageText(101));
+    rbStop->setToolTip(LanguageText(102));
+    rbLoadFilm->setToolTip(LanguageText(103));
+    rbLoadText->setToolTip(LanguageText(104));
+    rbFullScreen->setToolTip(LanguageText(105));
     rbSubtitleEditor->setToolTip(pair(73, 74));
     rbZoomFull->setToolTip(pair(22, 1023));
     rbZoomOneToOne->setToolTip(pair(22, 24));
-    rbFixAviFile->setToolTip(Text(76));
-    rbZoomOut->setToolTip(Text(1025));
-    rbZoomIn->setToolTip(Text(1024));
-    rbLoadSkin->setToolTip(Text(79));
-    rbHide->setToolTip(Text(1090));
-    rbExit->setToolTip(Text(106));
-    SubtitleLED->setToolTip(Text(1084));
-    AC3Status->setToolTip(Text(1085));
-    SliderBackground->setToolTip(Text(1081));
-    SliderButton->setToolTip(Text(1082));
-    slSoundVolume->setToolTip(Text(1083));
+    rbFixAviFile->setToolTip(LanguageText(76));
+    rbZoomOut->setToolTip(LanguageText(1025));
+    rbZoomIn->setToolTip(LanguageText(1024));
+    rbLoadSkin->setToolTip(LanguageText(79));
+    rbHide->setToolTip(LanguageText(1090));
+    rbExit->setToolTip(LanguageText(106));
+    SubtitleLED->setToolTip(LanguageText(1084));
+    AC3Status->setToolTip(LanguageText(1085));
+    SliderBackground->setToolTip(LanguageText(1081));
+    SliderButton->setToolTip(LanguageText(1082));
+    slSoundVolume->setToolTip(LanguageText(1083));
 }
 
 void TPlayerControl::PlaceOnScreen(bool layoutUnset, int storedX, int storedY)

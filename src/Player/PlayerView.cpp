@@ -7,7 +7,7 @@
 #include "Player/FilterGraphProperitesWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/QorvaSettings.h"
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 #include "qlib/Trace.h"
 
 #include <QAction>
@@ -192,11 +192,6 @@ Qt::Key UnshiftedDigit(int key)
         if (key == from)
             return to;
     return Qt::Key(key);
-}
-
-QString Text(int number)
-{
-    return QString::fromStdString(GetText(number));
 }
 
 }  // namespace
@@ -624,9 +619,9 @@ void TPlayerView::ApplyLanguage()
 {
     for (auto& [id, action] : FItems)
         if (BookmarkIndexOfAction(id) < 0)
-            action->setText(Text(id));
-    FTop->setText(Text(404));
-    FBottom->setText(Text(405) + " " + MakerWebHost);
+            action->setText(LanguageText(id));
+    FTop->setText(LanguageText(404));
+    FBottom->setText(LanguageText(405) + " " + MakerWebHost);
     for (QLabel* label : {FTop, FBottom})
         label->adjustSize();
     PlaceAdvertLabels();

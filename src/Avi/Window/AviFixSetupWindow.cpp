@@ -1,7 +1,7 @@
 // The repair options dialog.
 #include "Avi/Window/AviFixSetupWindow.h"
 
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,15 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString LanguageText(int number)
-{
-    return QString::fromStdString(GetText(number));
-}
-
-} // namespace
 
 TAviFixSetupForm::TAviFixSetupForm(QWidget* parent) : QDialog(parent)
 {

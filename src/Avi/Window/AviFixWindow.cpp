@@ -4,7 +4,7 @@
 #include "Avi/AviFix.h"
 #include "Avi/Window/AviFixSetupWindow.h"
 #include "Components/MyProgressBar.h"
-#include "Settings/Languages.h"
+#include "Settings/LanguageText.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,11 +22,6 @@
 #include <thread>
 
 namespace {
-
-QString LanguageText(int number)
-{
-    return QString::fromStdString(GetText(number));
-}
 
 QString FromUtf8(const std::string& text)
 {
