@@ -32,9 +32,10 @@ constexpr int64_t ListSearchLimit = 20001;  // the header lists must start befor
 constexpr size_t ReadBlock = 8 << 20;
 // The key-frame rule reads no more of a frame than its picture headers need.
 constexpr size_t KeyFrameProbeBytes = 4 << 10;
-// Reads while only the chunk headers and the picture headers count: the frames in between
-// are stepped over, never read.
-constexpr size_t SparseReadBlock = KeyFrameProbeBytes + 12;
+// Reads while only the chunk headers and the picture headers count: one read takes in the
+// headers of the small chunks around, and the rest of a large frame is stepped over (64 KB
+// measured fastest: fewer system calls outweigh the bytes copied).
+constexpr size_t SparseReadBlock = 64 << 10;
 // Larger "frames" are damage, not pictures: they are not loaded to be decoded.
 constexpr uint32_t LargestDecodedFrame = 64 << 20;
 
