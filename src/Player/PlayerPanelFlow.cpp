@@ -5,6 +5,7 @@
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
+#include "Subtitles/Window/SubtitleForm.h"
 #include "Player/QorvaSettings.h"
 #include "Player/SkinWindow.h"
 #include "Settings/Languages.h"
@@ -211,6 +212,14 @@ void TQorvaPlayer::HidePanelClicked()
             FView->activateWindow();
         SetCursorHidden(false, true);
     } else if (FView) {
+        // The windows that belong to the main window go first: a window manager that iconifies
+        // the main window while they are still on screen may not bring it back.
+        if (Panel->isVisible()) {
+            Panel->hide();
+            PanelHiddenWithView = true;
+        }
+        if (SubtitleWindow)
+            SubtitleWindow->hide();
         FView->showMinimized();
     }
 }

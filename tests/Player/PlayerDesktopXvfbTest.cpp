@@ -223,8 +223,9 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
     Drive("wmctrl -s 0");
     EXPECT_GT(CaptionPixels(player, "stacking-back-on-desktop"), 200);
 
-    // Gone while the player is minimised, with the panel; both back when it is restored.
-    View->showMinimized();
+    // Gone while the player is minimised with the panel's hide button, with the panel; both
+    // back when it is restored.
+    QorvaPlayer().HidePanelClicked();
     ProcessFor(800);
     EXPECT_EQ(CaptionPixels(QRect(), "stacking-minimised"), 0);
     ASSERT_TRUE(QorvaPlayer().Panel);

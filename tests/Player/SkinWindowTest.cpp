@@ -77,9 +77,12 @@ TEST_F(SkinWindow, SelectingARowReskinsThePanelAndStoresTheChoice)
     registry.WriteString("Path", editor);
     dialog.show();
     dialog.Edit();
-    EXPECT_TRUE(ProcessUntil([&] { return std::ifstream(marker).good(); }));
+    // The shell creates the file before it writes the line: wait for the line.
     std::string arguments;
-    std::getline(std::ifstream(marker) >> std::ws, arguments);
+    EXPECT_TRUE(ProcessUntil([&] {
+        std::ifstream in(marker);
+        return std::getline(in >> std::ws, arguments) && !arguments.empty();
+    }));
     EXPECT_EQ(arguments, "0");
     EXPECT_FALSE(dialog.isVisible());
 }
