@@ -10,7 +10,7 @@
 namespace {
 
 const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsCommand, &RegistryCommand,
-                                       &SubtitlesCommand, &PlaylistCommand,
+                                       &SubtitlesCommand, &PlaylistCommand, &XmlCommand,
 #ifdef QORVA_MEDIA_GROUPS
                                        &MediaCommand, &AviCommand, &PlayCommand
 #endif
