@@ -1,0 +1,48 @@
+// qorva http: the player's HTTP client from the command line.
+#include "Commands.h"
+
+#include "qlib/Http/HttpRequest.h"
+
+#include <cstdio>
+
+namespace {
+
+#define GET_USAGE                                                                             \
+    "  qorva http get URL [--out FILE] [--ca FILE]\n"                                         \
+    "      downloads URL (http or https, redirects followed) to standard output or FILE;\n" \
+    "      --ca trusts the certificates in FILE instead of the system's\n"
+
+int Get(Arguments& arguments)
+{
+    auto out = TakeOption(arguments, "out");
+    auto ca = TakeOption(arguments, "ca");
+    RejectUnknownOptions(arguments);
+    if (arguments.size() != 1)
+        throw UsageError("get takes one URL");
+    THttpRequest request;
+    if (ca)
+        request.Limits.CaFile = *ca;
+    std::string status;
+    request.OnStatus = [&status](const std::string& text) { status = text; };
+    if (!request.SendUrlRequest(arguments[0], true)) {
+        std::fprintf(stderr, "qorva http: %s\n", status.c_str());
+        return ecFailure;
+    }
+    if (out) {
+        if (!request.Buffer.SaveToFile(*out)) {
+            std::fprintf(stderr, "qorva http: cannot write \"%s\"\n", out->c_str());
+            return ecFailure;
+        }
+    } else {
+        std::fwrite(request.Buffer.AsString().data(), 1, request.Buffer.Size(), stdout);
+    }
+    return ecSuccess;
+}
+
+const TSubcommand Subcommands[] = {{"get", "Usage:\n" GET_USAGE, Get}};
+
+int RunHttp(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
+
+} // namespace
+
+const TCommandGroup HttpCommand = {"http", "HTTP and HTTPS downloads", "Usage:\n" GET_USAGE, RunHttp};

@@ -1,0 +1,35 @@
+// TQHttpClientSocket: the updater's plain downloader — one GET (or POST) per call, the whole
+// body in Buffer, checked against the announced length.
+#pragma once
+
+#include "qlib/Http/CurlTransfer.h"
+#include "qlib/Http/SocketBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TQHttpClientSocket {
+public:
+    THttpLimits Limits;
+    std::string Url, Host, Path;
+    bool Post = false;
+    std::string ProxyHost;
+    int ProxyPort = 0;
+    int64_t ContentLength = 0;     // announced; 0 unknown
+    std::string Header;            // the response header as it came
+    std::atomic<bool> Cancel{false};
+    TSocketBuffer Buffer;          // the body
+
+    std::function<void(const std::string& text)> OnStatus;
+    THttpProgressEvent OnHttpProgress;
+
+    // True when not cancelled and a non-empty body of the announced length arrived. Throws
+    // std::runtime_error "Cannot parse rul ..." for an address without a path.
+    bool Download(const std::string& url);
+    void Close() { FTransfer.CloseConnection(); }
+
+private:
+    TCurlTransfer FTransfer;
+};
