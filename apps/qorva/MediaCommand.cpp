@@ -1,7 +1,7 @@
 // qorva media: probe and play media headless, through the same media graph as the player.
 #include "Commands.h"
 
-#include "Platform/Media/CallLoop.h"
+#include "qlib/Thread/CallLoop.h"
 #include "Platform/Media/MediaGraph.h"
 #include "qlib/FileTools.h"
 #include "qlib/TimeCounter.h"

@@ -2,7 +2,7 @@
 // the player shows them in its label (for machines without a display).
 #include "Commands.h"
 
-#include "Platform/Media/CallLoop.h"
+#include "qlib/Thread/CallLoop.h"
 #include "Platform/Media/MediaGraph.h"
 #include "Subtitles/SubtitleIntellect.h"
 #include "Subtitles/SubtitleLoaderUnit.h"

@@ -1,5 +1,5 @@
 // The media graph on real GStreamer with clips made for the test.
-#include "Platform/Media/CallLoop.h"
+#include "qlib/Thread/CallLoop.h"
 #include "Platform/Media/MediaGraph.h"
 #include "qlib/TimeCounter.h"
 #include "support/MediaClips.h"

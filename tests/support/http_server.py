@@ -2,7 +2,7 @@
 """A local HTTP/1.1 server for the client tests: well-behaved and hostile answers by path.
 
 Prints its port on the first line of standard output once it listens on 127.0.0.1.
-Options: --tls CERT KEY (serve HTTPS), --files DIR (serve DIR under /files/).
+Options: --tls CERT KEY (serve HTTPS), --files DIR (serve DIR under /files/ and /download/).
 """
 import gzip
 import http.server
@@ -137,7 +137,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/garbage":
             self.wfile.write(b"\x00\x01\x02 not http at all\r\n\r\n" * 10)
             self.close_connection = True
-        elif path.startswith("/files/") and files_dir:
+        elif (path.startswith("/files/") or path.startswith("/download/")) and files_dir:
             name = os.path.basename(path)
             try:
                 with open(os.path.join(files_dir, name), "rb") as f:

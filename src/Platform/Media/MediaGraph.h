@@ -2,6 +2,8 @@
 // (render, run, pause, stop, state with a timeout, seeks, rate, volume, events, elements).
 #pragma once
 
+#include "qlib/Thread/CallLoop.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,10 +94,6 @@ struct TGraphOptions {
     // Milliseconds allowed for building the graph.
     int RenderTimeoutMs = 10000;
 };
-
-// Posts a call to the owner's thread (the programs queue it to the main thread, tests run
-// it from a plain loop). Called from any thread.
-using TDispatcher = std::function<void(std::function<void()>)>;
 
 class TMediaGraph {
 public:

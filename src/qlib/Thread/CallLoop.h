@@ -1,17 +1,19 @@
-// TCallLoop: a plain loop that runs the calls a media graph posts from its threads, for
-// programs and tests without a toolkit event loop.
+// TDispatcher hands a call to the main thread; TCallLoop is the plain loop that runs such
+// calls in programs and tests without a toolkit event loop.
 #pragma once
-
-#include "Platform/Media/MediaGraph.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+
+// Runs call on the main thread later (the programs post it to the toolkit's event loop).
+using TDispatcher = std::function<void(std::function<void()>)>;
 
 class TCallLoop {
 public:
-    // The dispatcher to hand to TMediaGraph; calls queue here until RunFor runs them.
+    // The dispatcher to hand to an engine; calls queue here until RunFor runs them.
     TDispatcher Dispatcher()
     {
         return [this](std::function<void()> call) {

@@ -1,0 +1,37 @@
+// What the maker's information file says: the newest player and the items that can be
+// installed, read from its XML.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// An installable item (a codec or a program) listed by the information file.
+struct TItemToInstall {
+    std::string Name;
+    std::string CLSID;
+    std::string Kind;
+    std::string Size;             // as the file writes it
+    std::string DownloadAddress;
+    std::string Version;
+    std::string Sha256;           // hex digest of the download; without it nothing is run
+    std::string Description;
+    std::string Actions;          // ";"-separated, set when the installation starts
+    std::string LocalFile;        // where the download is kept while it is installed
+    int InstallState = 0;         // 1 installing, 6 failed
+};
+
+struct TUpdateInfo {
+    std::string Name;
+    double NewestVersion = 0;
+    std::string FileSize;
+    std::string DownloadAddress;
+    std::string Sha256;
+    std::string PolishDescription;
+    std::string EnglishDescription;
+    std::vector<TItemToInstall> Items;
+};
+
+// The information in text, or nothing when it does not parse or lacks "info", "player" or
+// "description". Descriptions that are not UTF-8 become the "CANNOT TRANSLATE" notice.
+std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text);

@@ -1,0 +1,191 @@
+#include "Updater/UpdateManager.h"
+
+#include "qlib/TextTools.h"
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+// The last part of an address, kept to plain characters so that it names a file in our folder.
+std::string SafeFileName(const std::string& address)
+{
+    std::string name = address.substr(address.find_last_of('/') + 1);
+    name = name.substr(0, name.find_first_of("?#"));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            c = '_';
+    if (name.empty() || name[0] == '.')
+        name = "download" + name;
+    return name;
+}
+
+std::string MakePrivateFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorva-update-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+} // namespace
+
+std::string FileSha256(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0)
+        EVP_DigestUpdate(context, block, size_t(file.gcount()));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+TUpdateManager::TUpdateManager(std::string host, double ownVersion, TDispatcher dispatcher,
+                               std::function<std::string(int)> text)
+    : FUpdater(std::make_unique<TUpdater>(std::move(host), InformationPath, ownVersion, dispatcher)),
+      FDispatcher(std::move(dispatcher)), FText(std::move(text))
+{
+    FUpdater->OnNewVersion = [this](TUpdater& updater) {
+        if (OnNewVersion)
+            OnNewVersion(updater);
+    };
+    FUpdater->OnCheckFailed = [this](TUpdater& updater) {
+        if (OnCheckFailed)
+            OnCheckFailed(updater);
+    };
+    FUpdater->OnDownloadProgress = [this](int percent) {
+        if (FCurrent)
+            Status(Text(2706) + " " + std::to_string(percent) + "%", percent);
+    };
+    FUpdater->OnDownloadDone = [this](const std::string&, const std::string&, bool success) {
+        FDispatcher([this, success] { Downloaded(success); });
+    };
+    FUpdater->OnExecuted = [this](bool success) {
+        if (!FCurrent)
+            return;
+        if (!success)
+            FCurrent->InstallState = 6;
+        RunActions();
+    };
+}
+
+TUpdateManager::~TUpdateManager()
+{
+    FUpdater.reset();  // its thread may still call back into this object until it is gone
+    if (!FPrivateFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(FPrivateFolder, error);
+    }
+}
+
+void TUpdateManager::Check(bool force)
+{
+    if (FUpdater->State().Has(usChecked) && !force)
+        return;
+    FUpdater->CheckNow();
+}
+
+void TUpdateManager::Install(std::vector<TItemToInstall> items)
+{
+    for (auto& item : items)
+        FQueue.push_back(std::move(item));
+    if (!FCurrent)
+        StartNext();
+}
+
+void TUpdateManager::Status(const std::string& status, int percent)
+{
+    if (OnItemStatus && FCurrent)
+        OnItemStatus(*FCurrent, status, percent);
+}
+
+void TUpdateManager::StartNext()
+{
+    if (FQueue.empty())
+        return;
+    FCurrent = std::make_unique<TItemToInstall>(std::move(FQueue.front()));
+    FQueue.erase(FQueue.begin());
+    if (FPrivateFolder.empty())
+        FPrivateFolder = MakePrivateFolder();
+    // Nothing is downloaded that could not be checked before it runs.
+    if (FPrivateFolder.empty() || FCurrent->Sha256.empty()) {
+        Status(Text(151));
+        Finish(false);
+        return;
+    }
+    FCurrent->Actions = "Execute;Delete";
+    FCurrent->InstallState = 1;
+    FCurrent->LocalFile = FPrivateFolder + "/" + SafeFileName(FCurrent->DownloadAddress);
+    Status(Text(2706) + " 0%", 0);
+    FUpdater->Download(FCurrent->DownloadAddress, FCurrent->LocalFile);
+}
+
+void TUpdateManager::Downloaded(bool success)
+{
+    if (!FCurrent)
+        return;
+    if (success && FileSha256(FCurrent->LocalFile) != LowerCase(Trim(FCurrent->Sha256)))
+        success = false;
+    if (!success) {
+        Status(Text(151));
+        Finish(false);
+        return;
+    }
+    Status(Text(2707), 100);
+    RunActions();
+}
+
+void TUpdateManager::RunActions()
+{
+    if (FCurrent->InstallState == 6) {
+        Status(Text(151));
+        Finish(false);
+        return;
+    }
+    std::string& actions = FCurrent->Actions;
+    size_t end = actions.find(';');
+    std::string action = UpperCase(Trim(actions.substr(0, end)));
+    actions = end == std::string::npos ? "" : actions.substr(end + 1);
+    if (action == "EXECUTE") {
+        Status(Text(2708));
+        ::chmod(FCurrent->LocalFile.c_str(), S_IRWXU);
+        FUpdater->Execute(FCurrent->LocalFile, {});
+    } else if (action == "DELETE") {
+        std::remove(FCurrent->LocalFile.c_str());
+        Status(Text(2709));
+        RunActions();
+    } else if (action.empty() && actions.empty()) {
+        Status("OK", 100);
+        Finish(true);
+    } else {
+        RunActions();
+    }
+}
+
+void TUpdateManager::Finish(bool installed)
+{
+    if (!FCurrent->LocalFile.empty())
+        std::remove(FCurrent->LocalFile.c_str());
+    std::unique_ptr<TItemToInstall> item = std::move(FCurrent);
+    if (OnItemDone)
+        OnItemDone(*item, installed);
+    StartNext();
+}

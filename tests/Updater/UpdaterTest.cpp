@@ -1,0 +1,175 @@
+// The updater against a real local server: the information file, the version rules, the
+// check policy, and installing items that run only when their digest matches.
+#include "Updater/UpdateManager.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+std::string InfoFile(const std::string& version, const std::string& name = "Qorva Player",
+                     const std::string& file = "http://www.qorvaplayer.example/QorvaPlayerSetup",
+                     bool description = true, const std::string& items = "")
+{
+    std::string text = "<?xml version=\"1.0\"?>\r\n<info><player name=\"" + name + "\" version=\"" + version +
+                       "\" filesize=\"12 MB\" file=\"" + file + "\">";
+    if (description)
+        text += "<description><item lang=\"pl\">Nowa wersja: szybsza</item><item lang=\"en\">New version</item>"
+                "</description>";
+    return text + "</player>" + items + "</info>";
+}
+
+// Runs one check against host and returns how it ended.
+std::pair<int, int> Check(TUpdater& updater, TCallLoop& loop)
+{
+    int newVersions = 0, failures = 0;
+    updater.OnNewVersion = [&newVersions](TUpdater&) { ++newVersions; };
+    updater.OnCheckFailed = [&failures](TUpdater&) { ++failures; };
+    updater.CheckNow();
+    loop.RunUntil([&] { return updater.State().Has(usChecked) || updater.State().Has(usFailed); }, 20000);
+    loop.RunFor(100);
+    return {newVersions, failures};
+}
+
+} // namespace
+
+TEST(UpdateInfo, ReadsTheInformationFile)
+{
+    auto info = ParseUpdateInfo(InfoFile("3,6"));
+    ASSERT_TRUE(info);
+    EXPECT_DOUBLE_EQ(info->NewestVersion, 3.6);
+    EXPECT_EQ(info->Name, "Qorva Player");
+    EXPECT_EQ(info->FileSize, "12 MB");
+    EXPECT_EQ(info->PolishDescription, "Nowa wersja: szybsza");
+    EXPECT_EQ(info->EnglishDescription, "New version");
+    EXPECT_DOUBLE_EQ(ParseUpdateInfo(InfoFile("3.6"))->NewestVersion, 3.6);
+
+    EXPECT_FALSE(ParseUpdateInfo(InfoFile("9", "n", "f", false))) << "without a description nothing counts";
+    EXPECT_FALSE(ParseUpdateInfo(InfoFile("three")));
+    EXPECT_FALSE(ParseUpdateInfo("<html>404 Not Found</html>"));
+    EXPECT_EQ(ParseUpdateInfo("<info><player name=\"x\" version=\"1\" file=\"f\"><description><item>\xff\xfe"
+                              "</item></description></player></info>")
+                  ->EnglishDescription.rfind("CANNOT TRANSLATE (2): Error ", 0),
+              0u);
+
+    auto withItems = ParseUpdateInfo(InfoFile("1", "n", "f", true,
+                                              "<items><item name=\"Codec\" file=\"http://h/c.run\" sha256=\"ab\" "
+                                              "size=\"1 MB\" clsid=\"{1}\">A codec</item><item name=\"\"/></items>"));
+    ASSERT_EQ(withItems->Items.size(), 1u);
+    EXPECT_EQ(withItems->Items[0].Name, "Codec");
+    EXPECT_EQ(withItems->Items[0].Sha256, "ab");
+    EXPECT_EQ(withItems->Items[0].Description, "A codec");
+}
+
+TEST(Updater, ReportsOnlyANewerCompleteVersion)
+{
+    TempFolder files;
+    LocalHttpServer server({"--files", files.Path});
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port);
+    const struct {
+        std::string Info;
+        int NewVersions;
+    } cases[] = {
+        {InfoFile("3,6"), 1},
+        {InfoFile("3.6"), 1},
+        {InfoFile("3.5"), 0},
+        {InfoFile("2.9"), 0},
+        {InfoFile("4", ""), 0},
+        {InfoFile("4", "Qorva Player", ""), 0},
+        {InfoFile("4", "Qorva Player", "f", false), 0},
+        {"garbage <<<", 0},
+    };
+    for (const auto& c : cases) {
+        files.Write("QorvaPlayerInfo.xml", c.Info);
+        TCallLoop loop;
+        TUpdater updater(host, "/files/QorvaPlayerInfo.xml", 3.5, loop.Dispatcher());
+        auto [newVersions, failures] = Check(updater, loop);
+        EXPECT_EQ(newVersions, c.NewVersions) << c.Info;
+        EXPECT_EQ(failures, 0) << c.Info;
+        EXPECT_TRUE(updater.State().Has(usChecked));
+    }
+
+    TCallLoop loop;
+    TUpdater missing(host, "/files/nothing.xml", 3.5, loop.Dispatcher());
+    EXPECT_EQ(Check(missing, loop), std::make_pair(0, 0)) << "a 404 page is no information";
+    TUpdater unreachable("127.0.0.1:1", "/x.xml", 3.5, loop.Dispatcher());
+    EXPECT_EQ(Check(unreachable, loop), std::make_pair(0, 1));
+    EXPECT_TRUE(unreachable.State().Has(usFailed));
+}
+
+TEST(UpdateManager, ChecksOnceUnlessForced)
+{
+    TempFolder files;
+    files.Write("QorvaPlayerInfo.xml", InfoFile("9"));
+    LocalHttpServer server({"--files", files.Path});
+    TCallLoop loop;
+    TUpdateManager manager("http://127.0.0.1:" + std::to_string(server.Port), 1.0, loop.Dispatcher(), nullptr);
+    int newVersions = 0;
+    manager.OnNewVersion = [&newVersions](TUpdater&) { ++newVersions; };
+    EXPECT_EQ(manager.Updater().InformationUrl(),
+              "http://127.0.0.1:" + std::to_string(server.Port) + "/download/QorvaPlayerInfo.xml");
+    manager.Check(false);
+    loop.RunUntil([&] { return newVersions == 1; }, 20000);
+    EXPECT_EQ(newVersions, 1);
+    manager.Check(false);
+    EXPECT_FALSE(manager.Updater().State().Has(usChecking)) << "a second automatic check does nothing";
+    manager.Check(true);
+    EXPECT_TRUE(manager.Updater().State().Has(usChecking)) << "a forced check runs again";
+    loop.RunUntil([&] { return manager.Updater().State().Has(usChecked); }, 20000);
+}
+
+TEST(UpdateManager, RunsADownloadOnlyWhenItsDigestMatches)
+{
+    TempFolder files, work;
+    const std::string marker = work / "ran";
+    const std::string script = "#!/bin/sh\necho ran >> '" + marker + "'\n";
+    files.Write("good.run", script);
+    files.Write("bad.run", script);
+    const std::string digest = FileSha256(files / "good.run");
+    ASSERT_EQ(digest.size(), 64u);
+    LocalHttpServer server({"--files", files.Path});
+
+    TCallLoop loop;
+    TUpdateManager manager("127.0.0.1:" + std::to_string(server.Port), 1.0, loop.Dispatcher(),
+                           [](int number) { return "text" + std::to_string(number); });
+    std::vector<std::string> statuses;
+    std::vector<std::pair<std::string, bool>> done;
+    std::vector<std::string> localFiles;
+    manager.OnItemStatus = [&](const TItemToInstall& item, const std::string& status, int) {
+        statuses.push_back(item.Name + " - " + status);
+        if (!item.LocalFile.empty())
+            localFiles.push_back(item.LocalFile);
+    };
+    manager.OnItemDone = [&](const TItemToInstall& item, bool installed) { done.emplace_back(item.Name, installed); };
+
+    auto item = [&](const std::string& name, const std::string& file, const std::string& sha256) {
+        TItemToInstall result;
+        result.Name = name;
+        result.DownloadAddress = server.Url("/files/" + file);
+        result.Sha256 = sha256;
+        return result;
+    };
+    manager.Install({item("Good", "good.run", digest), item("Tampered", "bad.run", std::string(64, '0')),
+                     item("Unsigned", "good.run", ""), item("Missing", "none.run", digest)});
+    loop.RunUntil([&] { return done.size() == 4; }, 30000);
+
+    EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{
+                        {"Good", true}, {"Tampered", false}, {"Unsigned", false}, {"Missing", false}}));
+    std::ifstream ran(marker);
+    std::string lines((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "ran\n") << "only the download whose digest matched ran";
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Good - text2708"), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Tampered - text151"), statuses.end());
+    EXPECT_EQ(statuses.back(), "Missing - text151");
+    for (const auto& file : localFiles) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file << " is deleted afterwards";
+        EXPECT_EQ(file.find(work.Path), std::string::npos);
+        struct stat folder{};
+        ASSERT_EQ(stat(std::filesystem::path(file).parent_path().c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u) << "downloads wait in a private folder";
+    }
+}
