@@ -12,7 +12,7 @@ namespace {
 const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsCommand, &RegistryCommand,
                                        &SubtitlesCommand, &PlaylistCommand, &XmlCommand,
 #ifdef QORVA_MEDIA_GROUPS
-                                       &MediaCommand, &AviCommand, &PlayCommand, &HttpCommand
+                                       &MediaCommand, &AviCommand, &PlayCommand, &HttpCommand, &UpdateCommand
 #endif
 };
 

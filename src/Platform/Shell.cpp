@@ -3,7 +3,23 @@
 
 #include "qlib/Process.h"
 
+#include <cctype>
+
 bool ShellOpen(const std::string& documentOrAddress)
 {
     return StartDetached("xdg-open", {documentOrAddress});
+}
+
+bool IsWebAddress(const std::string& text)
+{
+    auto startsWith = [&text](const char* prefix) {
+        const std::string p = prefix;
+        if (text.size() <= p.size())
+            return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != p[i])
+                return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
 }

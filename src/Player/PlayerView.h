@@ -103,9 +103,6 @@ struct TTransportState {
 };
 TTransportState TransportEnabled(TState state, TGraphMode mode, bool hasCurrentFile, bool fullScreen);
 
-// The maker's web site (the hidden advertisement label opens it).
-inline constexpr const char* MakerWebHost = "www.qorvaplayer.example";
-
 class TPlayerView : public QWidget {
 public:
     // settings must outlive the window; dvdPlayerMode = the controller's PlayerMode 1.

@@ -16,6 +16,8 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "Updater/UpdateManager.h"
+#include "Updater/Window/UpdaterForm.h"
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "qlib/FileTools.h"
@@ -112,6 +114,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
+    CreateUpdateManager();
     FPlayList = std::make_unique<TListViewPlayList>();
 
     Volume = 100;
@@ -134,6 +137,8 @@ TQorvaPlayer::~TQorvaPlayer()
     TQDCThread::CloseThread(SubtitleThread, 500);
     CaptionList.reset();
     delete SubtitleWindow.data();
+    delete UpdaterWindow.data();
+    UpdateManager.reset();
     // Calls the threads posted meanwhile find nothing to work on.
     QCoreApplication::removePostedEvents(this);
     if (TrayIcon)
@@ -343,6 +348,7 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });
+    SetCommand(MenuCheckUpdates, [this] { CheckUpdates(); });
     SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
     if (PlayerMode == 1)
         return;
@@ -374,9 +380,8 @@ void TQorvaPlayer::StartupStep()
     UpdateViewVisibility();
     LoadFromBookmark(-1);
     PanelFollowsAutoPlay();
-    // The version check and the banners wait for the update and banner managers.
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
-        TraceFormat("[TQorvaPlayer.StartupStep] version check due (start mode %d)", int(StartMode));
+        RunDueVersionCheck();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -502,7 +507,11 @@ void TQorvaPlayer::OnUpdateFound(const TUpdateNotice& notice)
                            GetText(2501) + " \"" + notice.Name + "\" (" + notice.Size + ") ?";
     if (MessageBox(question, GetText(150), mbQuestion)) {
         SetFullScreen(false);
-        ShellOpen(notice.DownloadAddress);
+        // The address comes from the network: only a web address is handed to the desktop.
+        if (IsWebAddress(notice.DownloadAddress))
+            ShellOpen(notice.DownloadAddress);
+        else
+            TraceLine("[TQorvaPlayer.OnUpdateFound] not a web address: " + notice.DownloadAddress);
     }
 }
 

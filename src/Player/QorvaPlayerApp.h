@@ -30,6 +30,9 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
+class TUpdateManager;
+class TUpdater;
+class TUpdaterForm;
 struct TBookmarkData;
 
 // The program's name in window titles and the tray.
@@ -89,6 +92,8 @@ public:
     void ExitPlayer();
     void ChangeLanguage(const std::string& name);
     void OnUpdateFound(const TUpdateNotice& notice);
+    // "Check updates": a check whatever the interval, with the update window showing its answer.
+    void CheckUpdates();
     void DispatchRemoteAction(int actionId);
     void ShowPreferences();
     // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
@@ -215,6 +220,9 @@ public:
     std::unique_ptr<TInfraredControl> Infrared;
     // The desktop's media controls on the session bus; exists from Initialize on.
     std::unique_ptr<TMprisService> MediaControls;
+    // Asks the maker's server for a newer version; exists from construction on.
+    std::unique_ptr<TUpdateManager> UpdateManager;
+    QPointer<TUpdaterForm> UpdaterWindow;
 
     // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
     // answers a modal dialog there. Empty results = cancelled.
@@ -234,6 +242,10 @@ private:
     void UpdatePanelMediaInfo(bool withRange);
     void CreateInfrared();
     void CreateMediaControls();
+    void CreateUpdateManager();
+    void OnUpdateChecked(TUpdater& updater);
+    // The version check StartupStep runs when it is due, as the start mode says.
+    void RunDueVersionCheck();
     // Opens fileName and plays it, as the playlist moves on.
     void PlayFile(const std::string& fileName);
     void ToggleRemoteConnection();

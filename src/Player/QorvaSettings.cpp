@@ -377,6 +377,7 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Int("SearchNetworkInterval", SearchNetworkInterval, 4);
     io.Float("LastTimeOfSearchNetwork", LastTimeOfSearchNetwork, 0);
     io.Float("LastTimeOfSearchNetworkAdvert", LastTimeOfSearchNetworkAdvert, 0);
+    io.String("UpdateServer", UpdateServer, MakerWebHost);
     io.Bool("TTSEnabled", TTSEnabled, true);
 
     int editorExtension = SubtitleEditorExtention;

@@ -13,6 +13,9 @@
 #include <variant>
 #include <vector>
 
+// The maker's web site: the hidden advertisement label opens it, the update check asks it.
+inline constexpr const char* MakerWebHost = "www.qorvaplayer.example";
+
 // One bookmark: the whole playing state.
 struct TBookmarkData {
     std::string Films;      // media file paths, one per line
@@ -240,6 +243,8 @@ public:
     int SearchNetworkInterval = 4;       // days
     double LastTimeOfSearchNetwork = 0;  // days since 1899-12-30
     double LastTimeOfSearchNetworkAdvert = 0;
+    // The maker's server the update check asks ("host[:port]" or an http/https address).
+    std::string UpdateServer = MakerWebHost;
     uint8_t SubtitleEditorExtention = 2;  // 2 time-coded, 0 frame-coded
     bool TTSEnabled = true;
     std::vector<std::string> VoiceList;

@@ -67,6 +67,10 @@ TUpdateManager::TUpdateManager(std::string host, double ownVersion, TDispatcher 
         if (OnNewVersion)
             OnNewVersion(updater);
     };
+    FUpdater->OnChecked = [this](TUpdater& updater) {
+        if (OnChecked)
+            OnChecked(updater);
+    };
     FUpdater->OnCheckFailed = [this](TUpdater& updater) {
         if (OnCheckFailed)
             OnCheckFailed(updater);

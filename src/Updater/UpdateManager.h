@@ -27,6 +27,7 @@ public:
     bool Installing() const { return FCurrent != nullptr; }
 
     std::function<void(TUpdater&)> OnNewVersion;
+    std::function<void(TUpdater&)> OnChecked;
     std::function<void(TUpdater&)> OnCheckFailed;
     std::function<void(const TItemToInstall& item, const std::string& status, int percent)> OnItemStatus;
     std::function<void(const TItemToInstall& item, bool installed)> OnItemDone;

@@ -78,7 +78,9 @@ TUpdater::TUpdater(std::string host, std::string informationPath, double ownVers
 TUpdater::~TUpdater()
 {
     FSocket.Cancel = true;
-    TQDCThread::CloseThread(FThread, 500);
+    // A cancelled transfer ends at curl's next progress call (at least once a second); the
+    // thread must be gone before the socket it uses.
+    TQDCThread::CloseThread(FThread, 2000);
 }
 
 std::string TUpdater::InformationUrl() const
@@ -164,11 +166,13 @@ void TUpdater::ProceedInfo(const std::string& text)
         FInfoValid = valid = info.has_value();
         FInfo = info ? std::move(*info) : TUpdateInfo();
     }
-    if (valid && IsNewer())
-        FDispatcher([this] {
-            if (OnNewVersion)
-                OnNewVersion(*this);
-        });
+    const bool newer = valid && IsNewer();
+    FDispatcher([this, newer] {
+        if (newer && OnNewVersion)
+            OnNewVersion(*this);
+        if (OnChecked)
+            OnChecked(*this);
+    });
 }
 
 bool TUpdater::IsNewer() const

@@ -54,6 +54,7 @@ public:
     THttpLimits& Limits() { return FSocket.Limits; }
 
     std::function<void(TUpdater&)> OnNewVersion;                                   // main thread
+    std::function<void(TUpdater&)> OnChecked;  // main thread, after every information file that arrived
     std::function<void(const std::string& address, const std::string& file, bool success)> OnDownloadDone;  // updater's thread
     std::function<void(int percent)> OnDownloadProgress;                           // main thread
     std::function<void(bool success)> OnExecuted;                                  // main thread

@@ -109,7 +109,7 @@ const char* const MissingFileDump =
     "Options/SearchNetworkForNewestVersion=1\n"
     "Options/SearchNetworkInterval=4\n"
     "Options/LastTimeOfSearchNetwork=0\n"
-    "Options/LastTimeOfSearchNetworkAdvert=0\n"
+    "Options/LastTimeOfSearchNetworkAdvert=0\nOptions/UpdateServer=www.qorvaplayer.example\n"
     "Options/TTSEnabled=1\n"
     ;
 

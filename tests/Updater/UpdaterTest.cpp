@@ -173,3 +173,18 @@ TEST(UpdateManager, RunsADownloadOnlyWhenItsDigestMatches)
         EXPECT_EQ(folder.st_mode & 0777, 0700u) << "downloads wait in a private folder";
     }
 }
+
+TEST(UpdateCommand, PrintsWhatTheServerSays)
+{
+    TempFolder files;
+    files.Write("QorvaPlayerInfo.xml", InfoFile("3,6"));
+    LocalHttpServer server({"--files", files.Path});
+    auto result = RunProgram("qorva", {"update", "check", "--server", "127.0.0.1:" + std::to_string(server.Port),
+                                       "--version", "3.5"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_NE(result.Output.find("version: 3.6\nnewer: yes\n"), std::string::npos) << result.Output;
+    EXPECT_NE(result.Output.find("description (pl): Nowa wersja: szybsza\n"), std::string::npos);
+    result = RunProgram("qorva", {"update", "check", "--server", "127.0.0.1:1"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("no answer from http://127.0.0.1:1/download/QorvaPlayerInfo.xml"), std::string::npos);
+}

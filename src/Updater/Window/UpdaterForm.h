@@ -1,0 +1,42 @@
+// TUpdaterForm: the update window — installed codecs on the left, the items the maker offers
+// on the right with check boxes, and the installation's progress below.
+#pragma once
+
+#include "Platform/Media/InstalledDecoders.h"
+#include "Updater/UpdateManager.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+class TUpdaterForm : public QDialog {
+public:
+    TUpdaterForm(TUpdateManager& manager, std::vector<TInstalledDecoder> installed, QWidget* parent = nullptr);
+    ~TUpdaterForm() override;
+
+    // The offered items; those already installed (same CLSID) start unticked and say so.
+    void SetItems(std::vector<TItemToInstall> items);
+    // Installs the ticked items one after another.
+    void InstallTicked();
+
+    QListWidget* InstalledList;
+    QLabel* InstalledDescription;
+    QListWidget* ItemList;
+    QLabel* ItemDescription;
+    QProgressBar* Progress;
+    QPushButton* InstallButton;
+    QPushButton* CloseButton;
+
+private:
+    int RowOf(const TItemToInstall& item) const;
+    void UpdateInstallButton();
+
+    TUpdateManager& FManager;
+    std::vector<TInstalledDecoder> FInstalled;
+    std::vector<TItemToInstall> FItems;
+};
