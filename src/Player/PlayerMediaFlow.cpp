@@ -315,6 +315,7 @@ void TQorvaPlayer::UpdateControls()
         InUpdate = false;
     }
     FView->UpdateMenuState();
+    FollowFullScreenWithBanners();
 }
 
 void TQorvaPlayer::UpdateMediaInfo(bool withRange)

@@ -16,6 +16,7 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "Updater/BannerManager.h"
 #include "Updater/UpdateManager.h"
 #include "Updater/Window/UpdaterForm.h"
 #include "Platform/Shell.h"
@@ -115,6 +116,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
     CreateUpdateManager();
+    CreateBannerManager();
     FPlayList = std::make_unique<TListViewPlayList>();
 
     Volume = 100;
@@ -139,6 +141,7 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleWindow.data();
     delete UpdaterWindow.data();
     UpdateManager.reset();
+    BannerManager.reset();
     // Calls the threads posted meanwhile find nothing to work on.
     QCoreApplication::removePostedEvents(this);
     if (TrayIcon)

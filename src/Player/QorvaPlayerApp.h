@@ -30,6 +30,7 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
+class TBannerManager;
 class TUpdateManager;
 class TUpdater;
 class TUpdaterForm;
@@ -223,6 +224,8 @@ public:
     // Asks the maker's server for a newer version; exists from construction on.
     std::unique_ptr<TUpdateManager> UpdateManager;
     QPointer<TUpdaterForm> UpdaterWindow;
+    // Rotates the maker's banners while the player is in full screen.
+    std::unique_ptr<TBannerManager> BannerManager;
 
     // The message box and the file dialogs (PlayerDialogs.h); tests replace them, since no one
     // answers a modal dialog there. Empty results = cancelled.
@@ -244,6 +247,8 @@ private:
     void CreateMediaControls();
     void CreateUpdateManager();
     void OnUpdateChecked(TUpdater& updater);
+    void CreateBannerManager();
+    void FollowFullScreenWithBanners();
     // The version check StartupStep runs when it is due, as the start mode says.
     void RunDueVersionCheck();
     // Opens fileName and plays it, as the playlist moves on.
@@ -273,6 +278,7 @@ private:
     std::string FLastLabelText;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
+    bool FBannersEnabled = false;
 };
 
 // In a few words, why a file cannot be played ("" for rpNone).

@@ -206,7 +206,7 @@ TEST(BaseHttpTask, RetriesThenGivesUp)
     THttpRequest request;
     TBaseHttpTask good(request, server.Url("/redirect/302?to=/Mixed-Case/Target"), "");
     EXPECT_EQ(good.Execute(), TTask::tcDone);
-    EXPECT_EQ(good.Result, "case kept");
+    EXPECT_EQ(good.ResultText, "case kept");
 
     TBaseHttpTask failing(request, server.Url("/short"), "");
     for (int attempt = 1; attempt <= TBaseHttpTask::MaxAttemptsAfterFailure; ++attempt)
@@ -218,7 +218,7 @@ TEST(BaseHttpTask, RetriesThenGivesUp)
     for (int attempt = 1; attempt <= TBaseHttpTask::MaxAttemptsAfterError; ++attempt)
         ASSERT_EQ(raising.Execute(), TTask::tcWait) << attempt;
     EXPECT_EQ(raising.Execute(), TTask::tcDone);
-    EXPECT_EQ(raising.Result, "");
+    EXPECT_EQ(raising.ResultText, "");
     EXPECT_EQ(raising.LastError, "Error: Unsupported Transfer-Encoding!");
 }
 

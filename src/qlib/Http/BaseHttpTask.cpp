@@ -31,7 +31,7 @@ uint8_t TBaseHttpTask::Execute()
         Succeeded = false;
         if (Attempts <= MaxAttemptsAfterError)
             return tcWait;
-        Result.clear();
+        ResultText.clear();
         return tcDone;
     }
     if (!Succeeded) {
@@ -41,6 +41,6 @@ uint8_t TBaseHttpTask::Execute()
         }
         return tcDone;
     }
-    Result = EscapeBreakTags(FRequest.Buffer.AsString());
+    ResultText = EscapeBreakTags(FRequest.Buffer.AsString());
     return tcDone;
 }

@@ -1,5 +1,5 @@
 // TBaseHttpTask: one download as a task for a TTasksThread, retried on later turns when it
-// fails; Result holds the body (break tags escaped) when it is done.
+// fails; ResultText holds the body (break tags escaped) when it is done.
 #pragma once
 
 #include "qlib/Http/HttpRequest.h"
@@ -22,7 +22,7 @@ public:
 
     TUrlType UrlType;
     std::string Url;
-    std::string Result;
+    std::string ResultText;  // the body (break tags escaped) once done
     int Attempts = 0;
     bool Succeeded = false;  // the last attempt brought a body
     std::string LastError;

@@ -1,15 +1,18 @@
-// The controller's side of the update check: the manager made at start-up, the automatic and
-// the requested check, and the question when a newer version exists.
+// The controller's side of the network services: the update check (made at start-up, run
+// when due or asked for, the question when a newer version exists) and the banners shown in
+// full screen.
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/QorvaSettings.h"
 #include "Platform/Media/InstalledDecoders.h"
 #include "Settings/Languages.h"
+#include "Updater/BannerManager.h"
 #include "Updater/UpdateManager.h"
 #include "Updater/Window/UpdaterForm.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
 
+#include <QLocale>
 #include <QMetaObject>
 
 #ifndef QORVA_VERSION
@@ -76,4 +79,23 @@ void TQorvaPlayer::CheckUpdates()
     UpdaterWindow->show();
     UpdaterWindow->raise();
     UpdateManager->Check(true);
+}
+
+void TQorvaPlayer::CreateBannerManager()
+{
+    const std::string language = LowerCase(QLocale::system().name().section('_', 0, 0).toStdString());
+    BannerManager = std::make_unique<TBannerManager>(Settings->UpdateServer, language);
+    BannerManager->OnShowBanner = [](const QImage& picture, const std::string& destination) {
+        TraceLine("[TQorvaPlayer.ShowBanner] " + (picture.isNull() ? std::string("hidden") : destination));
+    };
+}
+
+void TQorvaPlayer::FollowFullScreenWithBanners()
+{
+    // Switching restarts the rotation's timer, so it happens only when full screen changes.
+    const bool fullScreen = FView && FView->FullScreen();
+    if (!BannerManager || fullScreen == FBannersEnabled)
+        return;
+    FBannersEnabled = fullScreen;
+    BannerManager->Enable(fullScreen);
 }
