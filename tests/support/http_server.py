@@ -32,6 +32,9 @@ BOMB = gzip_bomb(200)
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Whole responses in one write, sent at once: no waiting on delayed acknowledgements.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
 
     def setup(self):
         global connections
