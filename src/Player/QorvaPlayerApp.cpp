@@ -16,6 +16,7 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "Subtitles/Window/TextEditorWindow.h"
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "qlib/FileTools.h"
@@ -132,6 +133,7 @@ TQorvaPlayer::~TQorvaPlayer()
     // The threads go first: while they are stopped, events still run, with everything intact.
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
+    CloseSubtitleEditor();
     CaptionList.reset();
     delete SubtitleWindow.data();
     // Calls the threads posted meanwhile find nothing to work on.
@@ -488,6 +490,7 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
         FView->ApplyLanguage();
     if (Panel)
         Panel->ApplyLanguage();
+    RetranslateSubtitleEditor();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
@@ -610,11 +613,6 @@ void TQorvaPlayer::OpenRepairedFile(const std::string& fileName)
     OpenMedia(fileName);
     UpdateControls();
     PlayerViewChangedPositionEvent(0);
-}
-
-void TQorvaPlayer::OpenSubtitleEditor()
-{
-    TraceLine("[TQorvaPlayer.OpenSubtitleEditor] the subtitle editor is not available");
 }
 
 bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)

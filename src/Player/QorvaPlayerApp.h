@@ -97,7 +97,11 @@ public:
     void FixAviFile();
     // The repaired film joins the playlist (when absent) and is opened.
     void OpenRepairedFile(const std::string& fileName);
+    // The subtitle editor on CaptionList (PlayerEditorFlow.cpp); its play button plays from
+    // seconds; the editor lets go of the list before the list is freed.
     void OpenSubtitleEditor();
+    void PlayFromCaption(double seconds);
+    void CloseSubtitleEditor();
 
     // Opening and playing.
     void OpenMedia(const std::string& fileName);

@@ -1,0 +1,121 @@
+// The subtitle editor with the player on a real X server: a caption's text and time changed
+// while the film plays show on screen at once, at the new time; an offset saved is there
+// after reopening the file.
+#include "Components/DigitDisplay.h"
+#include "Player/PlayerControlWindow.h"
+#include "Player/PlayerFrame.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaPlayerApp.h"
+#include "Subtitles/Rendering/MakeRegionThread.h"
+#include "Subtitles/TextCaptionList.h"
+#include "Subtitles/Window/SubtitleForm.h"
+#include "Subtitles/Window/TextEditorWindow.h"
+#include "support/CaptionedFilm.h"
+#include "support/QtTestApp.h"
+#include "support/ScreenLook.h"
+#include "support/XvfbServer.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const Captions = "1\r\n00:00:01,000 --> 00:00:02,000\r\nJeden\r\n\r\n"
+                             "2\r\n00:00:03,000 --> 00:00:04,000\r\nDwa\r\n\r\n"
+                             "3\r\n00:00:05,000 --> 00:00:06,000\r\nTrzy\r\n\r\n";
+
+class SubtitleEditorXvfb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static XvfbServer server("1024x768x24");
+        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server.Display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        TestApp("subtitle_editor_xvfb_tests");
+        TMakeRegionThread::Niceness = 0;
+    }
+
+    void SetUp() override
+    {
+        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+        ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 200, Film, SettingsFile));
+    }
+
+    void TearDown() override
+    {
+        FreeQorvaPlayer();
+        View.reset();
+    }
+
+    // Caption-green pixels over the player's window at position (paused there).
+    int CaptionPixelsAt(TDShowPlayerFrame& frame, double position, const std::string& name)
+    {
+        frame.SetFilePosition(position);
+        ProcessFor(500);
+        QImage shot = GrabScreen(QString::fromStdString("editor-" + name));
+        QRect area(View->mapToGlobal(QPoint(0, 0)), View->size());
+        return CountPixels(shot, area, [](int r, int g, int b) { return g > 200 && r < 80 && b < 80; });
+    }
+
+    TempFolder Folder;
+    std::string Film, SettingsFile;
+    std::unique_ptr<TPlayerView> View;
+};
+
+}  // namespace
+
+TEST_F(SubtitleEditorXvfb, EditWhilePlayingThenOffsetSaveAndReopen)
+{
+    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
+    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
+    player.Initialize(View.get());
+    TDShowPlayerFrame& frame = *View->Frame();
+    ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
+    ASSERT_EQ(player.CaptionList->Count(), 3);
+
+    // The panel's editor button opens the one editor window on the list the player shows.
+    ASSERT_TRUE(player.Panel);
+    ASSERT_TRUE(player.Panel->rbSubtitleEditor->Enabled());
+    ASSERT_TRUE(View->ClickMenuItem(PlayerMenu::MenuEdytujtekst));
+    TTextEditorForm* editor = SubtitleEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(ProcessUntil([&] { return editor->isVisible(); }));
+    EXPECT_EQ(editor->List(), player.CaptionList.get());
+    editor->move(600, 300);
+
+    // While the film plays: the second caption gets a long text and moves from 3 s to 6.5 s.
+    editor->Select(1);
+    editor->TextEdit->selectAll();
+    QTest::keyClicks(editor->TextEdit, "A much longer caption now");
+    editor->TimeDisplay->SetValue(6.5 / 86400);
+    EXPECT_EQ(editor->Selected(), 2);
+    ProcessFor(300);
+
+    frame.Pause();
+    const int first = CaptionPixelsAt(frame, 1.5, "first");
+    EXPECT_GT(first, 100);
+    EXPECT_EQ(CaptionPixelsAt(frame, 3.5, "old-time"), 0);
+    const int moved = CaptionPixelsAt(frame, 6.8, "new-time");
+    EXPECT_GT(moved, 2 * first) << "the new, longer text shows at the new time";
+
+    // Shift every caption by -2 s, save, reopen: the change is in the file.
+    editor->AskOffset = [](TOffsetRecord& record) {
+        record = {true, -2 / 86400.0, orAll};
+        return true;
+    };
+    editor->OffsetAction->trigger();
+    EXPECT_GT(CaptionPixelsAt(frame, 4.8, "shifted"), 2 * first);
+    ASSERT_TRUE(editor->Save());
+
+    ASSERT_TRUE(player.LoadSubtitleFile(player.CaptionList->FileName));
+    EXPECT_EQ(editor->List(), player.CaptionList.get()) << "the editor follows the new list";
+    ASSERT_EQ(player.CaptionList->Count(), 3);
+    EXPECT_DOUBLE_EQ(player.CaptionList->Get(0)->StartTime(), 0);  // 1 s - 2 s stops at 0
+    EXPECT_DOUBLE_EQ(player.CaptionList->Get(1)->StartTime(), 3);
+    EXPECT_EQ(player.CaptionList->Get(2)->GetText(), "A much longer caption now");
+    EXPECT_NEAR(player.CaptionList->Get(2)->StartTime(), 4, 1);  // the format keeps whole seconds
+    EXPECT_EQ(editor->TextEdit->text(), "Jeden");
+}
