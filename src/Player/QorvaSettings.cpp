@@ -378,6 +378,10 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Float("LastTimeOfSearchNetwork", LastTimeOfSearchNetwork, 0);
     io.Float("LastTimeOfSearchNetworkAdvert", LastTimeOfSearchNetworkAdvert, 0);
     io.Bool("TTSEnabled", TTSEnabled, true);
+    io.String("TTSVoice", TTSVoice, "");
+    io.Bool("TTSDucking", TTSDucking, true);
+    io.Int("TTSDuckingDb", TTSDuckingDb, 12);
+    TTSDuckingDb = std::clamp(TTSDuckingDb, 0, 40);
 
     int editorExtension = SubtitleEditorExtention;
     io.Int("SubtitleEditorExtention", editorExtension, 2, kuRead);
