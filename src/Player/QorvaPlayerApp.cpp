@@ -13,6 +13,7 @@
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
+#include "Subtitles/TTSUnit.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
@@ -131,6 +132,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
 TQorvaPlayer::~TQorvaPlayer()
 {
     // The threads go first: while they are stopped, events still run, with everything intact.
+    Lector.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
@@ -232,6 +234,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     CreatePanel();
     CreateInfrared();
     CreateMediaControls();
+    CreateLector();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
@@ -553,6 +556,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     bool transparent = TransparentMode();
     CaptionList->SetTransparent(transparent);
     CaptionList->FrameRate = Settings->SubtitleFPS;
+    ApplyLectorSettings();
     LoadSubtitleFont();
     if (transparent) {
         ApplyCaptionFont();

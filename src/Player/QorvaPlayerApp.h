@@ -30,6 +30,7 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
+class TTTS;
 struct TBookmarkData;
 
 // The program's name in window titles and the tray.
@@ -102,6 +103,18 @@ public:
     void OpenSubtitleEditor();
     void PlayFromCaption(double seconds);
     void CloseSubtitleEditor();
+
+    // The Lector (PlayerLectorFlow.cpp). TestVoice is the Preferences' "Say it";
+    // ApplyLectorSettings takes "TTSVoice" and the language after the dialog.
+    void CreateLector();
+    void ApplyLectorSettings();
+    void SpeakCaption(const std::string& text);
+    void StopSpeaking();
+    void TestVoice(const std::string& text);
+    std::vector<std::string> LectorVoices() const;
+    void DuckFilmSound(bool speaking);
+    // Seconds the caption shown at position has until the next one starts (at least 0.5).
+    double CaptionSpeechTime(double position) const;
 
     // Opening and playing.
     void OpenMedia(const std::string& fileName);
@@ -203,6 +216,8 @@ public:
     TPlayerControl* Panel = nullptr;  // a child window of the main window; nullptr from ExitPlayer on
     // The Lector's voice; empty until speech exists.
     std::function<void(const std::string& text)> Speak;
+    std::unique_ptr<TTTS> Lector;
+    bool FilmSoundDucked = false;  // lowered while the Lector speaks
     bool FirstStart = true;
     std::string CurrentFileName;
     std::string AviFixFileName;

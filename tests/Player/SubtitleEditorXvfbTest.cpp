@@ -1,6 +1,6 @@
-// The subtitle editor with the player on a real X server: a caption's text and time changed
-// while the film plays show on screen at once, at the new time; an offset saved is there
-// after reopening the file.
+// The subtitle editor and the Lector with the player on a real X server: a caption's text and
+// time changed while the film plays show on screen at once, at the new time; an offset saved
+// is there after reopening; captions are read over the lowered film sound until a seek.
 #include "Components/DigitDisplay.h"
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
@@ -10,7 +10,9 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "Subtitles/Window/TextEditorWindow.h"
+#include "Subtitles/TTSUnit.h"
 #include "support/CaptionedFilm.h"
+#include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
 #include "support/XvfbServer.h"
@@ -118,4 +120,41 @@ TEST_F(SubtitleEditorXvfb, EditWhilePlayingThenOffsetSaveAndReopen)
     EXPECT_EQ(player.CaptionList->Get(2)->GetText(), "A much longer caption now");
     EXPECT_NEAR(player.CaptionList->Get(2)->StartTime(), 4, 1);  // the format keeps whole seconds
     EXPECT_EQ(editor->TextEdit->text(), "Jeden");
+}
+
+TEST_F(SubtitleEditorXvfb, LectorSpeaksOverLoweredSoundAndStopsOnSeek)
+{
+    // The same captions over a film with a sound track, so that its volume can be lowered.
+    ASSERT_TRUE(MakeClip("videotestsrc pattern=solid-color foreground-color=0xff0000c0 num-buffers=200 ! "
+                         "video/x-raw,width=320,height=240,framerate=25/1 ! avenc_mpeg4 ! avimux name=mux ! "
+                         "filesink location=" + ShellQuote(Film) +
+                         " audiotestsrc num-buffers=400 samplesperbuffer=1000 ! "
+                         "audio/x-raw,format=S16LE,rate=48000,channels=1 ! mux."));
+    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
+    ASSERT_TRUE(player.Settings->TTSEnabled);
+    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
+    player.Initialize(View.get());
+    TDShowPlayerFrame& frame = *View->Frame();
+    ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
+    ASSERT_TRUE(player.Lector);
+    ASSERT_GT(player.Lector->VoiceCount, 0);
+
+    // "Jeden" at 1 s is read while the film's sound is 12 dB lower.
+    ASSERT_TRUE(ProcessUntil([&] { return player.Lector->Speaking() && player.FilmSoundDucked; }, 5000));
+    int volume = 0;
+    ASSERT_TRUE(frame.GetAudioVolume(volume));
+    EXPECT_EQ(volume, player.Volume - player.Settings->TTSDuckingDb);
+    EXPECT_GT(player.CaptionSpeechTime(1.2), 1.5);  // until "Dwa" at 3 s
+
+    // A seek stops the voice at once and the sound comes back.
+    frame.SetFilePosition(6.5);
+    player.RefreshPosition();
+    ASSERT_TRUE(ProcessUntil([&] { return !player.Lector->Speaking() && !player.FilmSoundDucked; }, 500));
+    ASSERT_TRUE(frame.GetAudioVolume(volume));
+    EXPECT_EQ(volume, player.Volume);
+
+    // "Say it" speaks at once.
+    player.TestVoice("Qorva is the best player");
+    EXPECT_TRUE(ProcessUntil([&] { return player.Lector->Speaking(); }, 3000));
+    EXPECT_FALSE(player.LectorVoices().empty());
 }
