@@ -377,11 +377,12 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Int("SearchNetworkInterval", SearchNetworkInterval, 4);
     io.Float("LastTimeOfSearchNetwork", LastTimeOfSearchNetwork, 0);
     io.Float("LastTimeOfSearchNetworkAdvert", LastTimeOfSearchNetworkAdvert, 0);
-    io.Bool("TTSEnabled", TTSEnabled, true);
+    // The Lector's voice and ducking come before "TTSEnabled", which stays the last key.
     io.String("TTSVoice", TTSVoice, "");
     io.Bool("TTSDucking", TTSDucking, true);
     io.Int("TTSDuckingDb", TTSDuckingDb, 12);
     TTSDuckingDb = std::clamp(TTSDuckingDb, 0, 40);
+    io.Bool("TTSEnabled", TTSEnabled, true);
 
     int editorExtension = SubtitleEditorExtention;
     io.Int("SubtitleEditorExtention", editorExtension, 2, kuRead);

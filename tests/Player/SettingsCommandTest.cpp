@@ -110,6 +110,9 @@ const char* const MissingFileDump =
     "Options/SearchNetworkInterval=4\n"
     "Options/LastTimeOfSearchNetwork=0\n"
     "Options/LastTimeOfSearchNetworkAdvert=0\n"
+    "Options/TTSVoice=\n"
+    "Options/TTSDucking=1\n"
+    "Options/TTSDuckingDb=12\n"
     "Options/TTSEnabled=1\n"
     ;
 
