@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -85,62 +86,87 @@ private:
     bool FPressedRaise = true;
 };
 
-class TNumericDisplay : public TBaseDisplay {
+// A display showing a digits model (TNumericDigits or TTimeDigits): the model's cells, its
+// steps, and a property change followed by a new layout.
+template <class TDigits>
+class TDigitsDisplay : public TBaseDisplay {
 public:
-    explicit TNumericDisplay(QWidget* parent = nullptr);
+    explicit TDigitsDisplay(QWidget* parent = nullptr) : TBaseDisplay(parent)
+    {
+        FDigits.Refresh();
+        Relayout();
+    }
 
     double Value() const { return FDigits.Value(); }
-    void SetValue(double value);
-    double MaxValue() const { return FDigits.MaxValue(); }
-    double MaxValueInt() const { return FDigits.MaxValueInt(); }
+    // A new value repaints and fires OnOverflow (when it cannot be shown), then OnChangeValue.
+    void SetValue(double value)
+    {
+        if (!FDigits.SetValue(value))
+            return;
+        if (FDigits.Overflow() && OnOverflow)
+            OnOverflow();
+        ValueChanged(false);
+    }
     bool Overflow() const override { return FDigits.Overflow(); }
-
-    void SetDigitsInt(int digits);   // 1-10
-    void SetDigitsRest(int digits);  // 0-10
-    void SetPlusDigit(bool on);
-    void SetRoundValue(bool on);
-    void SetThousandSpace(bool on);
-    void SetShowZero(bool on);
-    const TNumericDigits& Digits() const { return FDigits; }
+    const TDigits& Digits() const { return FDigits; }
 
 protected:
-    std::vector<TDisplayCell> LayoutCells(const TGlyphStyle& style, int origin) const override;
-    bool StepCell(const TDisplayCell& cell, bool raise) override;
+    std::vector<TDisplayCell> LayoutCells(const TGlyphStyle& style, int origin) const override
+    {
+        return FDigits.Layout(style, origin);
+    }
+    bool StepCell(const TDisplayCell& cell, bool raise) override { return FDigits.Step(cell, raise); }
     void SetModelAllowDisplay(bool on) override { FDigits.AllowDisplay = on; }
-    void ValueChanged(bool pressed) override;
+    void ValueChanged(bool pressed) override
+    {
+        update();
+        if (pressed && OnChangePressedValue)
+            OnChangePressedValue();
+        if (OnChangeValue)
+            OnChangeValue();
+        if (FDigits.Wrapped() && OnOverflow)
+            OnOverflow();
+    }
+    // Sets one of the model's options and lays the cells out anew.
+    template <class T>
+    void SetOption(T TDigits::*option, T value)
+    {
+        FDigits.*option = value;
+        FDigits.Refresh();
+        Relayout();
+    }
 
-private:
-    void Recompute();
-    TNumericDigits FDigits;
+    TDigits FDigits;
 };
 
-class TTimeDisplay : public TBaseDisplay {
+class TNumericDisplay : public TDigitsDisplay<TNumericDigits> {
 public:
-    explicit TTimeDisplay(QWidget* parent = nullptr);
+    using TDigitsDisplay::TDigitsDisplay;
 
-    double Value() const { return FDigits.Value(); }  // a day fraction
-    void SetValue(double days);
     double MaxValue() const { return FDigits.MaxValue(); }
-    bool Overflow() const override { return FDigits.Overflow(); }
+    double MaxValueInt() const { return FDigits.MaxValueInt(); }
+    void SetDigitsInt(int digits) { SetOption(&TNumericDigits::DigitsInt, std::clamp(digits, 1, 10)); }
+    void SetDigitsRest(int digits) { SetOption(&TNumericDigits::DigitsRest, std::clamp(digits, 0, 10)); }
+    void SetPlusDigit(bool on) { SetOption(&TNumericDigits::PlusDigit, on); }
+    void SetRoundValue(bool on) { SetOption(&TNumericDigits::RoundValue, on); }
+    void SetThousandSpace(bool on) { SetOption(&TNumericDigits::ThousandSpace, on); }
+    void SetShowZero(bool on) { SetOption(&TNumericDigits::ShowZero, on); }
+};
 
-    void SetShowAmPm(bool on);
-    void SetShowHours(bool on);
-    void SetShowMinutes(bool on);
-    void SetShowSeconds(bool on);
-    void SetShowZero(bool on);
-    void SetShowDot(bool on);
-    void SetStepMinuteBy(int minutes);
-    void SetShowOnOverflow(bool on);
+// Its value is a time of day as a day fraction.
+class TTimeDisplay : public TDigitsDisplay<TTimeDigits> {
+public:
+    using TDigitsDisplay::TDigitsDisplay;
 
-protected:
-    std::vector<TDisplayCell> LayoutCells(const TGlyphStyle& style, int origin) const override;
-    bool StepCell(const TDisplayCell& cell, bool raise) override;
-    void SetModelAllowDisplay(bool on) override { FDigits.AllowDisplay = on; }
-    void ValueChanged(bool pressed) override;
-
-private:
-    void Recompute();
-    TTimeDigits FDigits;
+    double MaxValue() const { return FDigits.MaxValue(); }
+    void SetShowAmPm(bool on) { SetOption(&TTimeDigits::ShowAmPm, on); }
+    void SetShowHours(bool on) { SetOption(&TTimeDigits::ShowHours, on); }
+    void SetShowMinutes(bool on) { SetOption(&TTimeDigits::ShowMinutes, on); }
+    void SetShowSeconds(bool on) { SetOption(&TTimeDigits::ShowSeconds, on); }
+    void SetShowZero(bool on) { SetOption(&TTimeDigits::ShowZero, on); }
+    void SetShowDot(bool on) { SetOption(&TTimeDigits::ShowDot, on); }
+    void SetStepMinuteBy(int minutes) { FDigits.StepMinuteBy = std::max(1, minutes); }
+    void SetShowOnOverflow(bool on) { FDigits.ShowOnOverflow = on; }
 };
 
 // A panel painted in one colour inside a bevel.

@@ -75,6 +75,7 @@ public:
     // A click on cell (an entry of Layout): raise = the left button. True when the value
     // changed; an overflowing result is refused.
     bool Step(const TDisplayCell& cell, bool raise);
+    bool Wrapped() const { return false; }  // a number is never brought into a range
 
 private:
     void Compute();
