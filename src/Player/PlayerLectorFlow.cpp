@@ -32,6 +32,8 @@ void TQorvaPlayer::ApplyLectorSettings()
 {
     if (!Lector)
         return;
+    if (!Settings->TTSEnabled)
+        Lector->StopSpeaking();
     Lector->SetVoiceName(Settings->TTSVoice);
     Lector->SetInterfaceLanguage(TSettings::LanguageCodeOfName(Settings->Language) == "pol" ? "pl" : "en");
 }
@@ -92,8 +94,11 @@ void TQorvaPlayer::DuckFilmSound(bool speaking)
     if (!frame || !frame->IsLoaded() || !VolumeControlAvailable)
         return;
     // One volume step is one decibel (the graph takes hundredths of a decibel).
-    const bool lower = speaking && Settings->TTSDucking;
-    const int volume = lower ? std::max(0, Volume - Settings->TTSDuckingDb) : Volume;
-    FilmSoundDucked = lower;
-    frame->SetAudioVolume(volume);
+    FilmSoundDucked = speaking && Settings->TTSDucking;
+    frame->SetAudioVolume(FilmVolume());
+}
+
+int TQorvaPlayer::FilmVolume() const
+{
+    return FilmSoundDucked ? std::max(0, Volume - Settings->TTSDuckingDb) : Volume;
 }

@@ -113,6 +113,8 @@ public:
     void TestVoice(const std::string& text);
     std::vector<std::string> LectorVoices() const;
     void DuckFilmSound(bool speaking);
+    // The film's volume: Volume, lowered while the Lector speaks.
+    int FilmVolume() const;
     // Seconds the caption shown at position has until the next one starts (at least 0.5).
     double CaptionSpeechTime(double position) const;
 

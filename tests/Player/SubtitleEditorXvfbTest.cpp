@@ -10,6 +10,7 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "Subtitles/Window/TextEditorWindow.h"
+#include "Subtitles/Window/TextOffsetWindow.h"
 #include "Subtitles/TTSUnit.h"
 #include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
@@ -18,6 +19,9 @@
 #include "support/XvfbServer.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,12 +107,22 @@ TEST_F(SubtitleEditorXvfb, EditWhilePlayingThenOffsetSaveAndReopen)
     const int moved = CaptionPixelsAt(frame, 6.8, "new-time");
     EXPECT_GT(moved, 2 * first) << "the new, longer text shows at the new time";
 
-    // Shift every caption by -2 s, save, reopen: the change is in the file.
-    editor->AskOffset = [](TOffsetRecord& record) {
-        record = {true, -2 / 86400.0, orAll};
-        return true;
-    };
+    // Shift every caption by -2 s in the offset dialog, save, reopen: the change is in the file.
+    bool answered = false;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = dynamic_cast<TTextOffsetForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->OkButton->isEnabled());  // the first use offers no amount
+        dialog->SignDisplay->SetValue(-1);
+        dialog->AmountDisplay->SetValue(2 / 86400.0);
+        dialog->Ranges[orAll]->click();
+        ProcessFor(200);
+        GrabScreen("editor-offset-dialog");
+        dialog->OkButton->click();
+        answered = true;
+    });
     editor->OffsetAction->trigger();
+    ASSERT_TRUE(answered);
     EXPECT_GT(CaptionPixelsAt(frame, 4.8, "shifted"), 2 * first);
     ASSERT_TRUE(editor->Save());
 
