@@ -113,6 +113,7 @@ void TQorvaPlayer::WirePanel()
         frame->SetFilePositionFast(Panel->SliderBackground->Position() / 100.0);
     };
     p.SliderBackground->OnMoveEnd = [this] {
+        StopSpeaking();
         TDShowPlayerFrame* frame = Frame();
         if (!frame || !frame->IsLoaded())
             return;
