@@ -25,29 +25,11 @@ TBaseDisplay::TBaseDisplay(QWidget* parent) : QWidget(parent), FRepeat(new QTime
     PrepareGlyphs();
 }
 
-void TBaseDisplay::SetDigitLightColor(const QColor& colour)
-{
-    if (colour == FDigitLight)
-        return;
-    FDigitLight = colour;
-    PrepareGlyphs();
-}
+void TBaseDisplay::SetDigitLightColor(const QColor& colour) { ChangeGlyphs(FDigitLight, colour); }
 
-void TBaseDisplay::SetDigitDarkColor(const QColor& colour)
-{
-    if (colour == FDigitDark)
-        return;
-    FDigitDark = colour;
-    PrepareGlyphs();
-}
+void TBaseDisplay::SetDigitDarkColor(const QColor& colour) { ChangeGlyphs(FDigitDark, colour); }
 
-void TBaseDisplay::SetDigitAutoColor(bool on)
-{
-    if (on == FDigitAuto)
-        return;
-    FDigitAuto = on;
-    PrepareGlyphs();
-}
+void TBaseDisplay::SetDigitAutoColor(bool on) { ChangeGlyphs(FDigitAuto, on); }
 
 void TBaseDisplay::SetFrameLightColor(const QColor& colour)
 {
@@ -61,21 +43,9 @@ void TBaseDisplay::SetFrameDarkColor(const QColor& colour)
     update();
 }
 
-void TBaseDisplay::SetFrameAutoColor(bool on)
-{
-    if (on == FFrameAuto)
-        return;
-    FFrameAuto = on;
-    PrepareGlyphs();
-}
+void TBaseDisplay::SetFrameAutoColor(bool on) { ChangeGlyphs(FFrameAuto, on); }
 
-void TBaseDisplay::SetBackgroundColor(const QColor& colour)
-{
-    if (colour == FBackground)
-        return;
-    FBackground = colour;
-    PrepareGlyphs();
-}
+void TBaseDisplay::SetBackgroundColor(const QColor& colour) { ChangeGlyphs(FBackground, colour); }
 
 void TBaseDisplay::SetDisplayOuter(TDisplayOuter outer)
 {
@@ -103,6 +73,15 @@ void TBaseDisplay::SetDisplayStyle(TDisplayStyle style)
     FStyle = style;
     PrepareGlyphs();
     Relayout();
+}
+
+template <class T>
+void TBaseDisplay::ChangeGlyphs(T& field, const T& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    PrepareGlyphs();
 }
 
 void TBaseDisplay::UpdateAutoColors()

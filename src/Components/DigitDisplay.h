@@ -70,6 +70,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Stores a value the glyphs are coloured by and colours them anew when it changed.
+    template <class T>
+    void ChangeGlyphs(T& field, const T& value);
     void PrepareGlyphs();
     void UpdateAutoColors();
     void RepeatStep();
