@@ -350,6 +350,7 @@ void TQorvaPlayer::UpdateTitle(const std::string& fileName)
 
 void TQorvaPlayer::RefreshPosition()
 {
+    StopSpeaking();
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;

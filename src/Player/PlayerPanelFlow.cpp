@@ -23,9 +23,6 @@
 
 namespace {
 
-// The subtitle editor is not part of the player yet: its button stays visible but disabled.
-constexpr bool SubtitleEditorBuilt = false;
-
 // The skins page of the maker's web site.
 const char* const SkinsWebPage = "https://www.qorvaplayer.example/skins";
 
@@ -116,6 +113,7 @@ void TQorvaPlayer::WirePanel()
         frame->SetFilePositionFast(Panel->SliderBackground->Position() / 100.0);
     };
     p.SliderBackground->OnMoveEnd = [this] {
+        StopSpeaking();
         TDShowPlayerFrame* frame = Frame();
         if (!frame || !frame->IsLoaded())
             return;
@@ -165,7 +163,7 @@ void TQorvaPlayer::UpdatePanelControls()
     for (TRegionedButton* button : {p.rbLoadText, p.rbZoomFull, p.rbZoomOneToOne, p.rbZoomIn, p.rbZoomOut})
         button->SetEnabled(loaded);
     p.rbFullScreen->SetEnabled(loaded || fullScreen);
-    p.rbSubtitleEditor->SetEnabled(!fullScreen && SubtitleEditorBuilt);
+    p.rbSubtitleEditor->SetEnabled(!fullScreen);
     p.rbFixAviFile->SetEnabled(!loaded || state == stStopped || state == stPaused);
 
     int audio = 1;

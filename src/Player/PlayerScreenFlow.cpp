@@ -15,7 +15,7 @@ void TQorvaPlayer::SetVolume(int volume)
 {
     Volume = std::clamp(volume, 0, 100);
     if (TDShowPlayerFrame* frame = Frame())
-        frame->SetAudioVolume(Volume);
+        frame->SetAudioVolume(FilmVolume());
 }
 
 int TQorvaPlayer::GetVolume()

@@ -15,6 +15,7 @@
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
+#include "Subtitles/Window/TextEditorWindow.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
@@ -113,6 +114,7 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     list->UpdateMaxLineCount();
     list->SetTransparent(TransparentMode());
     CaptionList = std::move(list);
+    RefreshSubtitleEditor(CaptionList.get());
 
     StartSubtitleDisplay();
     AlignSubtitleWindow();
@@ -173,6 +175,7 @@ void TQorvaPlayer::ClearSubtitles()
     SetSubtitleTimerActive(false);
     if (CaptionList)
         CaptionList->Clear();
+    RefreshSubtitleEditor(CaptionList.get());
     FLastLabelText.clear();
     if (TDShowPlayerFrame* frame = Frame()) {
         frame->SetText(std::string());
@@ -297,6 +300,7 @@ void TQorvaPlayer::MoveSubtitle(int dx, int dy)
 void TQorvaPlayer::TimeCorrection(bool forward)
 {
     CaptionList->Shift(forward ? TimeCorrectionStep : -TimeCorrectionStep);
+    RefreshSubtitleEditor(CaptionList.get());
 }
 
 void TQorvaPlayer::SubtitleFontDialog()

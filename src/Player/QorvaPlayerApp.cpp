@@ -13,12 +13,14 @@
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
+#include "Subtitles/TTSUnit.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "Updater/BannerManager.h"
 #include "Updater/UpdateManager.h"
 #include "Updater/Window/UpdaterForm.h"
+#include "Subtitles/Window/TextEditorWindow.h"
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "qlib/FileTools.h"
@@ -135,8 +137,10 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
 TQorvaPlayer::~TQorvaPlayer()
 {
     // The threads go first: while they are stopped, events still run, with everything intact.
+    Lector.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
+    CloseSubtitleEditor();
     CaptionList.reset();
     delete SubtitleWindow.data();
     delete UpdaterWindow.data();
@@ -238,6 +242,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     CreatePanel();
     CreateInfrared();
     CreateMediaControls();
+    CreateLector();
 
     SubtitleWindow = new TSubtitleForm(FView);
     SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
@@ -496,6 +501,7 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
         FView->ApplyLanguage();
     if (Panel)
         Panel->ApplyLanguage();
+    RetranslateSubtitleEditor();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
@@ -562,6 +568,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     bool transparent = TransparentMode();
     CaptionList->SetTransparent(transparent);
     CaptionList->FrameRate = Settings->SubtitleFPS;
+    ApplyLectorSettings();
     LoadSubtitleFont();
     if (transparent) {
         ApplyCaptionFont();
@@ -622,11 +629,6 @@ void TQorvaPlayer::OpenRepairedFile(const std::string& fileName)
     OpenMedia(fileName);
     UpdateControls();
     PlayerViewChangedPositionEvent(0);
-}
-
-void TQorvaPlayer::OpenSubtitleEditor()
-{
-    TraceLine("[TQorvaPlayer.OpenSubtitleEditor] the subtitle editor is not available");
 }
 
 bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)

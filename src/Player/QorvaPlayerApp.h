@@ -34,6 +34,7 @@ class TBannerManager;
 class TUpdateManager;
 class TUpdater;
 class TUpdaterForm;
+class TTTS;
 struct TBookmarkData;
 
 // The program's name in window titles and the tray.
@@ -103,7 +104,25 @@ public:
     void FixAviFile();
     // The repaired film joins the playlist (when absent) and is opened.
     void OpenRepairedFile(const std::string& fileName);
+    // The subtitle editor on CaptionList (PlayerEditorFlow.cpp); its play button plays from
+    // seconds; the editor lets go of the list before the list is freed.
     void OpenSubtitleEditor();
+    void PlayFromCaption(double seconds);
+    void CloseSubtitleEditor();
+
+    // The Lector (PlayerLectorFlow.cpp). TestVoice is the Preferences' "Say it";
+    // ApplyLectorSettings takes "TTSVoice" and the language after the dialog.
+    void CreateLector();
+    void ApplyLectorSettings();
+    void SpeakCaption(const std::string& text);
+    void StopSpeaking();
+    void TestVoice(const std::string& text);
+    std::vector<std::string> LectorVoices() const;
+    void DuckFilmSound(bool speaking);
+    // The film's volume: Volume, lowered while the Lector speaks.
+    int FilmVolume() const;
+    // Seconds the caption shown at position has until the next one starts (at least 0.5).
+    double CaptionSpeechTime(double position) const;
 
     // Opening and playing.
     void OpenMedia(const std::string& fileName);
@@ -205,6 +224,8 @@ public:
     TPlayerControl* Panel = nullptr;  // a child window of the main window; nullptr from ExitPlayer on
     // The Lector's voice; empty until speech exists.
     std::function<void(const std::string& text)> Speak;
+    std::unique_ptr<TTTS> Lector;
+    bool FilmSoundDucked = false;  // lowered while the Lector speaks
     bool FirstStart = true;
     std::string CurrentFileName;
     std::string AviFixFileName;

@@ -378,6 +378,11 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Float("LastTimeOfSearchNetwork", LastTimeOfSearchNetwork, 0);
     io.Float("LastTimeOfSearchNetworkAdvert", LastTimeOfSearchNetworkAdvert, 0);
     io.String("UpdateServer", UpdateServer, MakerWebHost);
+    // The Lector's voice and ducking come before "TTSEnabled", which stays the last key.
+    io.String("TTSVoice", TTSVoice, "");
+    io.Bool("TTSDucking", TTSDucking, true);
+    io.Int("TTSDuckingDb", TTSDuckingDb, 12);
+    TTSDuckingDb = std::clamp(TTSDuckingDb, 0, 40);
     io.Bool("TTSEnabled", TTSEnabled, true);
 
     int editorExtension = SubtitleEditorExtention;

@@ -247,6 +247,9 @@ public:
     std::string UpdateServer = MakerWebHost;
     uint8_t SubtitleEditorExtention = 2;  // 2 time-coded, 0 frame-coded
     bool TTSEnabled = true;
+    std::string TTSVoice;       // the Lector's voice; empty: chosen by each caption's language
+    bool TTSDucking = true;     // the film's sound is lowered while the Lector speaks
+    int TTSDuckingDb = 12;      // by this many decibels, 0-40
     std::vector<std::string> VoiceList;
     int VoiceIndex = 0;
 

@@ -158,6 +158,13 @@ public:
     // Raised whenever captions are freed (clear, delete, load): a pointer taken before a
     // change of this count may dangle.
     uint64_t RemovalCount() const { return FRemovals.load(); }
+    // Captions were edited in place (text, start, moved): displays drop what they show and
+    // take it anew, as after a removal.
+    void Edited()
+    {
+        ++FRemovals;
+        Changed();
+    }
 
     std::string FileName;
     bool Transparent = true;

@@ -109,7 +109,11 @@ const char* const MissingFileDump =
     "Options/SearchNetworkForNewestVersion=1\n"
     "Options/SearchNetworkInterval=4\n"
     "Options/LastTimeOfSearchNetwork=0\n"
-    "Options/LastTimeOfSearchNetworkAdvert=0\nOptions/UpdateServer=www.qorvaplayer.example\n"
+    "Options/LastTimeOfSearchNetworkAdvert=0\n"
+    "Options/UpdateServer=www.qorvaplayer.example\n"
+    "Options/TTSVoice=\n"
+    "Options/TTSDucking=1\n"
+    "Options/TTSDuckingDb=12\n"
     "Options/TTSEnabled=1\n"
     ;
 

@@ -1,5 +1,6 @@
 // TMediaGraph over GStreamer's playbin.
 #include "Platform/Media/MediaGraph.h"
+#include "Platform/Media/AudioSink.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TimeCounter.h"
@@ -49,6 +50,8 @@ bool SoundCardPresent()
     return !cards.empty() && cards.find("no soundcards") == std::string::npos;
 }
 
+} // namespace
+
 // The desktop's sound server when one answers, else the ALSA device when the machine has a
 // sound card, else a clock-keeping sink that plays nothing; a reference of the caller's own. Left to itself playbin tries every
 // sink it knows (OpenAL, JACK, OSS, ...), and each one without a device prints its complaints.
@@ -68,6 +71,8 @@ GstElement* MakeDefaultAudioSink()
     }
     return sink ? GST_ELEMENT(gst_object_ref_sink(sink)) : nullptr;
 }
+
+namespace {
 
 // The queue outlives the graph while calls posted through the dispatcher are pending.
 struct TEventQueue {

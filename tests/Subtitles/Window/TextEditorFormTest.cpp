@@ -1,0 +1,243 @@
+// The subtitle editor and its offset dialog on a real caption list read from a file: moving
+// a caption by its time, text edits, insert, delete, offset, saving and its failures.
+#include "Components/DigitDisplay.h"
+#include "Subtitles/Window/TextEditorWindow.h"
+#include "Subtitles/Window/TextOffsetWindow.h"
+#include "support/QtTestApp.h"
+#include "support/TempFolder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class TextEditor : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Seven captions ten seconds apart, "c0" at 0:00:00 to "c6" at 0:01:00.
+        std::string text;
+        for (int i = 0; i < 7; ++i)
+            text += "0:00:" + std::to_string(10 * i / 10) + std::to_string(10 * i % 10) + ":c" + std::to_string(i) + "\r\n";
+        File = Folder.Write("film.txt", text);
+        ASSERT_TRUE(List.LoadFromFile(File, true, 4, 25));
+        ASSERT_EQ(List.Count(), 7);
+        Form.AttachList(&List, true);
+    }
+
+    std::string Texts() const
+    {
+        std::string result;
+        for (int i = 0; i < List.Count(); ++i)
+            result += (i ? " " : "") + List.Get(i)->GetText();
+        return result;
+    }
+
+    bool AppReady = (TestApp(), true);
+    TempFolder Folder;
+    std::string File;
+    TFilmCaptionList List;
+    TTextEditorForm Form;
+};
+
+}  // namespace
+
+TEST_F(TextEditor, TimeChangeMovesTheCaptionAndCancelPutsItBack)
+{
+    Form.Select(5);
+    EXPECT_EQ(Form.PositionLabel->text(), " Position 6 of 7");
+    EXPECT_FALSE(Form.SaveEnabled);
+    Form.TimeDisplay->SetValue(15 / 86400.0);  // as the display reports a click
+    EXPECT_EQ(Form.Selected(), 2);
+    EXPECT_EQ(Texts(), "c0 c1 c5 c2 c3 c4 c6");
+    EXPECT_EQ(Form.Grid->model()->index(2, 0).data().toString(), "00:00:15");
+    EXPECT_TRUE(Form.RowChanged);
+    EXPECT_TRUE(Form.SaveEnabled);
+    EXPECT_TRUE(Form.CancelButton->isEnabled());
+
+    Form.CancelButton->click();
+    EXPECT_EQ(Texts(), "c0 c1 c2 c3 c4 c5 c6");
+    EXPECT_EQ(Form.Selected(), 5);
+    EXPECT_DOUBLE_EQ(List.Get(5)->StartTime(), 50);
+    EXPECT_FALSE(Form.RowChanged);
+}
+
+TEST_F(TextEditor, TypedBarBreaksTheLineAtOnce)
+{
+    Form.Select(1);
+    const uint64_t removals = List.RemovalCount();
+    Form.TextEdit->selectAll();
+    QTest::keyClicks(Form.TextEdit, "top|bottom");
+    EXPECT_EQ(List.Get(1)->LineCount(), 2);
+    EXPECT_EQ(List.Get(1)->GetText(), "top\rbottom");
+    EXPECT_GT(List.RemovalCount(), removals);  // the subtitle window takes the caption anew
+    EXPECT_EQ(Form.Grid->model()->index(1, 1).data().toString(), "top|bottom");
+    Form.AcceptButton->click();
+    EXPECT_FALSE(Form.RowChanged);
+    Form.CancelButton->click();  // nothing left to cancel
+    EXPECT_EQ(List.Get(1)->GetText(), "top\rbottom");
+}
+
+TEST_F(TextEditor, InsertDeleteAndTheRowsSelected)
+{
+    Form.Select(2);
+    Form.InsertBeforeAction->trigger();
+    EXPECT_EQ(Form.Selected(), 2);
+    EXPECT_EQ(List.Get(2)->GetText(), "");
+    EXPECT_DOUBLE_EQ(List.Get(2)->StartTime(), 20);
+    Form.InsertAfterAction->trigger();
+    EXPECT_EQ(Form.Selected(), 3);
+    EXPECT_EQ(List.Count(), 9);
+
+    Form.Select(4);  // the third row or later: the row above is selected
+    Form.DeleteAction->trigger();
+    EXPECT_EQ(Form.Selected(), 3);
+    Form.Select(1);
+    Form.DeleteAction->trigger();
+    EXPECT_EQ(Form.Selected(), 1);
+    EXPECT_EQ(List.Count(), 7);
+
+    TFilmCaptionList empty;
+    Form.AttachList(&empty, true);
+    EXPECT_FALSE(Form.DeleteAction->isEnabled());
+    EXPECT_FALSE(Form.TextEdit->isEnabled());
+    EXPECT_EQ(Form.Grid->model()->rowCount(), 1);
+    Form.InsertBeforeAction->trigger();
+    EXPECT_EQ(empty.Count(), 1);
+    EXPECT_TRUE(Form.TextEdit->isEnabled());
+}
+
+TEST_F(TextEditor, OffsetByRangeFromTheDialogsChoice)
+{
+    Form.Select(2);
+    TOffsetRecord asked;
+    Form.AskOffset = [&](TOffsetRecord& record) {
+        asked = record;
+        record = {true, -25 / 86400.0, orUpToSelected};
+        return true;
+    };
+    Form.OffsetAction->trigger();
+    EXPECT_TRUE(asked.HasValue);  // first use: offset 0, range 0
+    EXPECT_DOUBLE_EQ(List.Get(0)->StartTime(), 0);
+    EXPECT_DOUBLE_EQ(List.Get(1)->StartTime(), 0);
+    EXPECT_DOUBLE_EQ(List.Get(2)->StartTime(), 0);
+    EXPECT_DOUBLE_EQ(List.Get(3)->StartTime(), 30);
+    EXPECT_EQ(Form.Selected(), 2);
+
+    // The dialog presets the last choice; OK waits for a range and an amount.
+    TTextOffsetForm dialog;
+    EXPECT_FALSE(dialog.OkButton->isEnabled());
+    dialog.Preset(Form.LastOffset);
+    EXPECT_TRUE(dialog.OkButton->isEnabled());
+    EXPECT_EQ(dialog.SignDisplay->Value(), -1);
+    EXPECT_TRUE(dialog.Ranges[1]->isChecked());
+    dialog.AmountDisplay->SetValue(0);
+    EXPECT_FALSE(dialog.OkButton->isEnabled());
+    dialog.AmountDisplay->SetValue(2 / 86400.0);
+    dialog.Ranges[2]->click();
+    TOffsetRecord result = dialog.Result();
+    EXPECT_DOUBLE_EQ(result.Offset * 86400, -2);
+    EXPECT_EQ(result.Range, orFromSelected);
+}
+
+TEST_F(TextEditor, SaveAndReloadAndAFailedWriteKeepsTheOriginal)
+{
+    Form.Select(3);
+    Form.TextEdit->setText("changed");
+    Form.ApplyTextChange("changed");
+    Form.TimeDisplay->SetValue(33 / 86400.0);
+    ASSERT_TRUE(Form.SaveAction->isEnabled());
+    ASSERT_TRUE(Form.Save());
+    EXPECT_FALSE(Form.SaveEnabled);
+    TFilmCaptionList reread;
+    ASSERT_TRUE(reread.LoadFromFile(File, true, 4, 25));
+    EXPECT_EQ(reread.Get(3)->GetText(), "changed");
+    EXPECT_DOUBLE_EQ(reread.Get(3)->StartTime(), 33);
+
+    // A target that cannot be written: the message, Save still possible, nothing damaged.
+    std::string error;
+    Form.ShowError = [&](const std::string& text, const std::string& caption) { error = caption + ": " + text; };
+    Form.ApplyTextChange("again");
+    const std::string before = ReadAll(File);
+    Form.AskSaveFileName = [&](const std::string&) { return File + "/inside.txt"; };  // a file is no folder
+    EXPECT_FALSE(Form.SaveAs());
+    EXPECT_NE(error.find("Error: Error encountered while writing the file"), std::string::npos) << error;
+    EXPECT_TRUE(Form.SaveEnabled);
+    EXPECT_EQ(ReadAll(File), before);
+    EXPECT_EQ(List.FileName, File);
+
+    // Save As names the list's new file.
+    const std::string other = Folder / "other.txt";
+    Form.AskSaveFileName = [&](const std::string& folder) {
+        EXPECT_EQ(folder, Folder.Path);
+        return other;
+    };
+    EXPECT_TRUE(Form.SaveAs());
+    EXPECT_EQ(List.FileName, other);
+    EXPECT_NE(ReadAll(other).find("0:00:33:again"), std::string::npos);
+}
+
+TEST_F(TextEditor, HugeListsCaptionsAndTimesBeyondADay)
+{
+    TFilmCaptionList big;
+    for (int i = 0; i < 100000; ++i)
+        big.AddCaption("caption " + std::to_string(i), -1, i / 86400.0);
+    Form.AttachList(&big, true);
+    EXPECT_EQ(Form.Grid->model()->rowCount(), 100000);
+    Form.Select(99999);
+    EXPECT_EQ(Form.PositionLabel->text(), " Position 100000 of 100000");
+
+    Form.AttachList(&List, true);
+    List.Get(0)->SetText(std::string(10 * 1024 * 1024, 'x'));
+    Form.Select(1);
+    Form.Select(0);
+    EXPECT_EQ(Form.TextEdit->text().size(), 10 * 1024 * 1024);
+    EXPECT_LE(Form.Grid->model()->index(0, 1).data().toString().size(), 1000);
+
+    List.Get(6)->SetStartTime(25 * 3600);  // beyond a day: the display overflows, clicks do nothing
+    Form.Select(6);
+    EXPECT_TRUE(Form.TimeDisplay->Overflow());
+    EXPECT_FALSE(Form.TimeDisplay->StepDigitAt(QPoint(Form.TimeDisplay->Cells()[1].X + 1, 4), true));
+    EXPECT_DOUBLE_EQ(List.Get(6)->StartTime(), 25 * 3600);
+}
+
+TEST(SubtitleEditorWindow, OneWindowAtMostAndItsHooks)
+{
+    TestApp();
+    TFilmCaptionList list;
+    list.AddCaption("a", -1, 5 / 86400.0);
+    double playedFrom = -1;
+    int opened = 0;
+    TTextEditorForm* first = OpenSubtitleEditor(&list, [&](TTextEditorForm*) { ++opened; },
+                                                [&](TTextEditorForm*, double t) { playedFrom = t; });
+    TTextEditorForm* second = OpenSubtitleEditor(&list, {}, [&](TTextEditorForm*, double t) { playedFrom = t; });
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(SubtitleEditorVisible());
+    second->PlayButton->click();
+    EXPECT_DOUBLE_EQ(playedFrom, 5);
+    second->SaveEnabled = true;
+    RefreshSubtitleEditor(&list);
+    EXPECT_TRUE(second->SaveEnabled);  // a refresh keeps it
+    second->close();
+    EXPECT_FALSE(second->SaveEnabled);
+    FreeSubtitleEditor();
+    EXPECT_EQ(SubtitleEditor(), nullptr);
+}
