@@ -91,6 +91,12 @@ public:
     void OnUpdateFound(const TUpdateNotice& notice);
     void DispatchRemoteAction(int actionId);
     void ShowPreferences();
+    // Runs the accepted dialog in place of the modal loop (tests); true = OK.
+    std::function<bool(class TSettingsForm& form)> RunPreferencesDialog;
+    // Registers "FileExtentionsToRegister", unregisters the other known types and checks the
+    // menu item when every wanted type is ours (PlayerPreferencesFlow.cpp).
+    void RegisterExtensions();
+    bool ExtensionsRegistered = false;
     // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
     // mode the dialog started with.
     void ApplyPreferences(bool transparentBefore);
@@ -248,6 +254,8 @@ private:
     void LoadSubtitleFont();
     // transparent: whether the subtitle font is the caption list's (else the label's).
     void StoreSettingsAtExit(bool transparent);
+    // The subtitle font in use into the settings.
+    void StoreSubtitleFont(bool transparent);
     std::unique_ptr<TFilmCaptionList> NewCaptionList();
     // Hands the caption list to the subtitle window or to the frame's label, as the mode says.
     void StartSubtitleDisplay();

@@ -1,0 +1,52 @@
+// The controller's side of the Preferences dialog and of the file associations: the dialog
+// with its hooks, what OK changes at once, and the registration of the media file types.
+#include "Player/QorvaPlayerApp.h"
+
+#include "Player/InterVideoAC3Form.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaSettings.h"
+#include "Settings/Window/SettingsWindow.h"
+#include "qlib/Trace.h"
+
+void TQorvaPlayer::ShowPreferences()
+{
+    if (PlayerMode == 1)
+        return;
+    bool transparentBefore = TransparentMode();
+    StoreSubtitleFont(transparentBefore);
+
+    TSettingsForm form(FView, Settings->SettingsFileName());
+    form.OnFontChange = [this] {
+        SubtitleFontDialog();
+        StoreSubtitleFont(TransparentMode());
+    };
+    form.OnTestVoice = [this](const std::string& text) {
+        if (Speak)
+            Speak(text);
+    };
+    form.OnSkins = [this] { ShowSkins(); };
+    form.OnAssignments = [this] { EditRemoteAssignments(); };
+    form.OnInterVideo = [this, &form] {
+        int channels = Settings->AC3AudioChannels(), karaoke = Settings->AC3Karaoke();
+        if (EditAC3Settings(channels, karaoke, &form)) {
+            Settings->SetAC3AudioChannels(channels);
+            Settings->SetAC3Karaoke(karaoke);
+        }
+    };
+    form.OnTextEditor = [this] { OpenSubtitleEditor(); };
+    form.OnTextEditorFontScheme = [] {
+        TraceLine("[TQorvaPlayer.ShowPreferences] the subtitle editor's font scheme is not available");
+    };
+    form.SetSettings(Settings.get());
+    bool accepted = RunPreferencesDialog ? RunPreferencesDialog(form) : form.exec() == QDialog::Accepted;
+    if (accepted)
+        ApplyPreferences(transparentBefore);
+}
+
+void TQorvaPlayer::RegisterExtensions()
+{
+    Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
+    ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
+    if (FView)
+        FView->UpdateMenuState();
+}
