@@ -2,9 +2,11 @@
 // with its hooks, what OK changes at once, and the registration of the media file types.
 #include "Player/QorvaPlayerApp.h"
 
+#include "Player/FileAssociation.h"
 #include "Player/InterVideoAC3Form.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
 #include "qlib/Trace.h"
 
@@ -43,9 +45,11 @@ void TQorvaPlayer::ShowPreferences()
         ApplyPreferences(transparentBefore);
 }
 
-void TQorvaPlayer::RegisterExtensions()
+void TQorvaPlayer::RegisterExtensions(bool reportErrors)
 {
     Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
+    if (reportErrors && !LastAssociationError().empty())
+        MessageBox(LastAssociationError(), GetText(151), mbError);
     ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
     if (FView)
         FView->UpdateMenuState();

@@ -351,7 +351,7 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });
-    SetCommand(MenuOptionsRegisterExtentions, [this] { RegisterExtensions(); });
+    SetCommand(MenuOptionsRegisterExtentions, [this] { RegisterExtensions(true); });
     SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
     if (PlayerMode == 1)
         return;

@@ -94,8 +94,9 @@ public:
     // Runs the accepted dialog in place of the modal loop (tests); true = OK.
     std::function<bool(class TSettingsForm& form)> RunPreferencesDialog;
     // Registers "FileExtentionsToRegister", unregisters the other known types and checks the
-    // menu item when every wanted type is ours (PlayerPreferencesFlow.cpp).
-    void RegisterExtensions();
+    // menu item when every wanted type is ours (PlayerPreferencesFlow.cpp); a failure is
+    // shown in a message box when reportErrors.
+    void RegisterExtensions(bool reportErrors = false);
     bool ExtensionsRegistered = false;
     // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
     // mode the dialog started with.

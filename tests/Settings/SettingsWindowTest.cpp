@@ -246,14 +246,14 @@ TEST_F(SettingsFormTest, ExtensionListAndIconTrackBar)
     settings.RegisteredIconIndex = FileTypeIconCount - 1;
     TSettingsForm form(nullptr, Ini());
     form.SetSettings(&settings);
-    EXPECT_EQ(form.lbExtensions->count(), 17);
+    EXPECT_EQ(form.lbExtensions->count(), 19);
     EXPECT_EQ(form.lbExtensions->item(0)->text(), "MPG");
     EXPECT_EQ(form.tbIcon->maximum(), FileTypeIconCount - 1);
     EXPECT_EQ(form.tbIcon->value(), FileTypeIconCount - 1) << "the last icon is a valid choice";
     EXPECT_FALSE(form.imIcon->pixmap().isNull()) << FileTypeIconFile(FileTypeIconCount - 1);
 
     form.bbSelectAll->click();
-    EXPECT_EQ(form.SelectedExtensions(), "MPG,AVI,MOV,DAT,ASF,WMV,DIVX,ASX,OGG,OGM,M2V,MP3,MP2,MP1,WAV,M3U,AC3");
+    EXPECT_EQ(form.SelectedExtensions(), "MPG,AVI,MOV,DAT,ASF,WMV,DIVX,ASX,OGG,OGM,M2V,MP3,MP2,MP1,WAV,M3U,AC3,MKV,MP4");
     form.bbSelectNone->click();
     form.lbExtensions->item(3)->setSelected(true);
     form.lbExtensions->item(1)->setSelected(true);

@@ -1,6 +1,7 @@
 // The Preferences dialog: four tabs built in code, the mapping to TSettings in both directions.
 #include "Settings/Window/SettingsWindow.h"
 
+#include "Player/FileAssociation.h"
 #include "Player/FileTypeIcons.h"
 #include "Settings/LanguageText.h"
 #include "qlib/TextTools.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -563,6 +565,9 @@ void TSettingsForm::RegisterNow()
         others += lbExtensions->item(i)->text().toLower().toStdString();
     }
     FLiveSettings->UpdateExtensionRegistration(LowerCase(SelectedExtensions()), others);
+    std::string error = LastAssociationError();
+    if (!error.empty())
+        QMessageBox::warning(this, LanguageText(151), QString::fromStdString(error));
 }
 
 void TSettingsForm::FillFrequencies(const std::string& wanted)
