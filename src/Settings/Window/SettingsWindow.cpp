@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -159,14 +160,16 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     chWordWrap = Check(2407);
     chCalculateDuration = Check(2409);
     gbDuration = new QGroupBox(LanguageText(2412));
-    auto* durationLayout = new QHBoxLayout(gbDuration);
+    auto* durationLayout = new QGridLayout(gbDuration);
     seMinDuration = Spin(100, 5000, 250);
     seDefaultDuration = Spin(100, 9000, 250);
     seCharDuration = Spin(30, 300, 5);
-    durationLayout->addWidget(new QLabel(LanguageText(2413)));
-    durationLayout->addWidget(seMinDuration);
-    durationLayout->addWidget(new QLabel(LanguageText(2415)));
-    durationLayout->addWidget(seDefaultDuration);
+    durationLayout->addWidget(new QLabel(LanguageText(2413)), 0, 0);
+    durationLayout->addWidget(seMinDuration, 0, 1);
+    durationLayout->addWidget(new QLabel(LanguageText(2415)), 0, 2);
+    durationLayout->addWidget(seDefaultDuration, 0, 3);
+    durationLayout->addWidget(new QLabel(LanguageText(2414)), 1, 0, 1, 3);
+    durationLayout->addWidget(seCharDuration, 1, 3);
     sePauseDelay = Spin(0, 2000, 25);
     chConcat = Check(2408);
     seConcatLines = Spin(1, 6);
@@ -175,7 +178,7 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     seShiftOffset = Spin(5, 4000, 50);
     for (QWidget* widget : {static_cast<QWidget*>(chLoadSubtitles), static_cast<QWidget*>(chIntelligence),
                             static_cast<QWidget*>(chWordWrap), static_cast<QWidget*>(chCalculateDuration),
-                            static_cast<QWidget*>(gbDuration), Row(2414, seCharDuration), Row(2405, sePauseDelay),
+                            static_cast<QWidget*>(gbDuration), Row(2405, sePauseDelay),
                             static_cast<QWidget*>(chConcat), Row(2404, seConcatLines), Row(2406, seConcatLength),
                             static_cast<QWidget*>(chShift), Row(2403, seShiftOffset)})
         intelligenceLayout->addWidget(widget);
@@ -456,9 +459,8 @@ void TSettingsForm::FillFromSettings(const TSettings& s)
 void TSettingsForm::ApplyEnableRules()
 {
     bool intelligence = chIntelligence->isChecked();
-    for (QWidget* widget : {static_cast<QWidget*>(gbDuration), static_cast<QWidget*>(seCharDuration),
-                            static_cast<QWidget*>(sePauseDelay), static_cast<QWidget*>(chConcat),
-                            static_cast<QWidget*>(chShift)})
+    for (QWidget* widget : {static_cast<QWidget*>(gbDuration), static_cast<QWidget*>(sePauseDelay),
+                            static_cast<QWidget*>(chConcat), static_cast<QWidget*>(chShift)})
         widget->setEnabled(intelligence);
     seConcatLines->setEnabled(intelligence && chConcat->isChecked());
     seConcatLength->setEnabled(intelligence && chConcat->isChecked());
