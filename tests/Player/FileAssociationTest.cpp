@@ -11,6 +11,7 @@
 #include "qlib/FileTools.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/ThrowAwayDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +37,7 @@ class FileAssociationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                                 "XDG_MENU_PREFIX"})
-            unsetenv(name);
-        setenv("HOME", (Folder / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (Folder / "etc").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
-        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        std::filesystem::create_directories(Folder / "config");
-        std::filesystem::create_directories(Folder / "data/applications");
-        // Another player that had the films before us.
-        Folder.Write("data/applications/other.desktop",
-                     "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\n"
-                     "MimeType=video/x-msvideo;video/vnd.avi;\n");
+        UseThrowAwayDesktop(Folder);
         Settings = std::make_unique<TSettings>(Folder / "QorvaPlayer.ini");
         InstallFileAssociations(*Settings);
     }

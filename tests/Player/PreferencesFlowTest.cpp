@@ -10,6 +10,7 @@
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/ThrowAwayDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,7 @@ protected:
     void SetUp() override
     {
         TestApp("player_preferences_tests");
-        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
-            unsetenv(name);
-        setenv("HOME", (Folder / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
-        std::filesystem::create_directories(Folder / "config");
-        std::filesystem::create_directories(Folder / "data/applications");
-        Folder.Write("data/applications/other.desktop",
-                     "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\n");
+        UseThrowAwayDesktop(Folder);
         Folder.Write("config/mimeapps.list", "[Default Applications]\nvideo/x-msvideo=other.desktop\n");
         Player = &CreateQorvaPlayer({}, Folder / "QorvaPlayer.ini");
         InstallFileAssociations(*Player->Settings);

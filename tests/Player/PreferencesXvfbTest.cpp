@@ -14,6 +14,7 @@
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/ScreenLook.h"
+#include "support/ThrowAwayDesktop.h"
 #include "support/XvfbServer.h"
 
 #include <QAction>
@@ -67,12 +68,7 @@ protected:
 
     void SetUp() override
     {
-        setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
-            unsetenv(name);
-        setenv("HOME", (Folder / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
+        UseThrowAwayDesktop(Folder);
         ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 500, Film, SettingsFile));
     }
 
