@@ -565,13 +565,14 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     if (transparent != transparentBefore)
         StartSubtitleDisplay();
     AlignSubtitleWindow();
-    RegisterExtensions();
+    RegisterExtensions(true);
     if (TrayIcon)
         TrayIcon->setVisible(Settings->MinimizeToTray);
     if (Settings->WinLIRCSupport && !Infrared->Connected)
         Infrared->Connect();
     ChangeLanguage(Settings->Language);
     UpdateViewVisibility();
+    FView->UpdateInhibition();
 }
 
 void TQorvaPlayer::FixAviFile()
