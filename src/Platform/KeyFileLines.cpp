@@ -1,18 +1,7 @@
 // Line-preserving edits of key files.
 #include "Platform/KeyFileLines.h"
 
-namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
+#include "qlib/TextTools.h"
 
 TKeyFileLines::TKeyFileLines(const std::string& bytes)
 {
