@@ -1,5 +1,6 @@
 // QorvaPlayer: the program entry. The controller is created before any window and freed after
 // the message loop; the main window lives until the controller has stored its placement.
+#include "Player/DesktopMimeTypes.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/ScreenHooks.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
     ExitOnTerminationSignals(player);
+    InstallFileAssociations(*player.Settings);
     auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
     player.Initialize(view.get());
 

@@ -142,6 +142,9 @@ public:
 
     // Screen saver and sleep are inhibited while playing unless "EnableScreenSaver".
     bool ScreenSaverInhibited() const;
+    // Inhibits the screen saver while playing unless "EnableScreenSaver" (also after the
+    // setting changed).
+    void UpdateInhibition();
 
     // Events (fired after the state change).
     std::function<void()> OnStateChanged;
@@ -211,7 +214,6 @@ private:
     void ZoomToFilmPercent(int p);
     void FrameStateChanged();
     void UpdateFrameVisibility();
-    void UpdateInhibition();
     void PlaceAdvertLabels();
     void DropTimerFired();
     void ClickTimerFired();

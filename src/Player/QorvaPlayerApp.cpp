@@ -196,7 +196,7 @@ void TQorvaPlayer::LoadSubtitleFont()
     SubtitleFont.Border = Settings->SubtitleFontBorder();
 }
 
-void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
+void TQorvaPlayer::StoreSubtitleFont(bool transparent)
 {
     TSettings& s = *Settings;
     TDShowPlayerFrame* frame = Frame();
@@ -214,6 +214,12 @@ void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
         s.SubtitleFontColor = TColor(frame->TextFontColor());
         s.SubtitleFontStyle = uint8_t(frame->TextFontStyle());
     }
+}
+
+void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
+{
+    TSettings& s = *Settings;
+    StoreSubtitleFont(transparent);
     if (FView) {
         QRect bounds = FView->NormalGeometry();
         s.PlayerViewPositionX = bounds.left();
@@ -276,8 +282,9 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FPlayList->RepeatList = Settings->PlayListRepeatMedia;
     Settings->WriteRegistryInfo();
     if (Settings->RegisterExtentionsOnPlayerStart)
-        Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister,
-                                              Settings->GetExtensionsToUnregister());
+        RegisterExtensions();
+    else
+        ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
@@ -327,6 +334,7 @@ void TQorvaPlayer::WireView()
         context.PlaylistVisible = Settings->PlayListVisible;
         context.RemoteEnabled = Infrared && Infrared->WasConnected;
         context.RemoteConnected = Infrared && Infrared->Connected;
+        context.ExtensionsRegistered = ExtensionsRegistered;
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -357,6 +365,7 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });
     SetCommand(MenuCheckUpdates, [this] { CheckUpdates(); });
+    SetCommand(MenuOptionsRegisterExtentions, [this] { RegisterExtensions(true); });
     SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
     if (PlayerMode == 1)
         return;
@@ -558,11 +567,6 @@ void TQorvaPlayer::EditRemoteAssignments()
         Settings->SaveInfraredActions(&Infrared->ActionList.Items());
 }
 
-void TQorvaPlayer::ShowPreferences()
-{
-    TraceLine("[TQorvaPlayer.ShowPreferences] the preferences dialog is not available");
-}
-
 void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
 {
     bool transparent = TransparentMode();
@@ -580,13 +584,14 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     if (transparent != transparentBefore)
         StartSubtitleDisplay();
     AlignSubtitleWindow();
-    Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
+    RegisterExtensions(true);
     if (TrayIcon)
         TrayIcon->setVisible(Settings->MinimizeToTray);
     if (Settings->WinLIRCSupport && !Infrared->Connected)
         Infrared->Connect();
     ChangeLanguage(Settings->Language);
     UpdateViewVisibility();
+    FView->UpdateInhibition();
 }
 
 void TQorvaPlayer::FixAviFile()

@@ -98,6 +98,13 @@ public:
     void CheckUpdates();
     void DispatchRemoteAction(int actionId);
     void ShowPreferences();
+    // Runs the accepted dialog in place of the modal loop (tests); true = OK.
+    std::function<bool(class TSettingsForm& form)> RunPreferencesDialog;
+    // Registers "FileExtentionsToRegister", unregisters the other known types and checks the
+    // menu item when every wanted type is ours (PlayerPreferencesFlow.cpp); a failure is
+    // shown in a message box when reportErrors.
+    void RegisterExtensions(bool reportErrors = false);
+    bool ExtensionsRegistered = false;
     // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
     // mode the dialog started with.
     void ApplyPreferences(bool transparentBefore);
@@ -286,6 +293,8 @@ private:
     void LoadSubtitleFont();
     // transparent: whether the subtitle font is the caption list's (else the label's).
     void StoreSettingsAtExit(bool transparent);
+    // The subtitle font in use into the settings.
+    void StoreSubtitleFont(bool transparent);
     std::unique_ptr<TFilmCaptionList> NewCaptionList();
     // Hands the caption list to the subtitle window or to the frame's label, as the mode says.
     void StartSubtitleDisplay();

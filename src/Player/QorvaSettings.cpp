@@ -4,6 +4,7 @@
 
 #include "Platform/Registry.h"
 #include "Platform/RegistryTools.h"
+#include "Player/FileTypeIcons.h"
 #include "Platform/Screen.h"
 #include "Platform/System.h"
 #include "Settings/Languages.h"
@@ -23,7 +24,8 @@
 const char* const SettingsHeaderSection = "About Player";
 const char* const OptionsSection = "Options";
 const char* const InfraredSection = "Infrared Remote Control";
-const char* const KnownExtensions = "MPG,AVI,MOV,DAT,ASF,WMV,DIVX,ASX,OGG,OGM,M2V,MP3,MP2,MP1,WAV,M3U,AC3";
+// MKV and MP4 are the containers most films come in today.
+const char* const KnownExtensions = "MPG,AVI,MOV,DAT,ASF,WMV,DIVX,ASX,OGG,OGM,M2V,MP3,MP2,MP1,WAV,M3U,AC3,MKV,MP4";
 
 namespace {
 
@@ -893,6 +895,7 @@ TRegisterAssociationData TSettings::MakeAssociationData(const std::string& exten
     data.Extensions = LowerCase(extensions);
     data.DdeTopic = "Topic";
     data.Verb = "Open";
+    data.IconFile = FileTypeIconFile(RegisteredIconIndex);  // the desktop entry's icon
     data.IconIndex = -1;
     data.Flag = 1;
     return data;

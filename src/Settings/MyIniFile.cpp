@@ -93,16 +93,6 @@ std::optional<std::string> ReadIniText(const std::string& path, TTextEncoding& e
     return text;
 }
 
-// Read-only in the sense of the file's attributes too: root may write anything, but a file
-// without write permission bits is meant to stay as it is.
-bool IsReadOnlyFile(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
 // "1.5", "0.1", "1E20", "-2.5E-7": the shortest general form with up to 15 significant
 // digits; the exponent without "+" and leading zeros.
 std::string FormatFloat(double value)

@@ -153,3 +153,11 @@ std::string NativePath(std::string_view storedPath)
             c = '/';
     return result;
 }
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}

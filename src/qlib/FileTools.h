@@ -16,6 +16,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBy
 // The original's permission bits are kept. False (and the original untouched) on failure.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// Read-only in the sense of the file's attributes too: root may write anything, but a file
+// without write permission bits is meant to stay as it is. False for a missing file.
+bool IsReadOnlyFile(const std::string& path);
+
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);

@@ -4,6 +4,8 @@
 #include "qlib/Trace.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -12,7 +14,8 @@ extern char** environ;
 
 namespace {
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments)
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const posix_spawn_file_actions_t* actions = nullptr)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -20,7 +23,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0)
         return -1;
     return pid;
 }
@@ -39,6 +42,34 @@ int WaitForExit(pid_t pid)
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments)
 {
     pid_t pid = Spawn(program, arguments);
+    return pid < 0 ? -1 : WaitForExit(pid);
+}
+
+int RunAndRead(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+{
+    output.clear();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = Spawn(program, arguments, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (pid >= 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            output.append(buffer, size_t(got));
+        }
+    }
+    close(pipeEnds[0]);
     return pid < 0 ? -1 : WaitForExit(pid);
 }
 

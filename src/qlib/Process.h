@@ -13,6 +13,10 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
 // "ExecuteFile failed: %s (FileName: %s, Params: %s)".
 bool ExecuteFile(const std::string& program, const std::vector<std::string>& arguments);
 
+// RunAndWait that collects what the program writes to its standard output (its errors are
+// discarded).
+int RunAndRead(const std::string& program, const std::vector<std::string>& arguments, std::string& output);
+
 // Starts program without waiting; the child is reaped in the background. False when it
 // cannot be started.
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments);

@@ -3,6 +3,7 @@
 
 #include "qlib/TextCodec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -158,4 +159,18 @@ std::vector<std::string> SplitLines(std::string_view text)
     if (start < text.size())
         lines.emplace_back(text.substr(start));
     return lines;
+}
+
+std::vector<std::string> SplitList(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = std::min(text.find(separator, start), text.size());
+        std::string piece = Trim(text.substr(start, end - start));
+        if (!piece.empty())
+            pieces.push_back(piece);
+        start = end + 1;
+    }
+    return pieces;
 }

@@ -22,6 +22,8 @@ std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 
 std::string Trim(std::string_view text);  // blanks and control characters at both ends
+// The trimmed, non-empty pieces of text between separators ("a, ,b;" -> "a", "b" for ',').
+std::vector<std::string> SplitList(std::string_view text, char separator);
 
 // Splits at LF, CR LF or a lone CR; no empty last line for a trailing line end.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -58,6 +58,9 @@ protected:
             setenv("DISPLAY", Server.Display.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
+            // The player registers its file types at start: on a throw-away desktop.
+            setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
             setenv("LSAN_OPTIONS", (std::string(getenv("LSAN_OPTIONS") ?: "") + ":print_suppressions=0").c_str(), 1);
             if (!freopen(Errors.c_str(), "w", stderr))
                 _exit(127);

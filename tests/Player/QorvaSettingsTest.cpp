@@ -560,10 +560,10 @@ TEST(ColorNames, BothWays)
 TEST_F(SettingsTest, ExtensionListsAndAssociationRequest)
 {
     TSettings settings(IniPath());
-    EXPECT_EQ(settings.GetExtensionsToUnregister(), "ac3,m3u,wav,mp1,mp2,mp3,m2v,ogm,ogg,asx,divx,wmv,dat");
+    EXPECT_EQ(settings.GetExtensionsToUnregister(), "mp4,mkv,ac3,m3u,wav,mp1,mp2,mp3,m2v,ogm,ogg,asx,divx,wmv,dat");
     settings.FileExtentionsToRegister = "";
     EXPECT_EQ(settings.GetExtensionsToUnregister(),
-              "ac3,m3u,wav,mp1,mp2,mp3,m2v,ogm,ogg,asx,divx,wmv,asf,dat,mov,avi,mpg");
+              "mp4,mkv,ac3,m3u,wav,mp1,mp2,mp3,m2v,ogm,ogg,asx,divx,wmv,asf,dat,mov,avi,mpg");
 
     auto data = settings.MakeAssociationData("AVI,Mpg");
     EXPECT_EQ(data.ClassIdentifier, "QorvaPlayer_3.5");

@@ -1,0 +1,63 @@
+// The freedesktop side of the file associations: the player's desktop entry, its default
+// applications in the user's mimeapps.list, the desktop database and the desktop's answer.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+inline constexpr const char* PlayerDesktopId = "qorvaplayer.desktop";
+
+// A desktop file could not be written; the file on disk is unchanged.
+struct EDesktopFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// $XDG_DATA_HOME/applications (else ~/.local/share/applications), no trailing separator.
+std::string UserApplicationsFolder();
+// $XDG_CONFIG_HOME/mimeapps.list (else ~/.config/mimeapps.list).
+std::string UserMimeAppsList();
+
+// One argument of an Exec line: quoted when it holds a reserved character (with ", `, $ and
+// \ escaped inside the quotes), % doubled, and the key file's own backslash escape applied.
+// Raises EDesktopFileError for a control character, which no Exec line can carry.
+std::string DesktopExecArgument(const std::string& argument);
+
+struct TDesktopEntry {
+    std::string Name;
+    std::string Comment;
+    std::string Exec;  // the whole Exec value, arguments already quoted
+    std::string Icon;  // an icon file's full path or an icon name; may be empty
+    std::vector<std::string> MimeTypes;
+};
+std::string DesktopEntryText(const TDesktopEntry& entry);
+
+// Writes our desktop entry into the user's applications folder (created when missing).
+void WriteDesktopEntry(const TDesktopEntry& entry);
+// Removes our desktop entry; false when there was none.
+bool RemoveDesktopEntry();
+
+// The user's [Default Applications] value of each type ("" where there is none).
+std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes);
+// True when a default-applications value names our entry first.
+bool IsOurDefault(const std::string& value);
+
+// One rewrite of the user's mimeapps.list: Claim makes our entry the default of those types
+// and adds it to their [Added Associations]; Release takes it out of those types, putting the
+// recorded previous default back (removing the key when it is "") only while the default is
+// still ours. Every other line keeps its bytes. Raises EDesktopFileError (file unchanged).
+struct TMimeAppsChange {
+    std::vector<std::string> Claim;
+    std::map<std::string, std::string> Release;  // type -> previous default value
+};
+void ChangeMimeAppsList(const TMimeAppsChange& change);
+
+// Tells the desktop that associations changed: update-desktop-database on the user's
+// applications folder, when that program is installed.
+void NotifyAssociationsChanged();
+
+// The desktop's default application of a type (xdg-mime query default); nullopt when
+// xdg-mime cannot be run.
+std::optional<std::string> DesktopDefaultApplication(const std::string& mimeType);

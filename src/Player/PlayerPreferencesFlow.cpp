@@ -1,0 +1,67 @@
+// The controller's side of the Preferences dialog and of the file associations: the dialog
+// with its hooks, what OK changes at once, and the registration of the media file types.
+#include "Player/QorvaPlayerApp.h"
+
+#include "Player/FileAssociation.h"
+#include "Player/InterVideoAC3Form.h"
+#include "Player/PlayerView.h"
+#include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
+#include "Settings/Window/SettingsWindow.h"
+#include "qlib/Trace.h"
+
+namespace {
+
+const char* const AutomaticVoice = "Automatic (the captions' language)";
+
+} // namespace
+
+void TQorvaPlayer::ShowPreferences()
+{
+    if (PlayerMode == 1)
+        return;
+    bool transparentBefore = TransparentMode();
+    StoreSubtitleFont(transparentBefore);
+
+    TSettingsForm form(FView, Settings->SettingsFileName());
+    form.OnFontChange = [this] {
+        SubtitleFontDialog();
+        StoreSubtitleFont(TransparentMode());
+    };
+    // The first voice is no voice of its own: each caption is read in its language.
+    std::vector<std::string> voices = LectorVoices();
+    voices.insert(voices.begin(), AutomaticVoice);
+    Settings->VoiceList = voices;
+    Settings->SelectVoice(Settings->TTSVoice.empty() ? AutomaticVoice : Settings->TTSVoice);
+    form.OnTestVoice = [this](const std::string& text) { TestVoice(text); };
+    form.OnSkins = [this] { ShowSkins(); };
+    form.OnAssignments = [this] { EditRemoteAssignments(); };
+    form.OnInterVideo = [this, &form] {
+        int channels = Settings->AC3AudioChannels(), karaoke = Settings->AC3Karaoke();
+        if (EditAC3Settings(channels, karaoke, &form)) {
+            Settings->SetAC3AudioChannels(channels);
+            Settings->SetAC3Karaoke(karaoke);
+        }
+    };
+    form.OnTextEditor = [this] { OpenSubtitleEditor(); };
+    form.OnTextEditorFontScheme = [] {
+        TraceLine("[TQorvaPlayer.ShowPreferences] the subtitle editor's font scheme is not available");
+    };
+    form.SetSettings(Settings.get());
+    bool accepted = RunPreferencesDialog ? RunPreferencesDialog(form) : form.exec() == QDialog::Accepted;
+    if (accepted) {
+        const int voice = Settings->VoiceIndex;
+        Settings->TTSVoice = voice > 0 && voice < int(Settings->VoiceList.size()) ? Settings->VoiceList[size_t(voice)] : "";
+        ApplyPreferences(transparentBefore);
+    }
+}
+
+void TQorvaPlayer::RegisterExtensions(bool reportErrors)
+{
+    Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
+    if (reportErrors && !LastAssociationError().empty())
+        MessageBox(LastAssociationError(), GetText(151), mbError);
+    ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
+    if (FView)
+        FView->UpdateMenuState();
+}
