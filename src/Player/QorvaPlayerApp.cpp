@@ -227,6 +227,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FView->setWindowTitle(PlayerTitle);
 
     WireView();
+    WireDvd();
     CreatePanel();
     CreateInfrared();
     CreateMediaControls();
@@ -314,6 +315,7 @@ void TQorvaPlayer::WireView()
         context.PlaylistVisible = Settings->PlayListVisible;
         context.RemoteEnabled = Infrared && Infrared->WasConnected;
         context.RemoteConnected = Infrared && Infrared->Connected;
+        context.ChapterPlayAllowed = Frame() && Frame()->ChapterPlayAllowed();
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -372,7 +374,10 @@ void TQorvaPlayer::StartupStep()
         StartupTimer = nullptr;
     }
     UpdateViewVisibility();
-    LoadFromBookmark(-1);
+    if (PlayerMode == 1)
+        StartDisc();
+    else
+        LoadFromBookmark(-1);
     PanelFollowsAutoPlay();
     // The version check and the banners wait for the update and banner managers.
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())

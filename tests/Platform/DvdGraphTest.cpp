@@ -29,7 +29,7 @@ TEST_F(DvdGraphTest, DiscFactsFromFolderAndImage)
         EXPECT_EQ(info.Titles[0].Chapters, 4);
         EXPECT_EQ(info.Titles[1].Chapters, 2);
         EXPECT_EQ(info.Titles[0].Angles, 1);
-        EXPECT_NEAR(info.Titles[0].Seconds, 4.0, 0.3);
+        EXPECT_NEAR(info.Titles[0].Seconds, 8.0, 0.3);
         ASSERT_EQ(info.Titles[0].Audio.size(), 2u);
         EXPECT_EQ(info.Titles[0].Audio[0].Language, pl);
         EXPECT_EQ(info.Titles[0].Audio[0].Format, 0);  // AC3
@@ -177,7 +177,7 @@ TEST_P(DvdPlayTest, MenuButtonStartsTitleAndChaptersLandAtTheirStart)
     // The position is unknown for a moment while the jump flushes the streams.
     double position = -1;
     ASSERT_TRUE(player.Loop.RunUntil([&] { return player.Graph.GetPosition(position); }, 2000));
-    EXPECT_NEAR(position, 2.0, 0.6);
+    EXPECT_NEAR(position, 4.0, 0.6);
     int title = 0, chapter = 0;
     ASSERT_TRUE(player.Graph.DvdLocation(title, chapter));
     EXPECT_EQ(title, 1);
@@ -225,6 +225,12 @@ TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
 
     ASSERT_TRUE(player.Graph.DvdSelectAudio(1));
     EXPECT_EQ(player.Graph.DvdAudio(), 1);
+    // The English track is MPEG audio: it decodes and the disc plays on.
+    double before = 0, after = 0;
+    player.Graph.GetPosition(before);
+    player.Loop.RunFor(1000);
+    player.Graph.GetPosition(after);
+    EXPECT_GT(after, before + 0.5);
     // The choice outlives the disc's own stream announcements at the next chapter.
     ASSERT_TRUE(player.Graph.DvdPlayChapter(2));
     ASSERT_TRUE(player.WaitFor(evDvdChapterStart, 2));

@@ -147,7 +147,8 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
     TIfo vmg(ifoOpen(reader.get(), 0));
     if (!vmg || !vmg->tt_srpt)
         return Fail(fs::is_directory(status) ? dpDamaged : dpNotADisc,
-                    "The disc's main information file (VIDEO_TS.IFO) cannot be read.");
+                    fs::is_directory(status) ? "The disc's main information file (VIDEO_TS.IFO) cannot be read."
+                                             : "\"" + path + "\" is not a DVD image, or the image is cut short or damaged.");
 
     TDvdDiscInfo info;
     info.Root = root;

@@ -407,8 +407,38 @@ struct TMediaGraph::TImpl {
             g_object_set(source, "device", impl->DiscDevice.c_str(), nullptr);
     }
 
+    // The disc demuxer announces MPEG audio without its layer, which no decoder of the disc
+    // bin accepts; discs carry layer II.
+    static GstPadProbeReturn OnDiscAudioCaps(GstPad*, GstPadProbeInfo* info, gpointer)
+    {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* s = caps && gst_caps_get_size(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+        int version = 0;
+        if (!s || !gst_structure_has_name(s, "audio/mpeg") || !gst_structure_get_int(s, "mpegversion", &version) ||
+            version != 1 || gst_structure_has_field(s, "layer"))
+            return GST_PAD_PROBE_OK;
+        GstCaps* fixed = gst_caps_copy(caps);
+        gst_caps_set_simple(fixed, "layer", G_TYPE_INT, 2, nullptr);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(fixed);
+        gst_caps_unref(fixed);
+        gst_event_unref(event);
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void OnDemuxPad(GstElement*, GstPad* pad, gpointer)
+    {
+        if (std::string_view(GST_OBJECT_NAME(pad)).starts_with("audio_c"))
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnDiscAudioCaps, nullptr, nullptr);
+    }
+
     static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
     {
+        if (std::string_view(GST_OBJECT_NAME(element)) == "dvddemux")
+            g_signal_connect(element, "pad-added", G_CALLBACK(OnDemuxPad), nullptr);
         // The disc bin makes its source without a factory: known by its type.
         if (std::string_view(G_OBJECT_TYPE_NAME(element)) != "resinDvdSrc")
             return;
@@ -487,9 +517,11 @@ struct TMediaGraph::TImpl {
             gboolean forced = FALSE;
             gst_structure_get_int(structure, "logical-id", &logical);
             gst_structure_get_boolean(structure, "forced-only", &forced);
+            if (logical < 0 || logical > 31)  // the disc has chosen no stream (menus, display off)
+                logical = -1;
             int wanted = impl->SubpictureChoice >= 0 ? impl->SubpictureChoice : logical;
             bool shown = impl->ShownChoice >= 0 ? impl->ShownChoice == 1 : !forced;
-            if (wanted != logical || shown == bool(forced)) {
+            if (wanted >= 0 && (wanted != logical || shown == bool(forced))) {
                 gst_event_unref(event);
                 GST_PAD_PROBE_INFO_DATA(info) = impl->SubpictureEvent(wanted, shown);
             }
