@@ -50,6 +50,7 @@ TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
         {"folder of files", Disc().NotADisc, dpNotADisc},
         {"truncated image", Disc().TruncatedIso, dpNotADisc},
         {"damaged title set", Disc().DamagedIfo, dpDamaged},
+        {"drive without a disc", "/dev/null", dpUnreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

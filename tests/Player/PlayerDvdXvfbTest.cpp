@@ -2,6 +2,7 @@
 // "QorvaPlayer /startmode=dvd DISC" shows the disc's menu, and a click on a button starts
 // the title. Screenshots go to $QORVA_SCREENSHOT_DIR when it is set.
 #include "qlib/FileTools.h"
+#include "support/PlayerProcess.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/TestDisc.h"
@@ -52,21 +53,7 @@ protected:
 
     void Start(std::vector<std::string> arguments)
     {
-        Pid = fork();
-        if (Pid == 0) {
-            setenv("DISPLAY", Server.Display.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-            setenv("LSAN_OPTIONS", (std::string(getenv("LSAN_OPTIONS") ?: "") + ":print_suppressions=0").c_str(), 1);
-            if (!freopen((Folder / "stderr.txt").c_str(), "w", stderr))
-                _exit(127);
-            std::vector<char*> argv{Program.data()};
-            for (auto& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(Program.c_str(), argv.data());
-            _exit(127);
-        }
+        Pid = StartPlayerProcess(Program, Server.Display, Folder / "registry", Folder / "stderr.txt", std::move(arguments));
         ASSERT_GT(Pid, 0);
     }
 

@@ -145,6 +145,9 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         return Fail(fs::is_block_file(status) ? dpUnreadable : dpNotADisc,
                     "Cannot open \"" + path + "\" as a DVD-Video disc.");
     TIfo vmg(ifoOpen(reader.get(), 0));
+    bool device = fs::is_block_file(status) || fs::is_character_file(status);
+    if ((!vmg || !vmg->tt_srpt) && device)
+        return Fail(dpUnreadable, "The disc in \"" + path + "\" cannot be read: no disc, or not a DVD-Video disc.");
     if (!vmg || !vmg->tt_srpt)
         return Fail(fs::is_directory(status) ? dpDamaged : dpNotADisc,
                     fs::is_directory(status) ? "The disc's main information file (VIDEO_TS.IFO) cannot be read."

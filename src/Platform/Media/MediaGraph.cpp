@@ -1060,22 +1060,24 @@ bool TMediaGraph::DvdPointerRelease(double x, double y)
     return Impl->SendToDisc(gst_navigation_event_new_mouse_button_release(1, x, y, GST_NAVIGATION_MODIFIER_NONE));
 }
 
+// A jump in the disc source's own "title" or "chapter" units (numbers from 1).
+bool TMediaGraph::DvdJump(const char* unit, int number)
+{
+    GstFormat format = gst_format_get_by_nick(unit);
+    if (number < 1 || format == GST_FORMAT_UNDEFINED)
+        return false;
+    return Impl->SendToDisc(gst_event_new_seek(1.0, format, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, number,
+                                               GST_SEEK_TYPE_NONE, -1));
+}
+
 bool TMediaGraph::DvdPlayTitle(int title)
 {
-    GstFormat format = gst_format_get_by_nick("title");
-    if (title < 1 || format == GST_FORMAT_UNDEFINED)
-        return false;
-    return Impl->SendToDisc(gst_event_new_seek(1.0, format, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, title,
-                                               GST_SEEK_TYPE_NONE, -1));
+    return DvdJump("title", title);
 }
 
 bool TMediaGraph::DvdPlayChapter(int chapter)
 {
-    GstFormat format = gst_format_get_by_nick("chapter");
-    if (chapter < 1 || format == GST_FORMAT_UNDEFINED)
-        return false;
-    return Impl->SendToDisc(gst_event_new_seek(1.0, format, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, chapter,
-                                               GST_SEEK_TYPE_NONE, -1));
+    return DvdJump("chapter", chapter);
 }
 
 bool TMediaGraph::DvdNextChapter()

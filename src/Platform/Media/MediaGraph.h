@@ -222,5 +222,6 @@ private:
 
     void ReadStreamInfo();
     TRenderResult RenderUri(const std::string& uri, const TGraphOptions& options, const std::string& fileName);
+    bool DvdJump(const char* unit, int number);
     TStateResult ChangeState(int gstState);
 };
