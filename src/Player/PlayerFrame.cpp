@@ -62,6 +62,7 @@ public:
     {
         // Mouse messages go to the frame: the drag and the click live there.
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMouseTracking(true);  // a disc menu follows the pointer
         if (Native) {
             setAttribute(Qt::WA_NativeWindow);
             setAttribute(Qt::WA_PaintOnScreen);
@@ -297,6 +298,11 @@ void TDShowPlayerFrame::ResetDVDFields()
     FDVDTitleId = 0;
     FDVDChapterId = 1;
     FDVDSubtitleId = -1;
+    FSubpictureLanguages.clear();
+    FDVDDomain = 0;
+    FDVDAngles = FDVDAngle = 0;
+    FDVDButtonHit = false;
+    FDisc = {};
 }
 
 void TDShowPlayerFrame::Close()
@@ -323,12 +329,8 @@ bool TDShowPlayerFrame::PlayMovieInWindow(const std::string& fileName, bool star
     SetState(stUninitialized);
     ApplyDecoderSettings();
     FRenderProblem = rpNone;
-    if (FGraphMode == gmDVD) {
-        FRenderProblem = rpUnsupported;
-        TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: DVD playback is not available");
-        return false;
-    }
-    TRenderResult render = FGraph->RenderFile(fileName, GraphOptions());
+    // In DVD player mode the file name is ignored: the disc is played.
+    TRenderResult render = FGraphMode == gmDVD ? RenderDisc() : FGraph->RenderFile(fileName, GraphOptions());
     FRenderProblem = render.Rendered() ? rpNone : render.Problem;
     if (std::string text = RenderErrorText(render); !text.empty())
         TraceLine("[TDShowPlayerFrame.PlayMovieInWindow] Error rendering file: " + text);
@@ -413,7 +415,9 @@ bool TDShowPlayerFrame::Seek(bool fast, double seconds)
 
 double TDShowPlayerFrame::FileDuration() const
 {
-    if (!IsLoaded() || FGraphMode == gmDVD)
+    if (IsLoaded() && FGraphMode == gmDVD)
+        return CurrentDVDTitle() ? CurrentDVDTitle()->Seconds : 0;
+    if (!IsLoaded())
         return 0;
     double duration = 0;
     return Graph() && FGraph->GetDuration(duration) ? duration : 0;
@@ -495,6 +499,10 @@ void TDShowPlayerFrame::TakeGraphEvents()
 {
     TGraphEvent event;
     while (Graph() && FGraph->GetEvent(event)) {
+        if (event.Code >= evDvdDomainChange && event.Code <= evDvdTimeTick) {
+            TakeDVDEvent(event);
+            continue;
+        }
         TraceFormat("TDShowPlayerFrame.WndProc] WM_GRAPHNOTIFY evCode = $%lx (Param1=%ld, Param2=%ld)", event.Code,
                     event.Param1, event.Param2);
         if (event.Code == evComplete) {
@@ -827,6 +835,8 @@ void TDShowPlayerFrame::mousePressEvent(QMouseEvent* event)
 
 void TDShowPlayerFrame::mouseMoveEvent(QMouseEvent* event)
 {
+    if (DVDPointer(event, false))
+        return;
     static bool moving = false;  // moving the window can deliver another move first
     if (!moving) {
         moving = true;
@@ -838,6 +848,10 @@ void TDShowPlayerFrame::mouseMoveEvent(QMouseEvent* event)
 
 void TDShowPlayerFrame::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && DVDPointer(event, true)) {
+        FDrag.End();
+        return;
+    }
     bool moved = FDrag.Active() && FDrag.Moved();
     FDrag.End();
     if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint())) {

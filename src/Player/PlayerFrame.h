@@ -2,6 +2,7 @@
 // its video window, keeps the picture geometry and shows the simple subtitle label.
 #pragma once
 
+#include "Platform/Media/DvdDisc.h"
 #include "Platform/Media/MediaGraph.h"
 #include "Player/PlayerTools.h"
 #include "Player/WindowDrag.h"
@@ -19,6 +20,17 @@
 
 class QLabel;
 class TSettings;
+
+// A disc time: hours, minutes, seconds and frames.
+struct TDVDHMSFTimeCode {
+    uint8_t bHours = 0, bMinutes = 0, bSeconds = 0, bFrames = 0;
+};
+
+// The same time digit by digit, with the frame rate code (1 = 25, 3 = 30 frames a second).
+struct TDVDTimeCode {
+    int Hours10 = 0, Hours1 = 0, Minutes10 = 0, Minutes1 = 0, Seconds10 = 0, Seconds1 = 0;
+    int Frames10 = 0, Frames1 = 0, FrameRateCode = 0;
+};
 
 // One entry of the frame's filter list: an element and its number of editable properties.
 struct TFilterEntry {
@@ -148,7 +160,54 @@ public:
     bool NativeVideo() const;
     QWidget* VideoWindow() const;
 
+    // DVD (GraphMode gmDVD): every member does nothing or answers its neutral value otherwise.
+    // The disc played: a device, an ISO image or a disc folder.
+    const std::string& DVDDevice() const { return FDVDDevice; }
+    void SetDVDDevice(const std::string& path) { FDVDDevice = path; }
+    // Why the last disc could not be played ("" when it plays).
+    const std::string& DVDError() const { return FDVDError; }
+    int DVDNumberOfTitles() const;
+    int DVDNumberOfChapters() const;   // of the current title, at most 100
+    int DVDTitleId() const;
+    void SetDVDTitleId(int title);     // plays title max(title, 1)
+    int DVDChapterId() const;
+    void SetDVDChapterId(int chapter); // plays chapter max(chapter, 1) of the current title
+    int DVDMenuId() const { return -1; }
+    void SetDVDMenuId(int menu);       // 2 title, 3 root, 4 subpicture, 5 audio, 6 angle, 7 chapter menu
+    int DVDSubtitleId() const;         // language id of the subpicture shown, -1 when none shows
+    void SetDVDSubtitleId(int languageId);
+    bool SubpictureShown() const;
+    void SetSubpictureShown(bool on);
+    int DefaultSubpictureLanguage() const;
+    const std::vector<int>& SubpictureLanguages() const { return FSubpictureLanguages; }
+    int AudioStreamCount() const;
+    int CurrentAudioStream() const;
+    int AudioStreamLanguage(int stream) const;
+    void SelectAudioStream(int stream);
+    int AngleCount() const;
+    int CurrentAngle() const;          // from 0; -1 when unknown
+    void SelectAngle(int angle);       // from 1
+    void PreviousChapter();
+    void NextChapter();
+    bool ChapterPlayAllowed() const;
+    // A disc menu is on screen (its buttons take the mouse and the arrow keys).
+    bool DVDMenuShown() const;
+    // Arrow keys and Enter on a disc menu; false when the key is not for the disc.
+    bool DVDNavigateKey(int key);
+
     // Events.
+    std::function<void(TDShowPlayerFrame*, int hours, int minutes, int seconds, int frames, int rate)> OnDVDCurrentTime;
+    std::function<void(TDShowPlayerFrame*, const TDVDHMSFTimeCode&, const TDVDTimeCode&)> OnDVDCurrentHMSFTime;
+    std::function<void(TDShowPlayerFrame*, int title)> OnDVDTitleChange;
+    std::function<void(TDShowPlayerFrame*, int chapter)> OnDVDChapterStart;
+    std::function<void(TDShowPlayerFrame*, int stream, int languageId, const std::string& language)> OnDVDAudioStreamChange;
+    std::function<void(TDShowPlayerFrame*, int stream, int languageId, const std::string& language)> OnDVDSubpictureStreamChange;
+    std::function<void(TDShowPlayerFrame*, int angles, int current)> OnDVDAngleChange;
+    std::function<void(TDShowPlayerFrame*, int buttons, int current)> OnDVDButtonChange;
+    std::function<void(TDShowPlayerFrame*)> OnDVDChapterAutoStop;
+    std::function<void(TDShowPlayerFrame*)> OnDVDDomainFirstPlay, OnDVDDomainVideoManagerMenu,
+        OnDVDDomainVideoTitleSetMenu, OnDVDDomainTitle, OnDVDDomainStop;
+
     std::function<void(TDShowPlayerFrame*)> ChangedState;
     std::function<void(TDShowPlayerFrame*)> EndPlaying;
     std::function<void(TDShowPlayerFrame*, TScreenProportion&)> OnChangeSize;
@@ -197,6 +256,12 @@ private:
     TVideoRect FVideoRect;
     double FDVDTimePosition = 0;
     int FDVDTitleId = 0, FDVDChapterId = 1, FDVDSubtitleId = -1;
+    std::string FDVDDevice, FDVDError;
+    TDvdDiscInfo FDisc;
+    std::vector<int> FSubpictureLanguages;
+    int FDVDDomain = 0;               // 2 menu, 4 title, 5 stopped (0 before the disc says)
+    int FDVDAngles = 0, FDVDAngle = 0;
+    bool FDVDButtonHit = false;       // the pointer is over a disc menu button
 
     void SetState(TState state);
     bool HasVideoWindow() const { return Graph() && FGraph->HasVideo(); }
@@ -204,6 +269,12 @@ private:
     void TakeGraphEvents();
     void ReleaseGraph();
     void ResetDVDFields();
+    TRenderResult RenderDisc();
+    void TakeDVDEvent(const TGraphEvent& event);
+    void DVDTimeTick();
+    void ReportDVDStreams();
+    const TDvdTitle* CurrentDVDTitle() const;
+    bool DVDPointer(QMouseEvent* event, bool release);
     void Refit();
     TGraphOptions GraphOptions();
 };

@@ -251,9 +251,8 @@ void TQorvaPlayer::UpdateSubtitleLed()
         return;
     TDShowPlayerFrame* frame = Frame();
     TRegionedSubtitleLEDState state = rslsNonActive;
-    // A disc's own subpictures are not reported by the pipeline: the lamp stays dark for discs.
     if (frame && frame->GraphMode() == gmDVD)
-        state = rslsNonActive;
+        state = frame->SubpictureShown() ? rslsReady : rslsNonActive;
     else if (CaptionList && CaptionList->Count() > 0)
         state = FSubtitleRegionBusy ? rslsBusy : rslsReady;
     Panel->SubtitleLED->SetState(state);

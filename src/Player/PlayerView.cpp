@@ -127,6 +127,7 @@ const TMenuRow MenuRows[] = {
     {MenuOdtwarzanaSzybkosc, MenuMniejszaSzybkosc, "MenuMniejszaSzybkosc", Ctrl | Alt | Qt::Key_Left, 0},
     {0, 0, "DVDSeparator", None, 0},
     {0, MenuDVD, "MenuDVD", None, mfSubmenu},
+    {MenuDVD, MenuOpenDvd, "MenuOpenDvd", Ctrl | Qt::Key_D, 0},
     {MenuDVD, MenuDVDMenu, "MenuDVDMenu", None, mfSubmenu},
     {MenuDVDMenu, MenuDVDMenuTitleMenu, "MenuDVDMenuTitleMenu", None, 0},
     {MenuDVDMenu, MenuDVDMenuRootMenu, "MenuDVDMenuRootMenu", None, 0},
@@ -599,6 +600,8 @@ void TPlayerView::UpdateMenuState()
     FSeparators.at("DVDSeparator")->setVisible(dvdVisible);
     if (FDVDPlayerMode)
         SetHiddenInDVDMode();
+    if (FDVDPlayerMode && Hooks.UpdateDvdMenuState)
+        Hooks.UpdateDvdMenuState();
 }
 
 void TPlayerView::SetHiddenInDVDMode()
@@ -827,6 +830,9 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
     const bool ctrl = modifiers & Qt::ControlModifier;
     const int key = event->key();
 
+    // A disc menu on screen takes the arrows and Enter for its buttons.
+    if (!alt && !ctrl && FFrame->DVDNavigateKey(key))
+        return true;
     if (alt && key == Qt::Key_F4) {
         TraceLine("[TPlayerView.FormShortCut] VK_F4 shortcur handled");
         if (FSettings->CloseApplicationOnAltF4 && OnExitRequest)

@@ -60,6 +60,7 @@ inline constexpr int MenuDVDMenuAudioMenu = 2613, MenuDVDMenuAngleMenu = 2614;
 inline constexpr int MenuDVDMenuChapterMenu = 2615, MenuDVDTitle = 2605, MenuDVDChapter = 2600;
 inline constexpr int MenuDVDSubtitle = 2616, MenuDVDSubtitleTurnOnOff = 2617;
 inline constexpr int MenuDVDSubtitleDefault = 2618, MenuDVDSound = 2619, MenuDVDAngle = 2604;
+inline constexpr int MenuOpenDvd = 2620;
 inline constexpr int MenuOptions = 1070, MenuLanguage = 78, MenuPreferences = 2400;
 inline constexpr int MenuOptionsFilterInUse = 1077, MenuOptionsAC3Settings = 1078;
 inline constexpr int MenuOptionsSkins = 79, MenuInfraredControl = 810, MenuWinLIRConnect = 811;
@@ -95,6 +96,7 @@ struct TPlayerViewHooks {
     std::function<void(bool hide, bool arm)> SetCursorHidden;
     std::function<void()> UpdateControls;
     std::function<bool()> TransparentSubtitles;     // unset: the settings' SubtitleTransparent
+    std::function<void()> UpdateDvdMenuState;       // the DVD submenus, in DVD player mode
 };
 
 // The panel's enabled states computed from the frame (also used for the menu's transport items).

@@ -245,6 +245,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FView->setWindowTitle(PlayerTitle);
 
     WireView();
+    WireDvd();
     CreatePanel();
     CreateInfrared();
     CreateMediaControls();
@@ -335,6 +336,7 @@ void TQorvaPlayer::WireView()
         context.RemoteEnabled = Infrared && Infrared->WasConnected;
         context.RemoteConnected = Infrared && Infrared->Connected;
         context.ExtensionsRegistered = ExtensionsRegistered;
+        context.ChapterPlayAllowed = Frame() && Frame()->ChapterPlayAllowed();
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -395,7 +397,10 @@ void TQorvaPlayer::StartupStep()
         StartupTimer = nullptr;
     }
     UpdateViewVisibility();
-    LoadFromBookmark(-1);
+    if (PlayerMode == 1)
+        StartDisc();
+    else
+        LoadFromBookmark(-1);
     PanelFollowsAutoPlay();
     if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
         RunDueVersionCheck();

@@ -133,6 +133,16 @@ public:
 
     // Opening and playing.
     void OpenMedia(const std::string& fileName);
+    // DVD player mode (PlayerDvdFlow.cpp).
+    std::string DiscPath() const;  // command line, else the "DVDDevice" setting, else the first drive
+    void WireDvd();
+    void StartDisc();
+    void PlayDisc();
+    void OpenDisc();
+    void RebuildDvdMenus();
+    void RebuildDvdSubtitleMenu(int languageId, const std::string& name);
+    void RebuildDvdSoundMenu();
+    void UpdateDvdMenuState();
     void PlaySelected(bool skipAutoStart);
     void LoadFilms();
     void AddFilms();

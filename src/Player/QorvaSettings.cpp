@@ -293,6 +293,7 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Int("SubtitleYPosition", FSubtitleYPosition, 100);
     io.Int("SubtitleXPosition", FSubtitleXPosition, 50);
     io.Int("SubtitleFontBorder", FSubtitleFontBorder, 1);
+    io.String("DVDDevice", DVDDevice, "");
     io.String("Language", Language, loading && !LanguageList.empty() ? GetDefaultLanguageName() : "English");
     io.Bool("WinLIRC Support", WinLIRCSupport, false);
     io.Int("WinLIRC Port", WinLIRCPort, 8765);

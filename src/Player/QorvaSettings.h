@@ -193,6 +193,7 @@ public:
     bool SubtitleWordWrap = false;
     bool SubtitleTransparent = true;
     std::string Language = "English";
+    std::string DVDDevice;  // the disc of DVD player mode: a device, a VIDEO_TS folder or an ISO image
     std::vector<std::string> LanguageList;
     bool WinLIRCSupport = false;          // "WinLIRC Support"
     int WinLIRCPort = 8765;               // "WinLIRC Port": the remote server's TCP port

@@ -407,6 +407,7 @@ constexpr TBuiltInText Texts[] = {
     {2617, "Turn Off"},
     {2618, "Default"},
     {2619, "Sound"},
+    {2620, "Open DVD..."},
 
     {2700, "New version found %.2f. Do you want to check?"},
     {2701, "Installed"},

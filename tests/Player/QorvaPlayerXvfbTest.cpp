@@ -2,6 +2,7 @@
 // plays the film, exits by itself at the end and leaves its settings file written.
 #include "qlib/FileTools.h"
 #include "support/MediaClips.h"
+#include "support/PlayerProcess.h"
 #include "support/RunProgram.h"
 #include "support/XvfbServer.h"
 
@@ -53,24 +54,7 @@ protected:
     // Starts the program and waits until its window shows.
     void Start(std::vector<std::string> arguments)
     {
-        Pid = fork();
-        if (Pid == 0) {
-            setenv("DISPLAY", Server.Display.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1);
-            // The player registers its file types at start: on a throw-away desktop.
-            setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
-            setenv("LSAN_OPTIONS", (std::string(getenv("LSAN_OPTIONS") ?: "") + ":print_suppressions=0").c_str(), 1);
-            if (!freopen(Errors.c_str(), "w", stderr))
-                _exit(127);
-            std::vector<char*> argv{Program.data()};
-            for (auto& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(Program.c_str(), argv.data());
-            _exit(127);
-        }
+        Pid = StartPlayerProcess(Program, Server.Display, Folder / "registry", Errors, std::move(arguments));
         ASSERT_GT(Pid, 0);
         bool seen = false;
         for (int i = 0; i < 200 && !seen; ++i) {

@@ -44,6 +44,7 @@ const char* const MissingFileDump =
     "Options/SubtitleYPosition=100\n"
     "Options/SubtitleXPosition=50\n"
     "Options/SubtitleFontBorder=1\n"
+    "Options/DVDDevice=\n"
     "Options/Language=English\n"
     "Options/WinLIRC Support=0\n"
     "Options/WinLIRC Port=8765\n"

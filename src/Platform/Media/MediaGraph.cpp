@@ -9,9 +9,12 @@
 #include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
 #include <gst/video/video.h>
+#include <gst/video/navigation.h>
 #include <gst/video/videooverlay.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -244,6 +247,22 @@ struct TMediaGraph::TImpl {
     bool MissingPluginError = false;
     std::vector<std::string> MissingCaps;
 
+    std::atomic<bool> Disc{false};          // the pipeline plays a disc
+    GstElement* VideoSink = nullptr;        // the sink we gave playbin (compared only, not owned)
+    std::string DiscDevice;                 // what the disc source reads
+    // The disc source, while a disc plays (a reference of our own).
+    GstElement* DiscSource = nullptr;
+    std::mutex DiscLock;                    // guards the disc fields below
+    std::vector<GstEvent*> DiscPending;     // stream choices sent before the next block
+    int AudioMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};          // logical stream -> the disc's stream
+    int AudioFormat[8] = {};
+    int SubpictureMap[32] = {};
+    int AudioChoice = -1, SubpictureChoice = -1, ShownChoice = -1;  // the user's (-1: the disc's)
+    int AudioNow = -1, SubpictureNow = -1;
+    bool SubpictureShownNow = false;
+    int TitleNow = -1, ChapterNow = -1, DomainNow = 0;
+    std::chrono::steady_clock::time_point LastTick;
+
     static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
     {
         static_cast<TImpl*>(data)->HandleMessage(message);
@@ -254,7 +273,13 @@ struct TMediaGraph::TImpl {
     {
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_EOS:
+            if (Disc)
+                TEventQueue::Push(Queue, {evDvdDomainChange, 5, 0, {}});
             TEventQueue::Push(Queue, {evComplete, 0, 0, {}});
+            break;
+        case GST_MESSAGE_TAG:
+            if (Disc)
+                HandleDiscTags(message);
             break;
         case GST_MESSAGE_ERROR:
             HandleError(message);
@@ -267,6 +292,8 @@ struct TMediaGraph::TImpl {
                 HandleMissingPlugin(message);
             else if (gst_is_video_overlay_prepare_window_handle_message(message))
                 HandlePrepareWindow(message);
+            else if (Disc)
+                HandleDiscNavigation(message);
             break;
         default:
             break;
@@ -314,6 +341,349 @@ struct TMediaGraph::TImpl {
         }
         long state = newState == GST_STATE_PLAYING ? gsRunning : newState == GST_STATE_PAUSED ? gsPaused : gsStopped;
         TEventQueue::Push(Queue, {evStateChange, state, 0, {}});
+    }
+
+    // The disc source names where it is in a title tag: "Title 2, Chapter 3" or "DVD Menu",
+    // delivered by the sinks as the picture gets there.
+    void HandleDiscTags(GstMessage* message)
+    {
+        GstTagList* tags = nullptr;
+        gst_message_parse_tag(message, &tags);
+        gchar* title = nullptr;
+        // Each stream carries the location to its sink at its own pace: the picture's counts.
+        GstObject* from = GST_MESSAGE_SRC(message);
+        bool picture = !VideoSink || from == GST_OBJECT(VideoSink) || gst_object_has_as_ancestor(from, GST_OBJECT(VideoSink));
+        if (picture && tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title) {
+            int titleNumber = 0, chapter = 0;
+            bool menu = g_str_has_prefix(title, "DVD Menu");
+            bool inTitle = !menu && std::sscanf(title, "Title %d, Chapter %d", &titleNumber, &chapter) == 2;
+            std::vector<TGraphEvent> events;
+            {
+                std::lock_guard<std::mutex> guard(DiscLock);
+                int domain = menu ? 2 : inTitle ? 4 : 0;
+                if (domain && domain != DomainNow) {
+                    DomainNow = domain;
+                    events.push_back({evDvdDomainChange, domain, 0, {}});
+                }
+                if (menu)
+                    TitleNow = 0, ChapterNow = 0;
+                if (inTitle && titleNumber != TitleNow) {
+                    TitleNow = titleNumber;
+                    ChapterNow = -1;
+                    events.push_back({evDvdTitleChange, titleNumber, 0, {}});
+                }
+                if (inTitle && chapter != ChapterNow) {
+                    ChapterNow = chapter;
+                    events.push_back({evDvdChapterStart, chapter, 0, {}});
+                }
+            }
+            for (auto& event : events)
+                TEventQueue::Push(Queue, std::move(event));
+        }
+        g_free(title);
+        if (tags)
+            gst_tag_list_unref(tags);
+    }
+
+    void HandleDiscNavigation(GstMessage* message)
+    {
+        switch (gst_navigation_message_get_type(message)) {
+        case GST_NAVIGATION_MESSAGE_MOUSE_OVER: {
+            gboolean over = FALSE;
+            gst_navigation_message_parse_mouse_over(message, &over);
+            TEventQueue::Push(Queue, {evDvdButtonChange, over ? 1 : 0, 0, {}});
+            break;
+        }
+        case GST_NAVIGATION_MESSAGE_ANGLES_CHANGED: {
+            guint current = 0, angles = 0;
+            gst_navigation_message_parse_angles_changed(message, &current, &angles);
+            TEventQueue::Push(Queue, {evDvdAngleChange, long(angles), long(current), {}});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    static void OnSourceSetup(GstElement*, GstElement* source, gpointer data)
+    {
+        auto* impl = static_cast<TImpl*>(data);
+        if (impl->Disc && g_object_class_find_property(G_OBJECT_GET_CLASS(source), "device"))
+            g_object_set(source, "device", impl->DiscDevice.c_str(), nullptr);
+    }
+
+    // The disc demuxer announces MPEG audio without its layer, which no decoder of the disc
+    // bin accepts; discs carry layer II.
+    static GstPadProbeReturn OnDiscAudioCaps(GstPad*, GstPadProbeInfo* info, gpointer)
+    {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* s = caps && gst_caps_get_size(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+        int version = 0;
+        if (!s || !gst_structure_has_name(s, "audio/mpeg") || !gst_structure_get_int(s, "mpegversion", &version) ||
+            version != 1 || gst_structure_has_field(s, "layer"))
+            return GST_PAD_PROBE_OK;
+        GstCaps* fixed = gst_caps_copy(caps);
+        gst_caps_set_simple(fixed, "layer", G_TYPE_INT, 2, nullptr);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(fixed);
+        gst_caps_unref(fixed);
+        gst_event_unref(event);
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void OnDemuxPad(GstElement*, GstPad* pad, gpointer)
+    {
+        if (std::string_view(GST_OBJECT_NAME(pad)).starts_with("audio_c"))
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnDiscAudioCaps, nullptr, nullptr);
+    }
+
+    static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+    {
+        if (std::string_view(GST_OBJECT_NAME(element)) == "dvddemux")
+            g_signal_connect(element, "pad-added", G_CALLBACK(OnDemuxPad), nullptr);
+        // The disc bin makes its source without a factory: known by its type.
+        if (std::string_view(G_OBJECT_TYPE_NAME(element)) != "resinDvdSrc")
+            return;
+        auto* impl = static_cast<TImpl*>(data);
+        GstPad* pad = gst_element_get_static_pad(element, "src");
+        if (!pad)
+            return;
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          OnDiscData, impl, nullptr);
+        gst_object_unref(pad);
+        std::lock_guard<std::mutex> guard(impl->DiscLock);
+        if (!impl->DiscSource)
+            impl->DiscSource = GST_ELEMENT(gst_object_ref(element));
+    }
+
+    // On the disc's streaming thread: keeps the user's stream choices over the disc's own,
+    // sends new choices ahead of the next block and paces the time events.
+    static GstPadProbeReturn OnDiscData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* impl = static_cast<TImpl*>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            std::vector<GstEvent*> pending;
+            bool tick = false;
+            {
+                std::lock_guard<std::mutex> guard(impl->DiscLock);
+                pending.swap(impl->DiscPending);
+                auto now = std::chrono::steady_clock::now();
+                if (now - impl->LastTick >= std::chrono::milliseconds(250)) {
+                    impl->LastTick = now;
+                    tick = true;
+                }
+            }
+            if (!pending.empty()) {
+                GstPad* peer = gst_pad_get_peer(pad);
+                for (GstEvent* event : pending)
+                    peer ? (void)gst_pad_send_event(peer, event) : gst_event_unref(event);
+                if (peer)
+                    gst_object_unref(peer);
+            }
+            if (tick)
+                TEventQueue::Push(impl->Queue, {evDvdTimeTick, 0, 0, {}});
+            return GST_PAD_PROBE_OK;
+        }
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        const GstStructure* structure = event ? gst_event_get_structure(event) : nullptr;
+        if (!structure || !gst_structure_has_name(structure, "application/x-gst-dvd"))
+            return GST_PAD_PROBE_OK;
+        const char* kind = gst_structure_get_string(structure, "event");
+        if (!kind)
+            return GST_PAD_PROBE_OK;
+        std::lock_guard<std::mutex> guard(impl->DiscLock);
+        if (std::string_view(kind) == "dvd-lang-codes") {
+            for (int i = 0; i < 8; ++i) {
+                std::string field = "audio-" + std::to_string(i) + "-stream";
+                gst_structure_get_int(structure, field.c_str(), &impl->AudioMap[i]);
+                field = "audio-" + std::to_string(i) + "-format";
+                gst_structure_get_int(structure, field.c_str(), &impl->AudioFormat[i]);
+            }
+            for (int i = 0; i < 32; ++i) {
+                std::string field = "subpicture-" + std::to_string(i) + "-stream";
+                if (!gst_structure_get_int(structure, field.c_str(), &impl->SubpictureMap[i]))
+                    impl->SubpictureMap[i] = i;
+            }
+        } else if (std::string_view(kind) == "dvd-set-audio-track") {
+            // The demuxer takes the logical number in the "physical-id" field.
+            int logical = 0;
+            gst_structure_get_int(structure, "logical-id", &logical);
+            if (impl->AudioChoice >= 0 && impl->AudioChoice != logical) {
+                gst_event_unref(event);
+                GST_PAD_PROBE_INFO_DATA(info) = impl->AudioEvent(impl->AudioChoice);
+                logical = impl->AudioChoice;
+            }
+            impl->AudioNow = logical;
+        } else if (std::string_view(kind) == "dvd-set-subpicture-track") {
+            int logical = 0;
+            gboolean forced = FALSE;
+            gst_structure_get_int(structure, "logical-id", &logical);
+            gst_structure_get_boolean(structure, "forced-only", &forced);
+            if (logical < 0 || logical > 31)  // the disc has chosen no stream (menus, display off)
+                logical = -1;
+            int wanted = impl->SubpictureChoice >= 0 ? impl->SubpictureChoice : logical;
+            bool shown = impl->ShownChoice >= 0 ? impl->ShownChoice == 1 : !forced;
+            if (wanted >= 0 && (wanted != logical || shown == bool(forced))) {
+                gst_event_unref(event);
+                GST_PAD_PROBE_INFO_DATA(info) = impl->SubpictureEvent(wanted, shown);
+            }
+            impl->SubpictureNow = wanted;
+            impl->SubpictureShownNow = shown;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Called with DiscLock held.
+    GstEvent* AudioEvent(int logical)
+    {
+        return gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                    gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING,
+                                                      "dvd-set-audio-track", "logical-id", G_TYPE_INT, logical,
+                                                      "physical-id", G_TYPE_INT, logical, nullptr));
+    }
+
+    GstEvent* SubpictureEvent(int logical, bool shown)
+    {
+        int physical = logical >= 0 && logical < 32 ? SubpictureMap[logical] : logical;
+        return gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                    gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING,
+                                                      "dvd-set-subpicture-track", "logical-id", G_TYPE_INT, logical,
+                                                      "physical-id", G_TYPE_INT, physical, "forced-only",
+                                                      G_TYPE_BOOLEAN, !shown, nullptr));
+    }
+
+    // The demuxer's pad for a logical stream ("audio_80", "subpicture_21").
+    std::string AudioPadName(int logical)
+    {
+        std::lock_guard<std::mutex> guard(DiscLock);
+        int physical = AudioMap[logical & 7], base = 0x80;
+        switch (AudioFormat[logical & 7]) {
+        case 2:
+        case 3: base = 0xC0; break;
+        case 4: base = 0xA0; break;
+        case 6: base = 0x88; break;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "audio_%02x", base + physical);
+        return name;
+    }
+
+    std::string SubpicturePadName(int logical)
+    {
+        std::lock_guard<std::mutex> guard(DiscLock);
+        char name[32];
+        std::snprintf(name, sizeof name, "subpicture_%02x", 0x20 + SubpictureMap[logical & 31]);
+        return name;
+    }
+
+    // Switches the disc bin's stream selector at once to the input fed by the demuxer's pad
+    // demuxPad (directly or through the multiqueue). Data already queued after it still plays.
+    bool SelectDiscInput(const char* selectorName, const std::string& demuxPad)
+    {
+        GstElement* selector = FindInBin(Pipeline, [&](GstElement* e) { return std::string_view(GST_OBJECT_NAME(e)) == selectorName; });
+        if (!selector)
+            return false;
+        bool found = false;
+        GstIterator* pads = gst_element_iterate_sink_pads(selector);
+        GValue item = G_VALUE_INIT;
+        while (!found && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+            GstPad* sink = GST_PAD(g_value_get_object(&item));
+            GstPad* upstream = gst_pad_get_peer(sink);
+            GstElement* owner = upstream ? gst_pad_get_parent_element(upstream) : nullptr;
+            if (owner && std::string_view(GST_OBJECT_NAME(upstream)).starts_with("src_")) {
+                // Through the multiqueue: its sink_N feeds src_N.
+                std::string queueSink = "sink_" + std::string(GST_OBJECT_NAME(upstream)).substr(4);
+                GstPad* queuePad = gst_element_get_static_pad(owner, queueSink.c_str());
+                gst_object_unref(upstream);
+                upstream = queuePad ? gst_pad_get_peer(queuePad) : nullptr;
+                if (queuePad)
+                    gst_object_unref(queuePad);
+            }
+            if (upstream && demuxPad == GST_OBJECT_NAME(upstream)) {
+                g_object_set(selector, "active-pad", sink, nullptr);
+                found = true;
+            }
+            if (upstream)
+                gst_object_unref(upstream);
+            if (owner)
+                gst_object_unref(owner);
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(pads);
+        gst_object_unref(selector);
+        return found;
+    }
+
+    // Tells the subpicture overlay at once whether to draw all pictures or the forced ones only.
+    void ShowSubpictures(bool shown)
+    {
+        GstElement* overlay = FindInBin(Pipeline, [](GstElement* e) {
+            GstElementFactory* factory = gst_element_get_factory(e);
+            return factory && std::string_view(GST_OBJECT_NAME(factory)) == "dvdspu";
+        });
+        if (!overlay)
+            return;
+        if (GstPad* pad = gst_element_get_static_pad(overlay, "subpicture")) {
+            gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM_OOB,
+                                                         gst_structure_new("application/x-gst-dvd", "event", G_TYPE_STRING,
+                                                                           "dvd-set-subpicture-track", "forced-only",
+                                                                           G_TYPE_BOOLEAN, !shown, nullptr)));
+            gst_object_unref(pad);
+        }
+        gst_object_unref(overlay);
+    }
+
+    // Sends an upstream event to the disc source itself: through the sinks it would arrive
+    // once per stream.
+    bool SendToDisc(GstEvent* event)
+    {
+        GstElement* source = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(DiscLock);
+            if (DiscSource)
+                source = GST_ELEMENT(gst_object_ref(DiscSource));
+        }
+        if (!source) {
+            gst_event_unref(event);
+            return false;
+        }
+        bool sent;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK) {
+            sent = gst_element_send_event(source, event);
+        } else {
+            GstPad* pad = gst_element_get_static_pad(source, "src");
+            sent = pad && gst_pad_send_event(pad, event);
+            if (pad)
+                gst_object_unref(pad);
+        }
+        gst_object_unref(source);
+        return sent;
+    }
+
+    void ForgetDisc()
+    {
+        Disc = false;
+        VideoSink = nullptr;
+        std::lock_guard<std::mutex> guard(DiscLock);
+        if (DiscSource)
+            gst_object_unref(DiscSource);
+        DiscSource = nullptr;
+        for (GstEvent* event : DiscPending)
+            gst_event_unref(event);
+        DiscPending.clear();
+        for (int i = 0; i < 8; ++i)
+            AudioMap[i] = i;
+        for (int i = 0; i < 32; ++i)
+            SubpictureMap[i] = i;
+        AudioChoice = SubpictureChoice = ShownChoice = -1;
+        AudioNow = SubpictureNow = -1;
+        SubpictureShownNow = false;
+        TitleNow = ChapterNow = -1;
+        DomainNow = 0;
     }
 
     void HandleMissingPlugin(GstMessage* message)
@@ -475,6 +845,7 @@ struct TMediaGraph::TImpl {
             Pipeline = nullptr;
         }
         gst_object_unref(pipeline);
+        ForgetDisc();
         std::lock_guard<std::mutex> guard(Lock);
         if (Overlay)
             gst_object_unref(Overlay);
@@ -554,9 +925,16 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         g_clear_error(&error);
         return result;
     }
+    TRenderResult rendered = RenderUri(uri, options, fileName);
+    g_free(uri);
+    return rendered;
+}
+
+TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions& options, const std::string& fileName)
+{
+    TRenderResult result;
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline) {
-        g_free(uri);
         result.Problem = rpUnsupported;
         result.Message = "The media framework has no playbin element.";
         return result;
@@ -566,14 +944,16 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
         std::lock_guard<std::mutex> guard(Impl->PipelineLock);
         Impl->Pipeline = pipeline;
     }
-    g_object_set(Impl->Pipeline, "uri", uri, nullptr);
-    g_free(uri);
+    g_object_set(Impl->Pipeline, "uri", uri.c_str(), nullptr);
+    g_signal_connect(Impl->Pipeline, "deep-element-added", G_CALLBACK(TImpl::OnElementAdded), Impl.get());
+    g_signal_connect(Impl->Pipeline, "source-setup", G_CALLBACK(TImpl::OnSourceSetup), Impl.get());
 
     Impl->OnFrame = options.OnFrame;
     Impl->Window = options.WindowHandle;
     Impl->Ac3Mode = options.Ac3SpeakerMode;
-    if (GstElement* sink = Impl->MakeVideoSink(options))
-        g_object_set(Impl->Pipeline, "video-sink", sink, nullptr);
+    Impl->VideoSink = Impl->MakeVideoSink(options);
+    if (Impl->VideoSink)
+        g_object_set(Impl->Pipeline, "video-sink", Impl->VideoSink, nullptr);
     if (options.AudioSink.empty()) {
         if (GstElement* sink = MakeDefaultAudioSink()) {
             g_object_set(Impl->Pipeline, "audio-sink", sink, nullptr);
@@ -611,7 +991,7 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     result.AudioMissing = audioMissing;
     if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
         result.Status = missingError ? rsUnsupported : rsFailure;
-        bool empty = FileSize(fileName).value_or(0) == 0;
+        bool empty = !fileName.empty() && FileSize(fileName).value_or(0) == 0;
         result.Problem = missingError ? rpUnsupported : notMedia || empty ? rpNotMedia : rpDamaged;
         result.Message = change == GST_STATE_CHANGE_ASYNC && errorText.empty() ? "Timed out building the graph."
                                                                                : errorText;
@@ -631,6 +1011,152 @@ TRenderResult TMediaGraph::RenderFile(const std::string& fileName, const TGraphO
     }
     result.Status = videoMissing || audioMissing || missingError ? rsPartialRender : rsSuccess;
     return result;
+}
+
+TRenderResult TMediaGraph::RenderDisc(const std::string& discRoot, const TGraphOptions& options)
+{
+    Abort();
+    Impl->DiscDevice = discRoot;
+    Impl->Disc = true;
+    TRenderResult result = RenderUri("dvd://", options, {});
+    if (!result.Rendered()) {
+        Impl->Disc = false;
+        if (result.Problem == rpNotMedia)
+            result.Problem = rpDamaged;
+    }
+    return result;
+}
+
+bool TMediaGraph::DiscLoaded() const
+{
+    return Impl->Pipeline && Impl->Disc;
+}
+
+bool TMediaGraph::DvdShowMenu(int menu)
+{
+    static const GstNavigationCommand Menus[] = {
+        GST_NAVIGATION_COMMAND_DVD_TITLE_MENU, GST_NAVIGATION_COMMAND_DVD_ROOT_MENU,
+        GST_NAVIGATION_COMMAND_DVD_SUBPICTURE_MENU, GST_NAVIGATION_COMMAND_DVD_AUDIO_MENU,
+        GST_NAVIGATION_COMMAND_DVD_ANGLE_MENU, GST_NAVIGATION_COMMAND_DVD_CHAPTER_MENU};
+    if (menu < 2 || menu > 7)
+        return false;
+    return Impl->SendToDisc(gst_navigation_event_new_command(Menus[menu - 2]));
+}
+
+bool TMediaGraph::DvdNavigate(const std::string& key)
+{
+    static const std::pair<const char*, GstNavigationCommand> Keys[] = {
+        {"Left", GST_NAVIGATION_COMMAND_LEFT}, {"Right", GST_NAVIGATION_COMMAND_RIGHT},
+        {"Up", GST_NAVIGATION_COMMAND_UP},     {"Down", GST_NAVIGATION_COMMAND_DOWN},
+        {"Return", GST_NAVIGATION_COMMAND_ACTIVATE}};
+    for (const auto& [name, command] : Keys)
+        if (key == name)
+            return Impl->SendToDisc(gst_navigation_event_new_command(command));
+    return false;
+}
+
+bool TMediaGraph::DvdPointerMove(double x, double y)
+{
+    return Impl->SendToDisc(gst_navigation_event_new_mouse_move(x, y, GST_NAVIGATION_MODIFIER_NONE));
+}
+
+bool TMediaGraph::DvdPointerRelease(double x, double y)
+{
+    return Impl->SendToDisc(gst_navigation_event_new_mouse_button_release(1, x, y, GST_NAVIGATION_MODIFIER_NONE));
+}
+
+// A jump in the disc source's own "title" or "chapter" units (numbers from 1).
+bool TMediaGraph::DvdJump(const char* unit, int number)
+{
+    GstFormat format = gst_format_get_by_nick(unit);
+    if (number < 1 || format == GST_FORMAT_UNDEFINED)
+        return false;
+    return Impl->SendToDisc(gst_event_new_seek(1.0, format, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, number,
+                                               GST_SEEK_TYPE_NONE, -1));
+}
+
+bool TMediaGraph::DvdPlayTitle(int title)
+{
+    return DvdJump("title", title);
+}
+
+bool TMediaGraph::DvdPlayChapter(int chapter)
+{
+    return DvdJump("chapter", chapter);
+}
+
+bool TMediaGraph::DvdNextChapter()
+{
+    return Impl->SendToDisc(gst_navigation_event_new_key_press("period", GST_NAVIGATION_MODIFIER_NONE));
+}
+
+bool TMediaGraph::DvdPreviousChapter()
+{
+    return Impl->SendToDisc(gst_navigation_event_new_key_press("comma", GST_NAVIGATION_MODIFIER_NONE));
+}
+
+bool TMediaGraph::DvdNextAngle()
+{
+    return Impl->SendToDisc(gst_navigation_event_new_command(GST_NAVIGATION_COMMAND_NEXT_ANGLE));
+}
+
+bool TMediaGraph::DvdPreviousAngle()
+{
+    return Impl->SendToDisc(gst_navigation_event_new_command(GST_NAVIGATION_COMMAND_PREV_ANGLE));
+}
+
+bool TMediaGraph::DvdSelectAudio(int stream)
+{
+    if (!DiscLoaded() || stream < 0 || stream > 7)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(Impl->DiscLock);
+        Impl->AudioChoice = stream;
+        Impl->AudioNow = stream;
+        Impl->DiscPending.push_back(Impl->AudioEvent(stream));
+    }
+    Impl->SelectDiscInput("audioselect", Impl->AudioPadName(stream));
+    return true;
+}
+
+bool TMediaGraph::DvdSelectSubpicture(int stream, bool shown)
+{
+    if (!DiscLoaded() || stream < 0 || stream > 31)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(Impl->DiscLock);
+        Impl->SubpictureChoice = stream;
+        Impl->ShownChoice = shown ? 1 : 0;
+        Impl->SubpictureNow = stream;
+        Impl->SubpictureShownNow = shown;
+        Impl->DiscPending.push_back(Impl->SubpictureEvent(stream, shown));
+    }
+    Impl->SelectDiscInput("subpselect", Impl->SubpicturePadName(stream));
+    Impl->ShowSubpictures(shown);
+    return true;
+}
+
+bool TMediaGraph::DvdLocation(int& title, int& chapter) const
+{
+    std::lock_guard<std::mutex> guard(Impl->DiscLock);
+    if (!Impl->Disc || Impl->TitleNow < 0)
+        return false;
+    title = Impl->TitleNow;
+    chapter = Impl->ChapterNow;
+    return true;
+}
+
+void TMediaGraph::DvdSubpicture(int& stream, bool& shown) const
+{
+    std::lock_guard<std::mutex> guard(Impl->DiscLock);
+    stream = Impl->SubpictureNow;
+    shown = Impl->SubpictureShownNow;
+}
+
+int TMediaGraph::DvdAudio() const
+{
+    std::lock_guard<std::mutex> guard(Impl->DiscLock);
+    return Impl->AudioNow;
 }
 
 void TMediaGraph::ReadStreamInfo()

@@ -48,6 +48,13 @@ enum TStateResult {
 constexpr long evComplete = 1;       // end of stream
 constexpr long evErrorAbort = 3;     // playback stopped by an error; Text says why
 constexpr long evStateChange = 0x32; // Param1 = new TGraphState
+// Disc events (a disc rendered with RenderDisc).
+constexpr long evDvdDomainChange = 0x101;  // Param1: 2 a disc menu, 4 a title, 5 stopped
+constexpr long evDvdTitleChange = 0x102;   // Param1: title number (from 1)
+constexpr long evDvdChapterStart = 0x103;  // Param1: chapter number (from 1)
+constexpr long evDvdAngleChange = 0x106;   // Param1: angles available, Param2: current angle (from 1)
+constexpr long evDvdButtonChange = 0x107;  // Param1: 1 while the pointer is over a menu button, else 0
+constexpr long evDvdTimeTick = 0x10B;      // the disc moved on: read its time with GetPosition
 
 struct TGraphEvent {
     long Code = 0;
@@ -109,6 +116,30 @@ public:
     // at the start. A failed render leaves no pipeline behind.
     TRenderResult RenderFile(const std::string& fileName, const TGraphOptions& options);
     bool Loaded() const;
+
+    // Builds the pipeline for a DVD-Video disc (a device, an ISO image or a disc folder
+    // checked beforehand) and waits (bounded) until its first picture is ready, paused.
+    TRenderResult RenderDisc(const std::string& discRoot, const TGraphOptions& options);
+    bool DiscLoaded() const;
+    // Disc navigation; false without a disc or when the disc refuses.
+    bool DvdShowMenu(int menu);                     // 2 title, 3 root, 4 subpicture, 5 audio, 6 angle, 7 chapter
+    bool DvdNavigate(const std::string& key);       // "Left", "Right", "Up", "Down", "Return"
+    bool DvdPointerMove(double x, double y);        // in picture pixels
+    bool DvdPointerRelease(double x, double y);     // activates the button there
+    bool DvdPlayTitle(int title);                   // from 1
+    bool DvdPlayChapter(int chapter);               // from 1, in the current title
+    bool DvdNextChapter();
+    bool DvdPreviousChapter();
+    bool DvdNextAngle();
+    bool DvdPreviousAngle();
+    bool DvdSelectAudio(int stream);                // from 0
+    // Shows subpicture stream (from 0) or, with shown false, only the disc's forced pictures.
+    bool DvdSelectSubpicture(int stream, bool shown);
+    // Where the disc is: title 0 means a menu. False while unknown.
+    bool DvdLocation(int& title, int& chapter) const;
+    // The subpicture stream shown (-1 before the disc chose one) and whether all its pictures show.
+    void DvdSubpicture(int& stream, bool& shown) const;
+    int DvdAudio() const;  // the audio stream played (from 0), -1 before the disc chose one
     // Stops and frees the pipeline; events not yet taken are dropped.
     void Abort();
 
@@ -188,5 +219,7 @@ private:
     double FrameRate_ = 0;
 
     void ReadStreamInfo();
+    TRenderResult RenderUri(const std::string& uri, const TGraphOptions& options, const std::string& fileName);
+    bool DvdJump(const char* unit, int number);
     TStateResult ChangeState(int gstState);
 };

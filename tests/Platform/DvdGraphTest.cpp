@@ -1,0 +1,258 @@
+// Discs read with libdvdread and played by the media graph on real GStreamer, on a tiny
+// disc the test makes (menu of two buttons, two titles, chapters, pl/en audio and subpictures).
+#include "Platform/Media/CallLoop.h"
+#include "Platform/Media/DvdDisc.h"
+#include "Platform/Media/MediaGraph.h"
+#include "support/TestDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+class DvdGraphTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Disc().Made) << "dvdauthor, spumux or genisoimage could not make the disc"; }
+};
+
+TEST_F(DvdGraphTest, DiscFactsFromFolderAndImage)
+{
+    const int pl = DvdLanguageId("pl"), en = DvdLanguageId("en");
+    for (const std::string& path : {Disc().Root, Disc().Root + "/VIDEO_TS", Disc().Iso}) {
+        SCOPED_TRACE(path);
+        TDvdDiscInfo info = ReadDvdDisc(path);
+        ASSERT_TRUE(info.Valid()) << info.Message;
+        ASSERT_EQ(info.Titles.size(), 2u);
+        EXPECT_EQ(info.Titles[0].Chapters, 4);
+        EXPECT_EQ(info.Titles[1].Chapters, 2);
+        EXPECT_EQ(info.Titles[0].Angles, 1);
+        EXPECT_NEAR(info.Titles[0].Seconds, 8.0, 0.3);
+        ASSERT_EQ(info.Titles[0].Audio.size(), 2u);
+        EXPECT_EQ(info.Titles[0].Audio[0].Language, pl);
+        EXPECT_EQ(info.Titles[0].Audio[0].Format, 0);  // AC3
+        EXPECT_EQ(info.Titles[0].Audio[1].Language, en);
+        EXPECT_EQ(info.Titles[0].Subpictures, (std::vector<int>{pl, en}));
+        EXPECT_FALSE(info.Titles[0].ChapterPlayForbidden);
+    }
+}
+
+TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
+{
+    const struct {
+        const char* Name;
+        std::string Path;
+        TDvdProblem Problem;
+    } cases[] = {
+        {"missing", Disc().Folder / "nowhere", dpNotFound},
+        {"folder of files", Disc().NotADisc, dpNotADisc},
+        {"truncated image", Disc().TruncatedIso, dpNotADisc},
+        {"damaged title set", Disc().DamagedIfo, dpDamaged},
+        {"drive without a disc", "/dev/null", dpUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDvdDiscInfo info = ReadDvdDisc(c.Path);
+        EXPECT_EQ(info.Problem, c.Problem) << info.Message;
+        EXPECT_FALSE(info.Message.empty());
+        EXPECT_TRUE(info.Titles.empty());
+    }
+}
+
+TEST(DvdLanguageTest, IdsCodesAndNames)
+{
+    EXPECT_EQ(DvdLanguageId("pl"), ('p' << 8) | 'l');
+    EXPECT_EQ(DvdLanguageId("EN"), DvdLanguageId("en"));
+    EXPECT_EQ(DvdLanguageId("pol"), -1);
+    EXPECT_EQ(DvdLanguageCode(DvdLanguageId("de")), "de");
+    EXPECT_EQ(DvdLanguageName(DvdLanguageId("pl")), "Polish");
+    EXPECT_EQ(DvdLanguageName(DvdLanguageId("en")), "English");
+    EXPECT_EQ(DvdLanguageName(DvdLanguageId("qq")), "");
+    EXPECT_EQ(DvdLanguageName(-1), "");
+}
+
+// The colour of the subpicture bar the disc draws near the bottom: 'r' (pl), 'g' (en) or '-'.
+char BarColour(const std::vector<uint8_t>& bgrx, int width, int height)
+{
+    if (bgrx.empty())
+        return '?';
+    int x = width / 2, y = height * 252 / 288;
+    const uint8_t* p = &bgrx[(size_t(y) * width + x) * 4];
+    int b = p[0], g = p[1], r = p[2];
+    if (r > 150 && g < 100 && b < 100)
+        return 'r';
+    if (g > 150 && r < 100 && b < 100)
+        return 'g';
+    return '-';
+}
+
+// A disc graph whose events a plain loop collects, with the last picture kept.
+struct DiscPlayer {
+    TCallLoop Loop;
+    TMediaGraph Graph{Loop.Dispatcher()};
+    std::vector<TGraphEvent> Events;
+    std::mutex PictureLock;
+    std::vector<uint8_t> Picture;
+    int Width = 0, Height = 0;
+
+    DiscPlayer()
+    {
+        Graph.SetEventNotify([this] {
+            TGraphEvent event;
+            while (Graph.GetEvent(event))
+                Events.push_back(event);
+        });
+    }
+    ~DiscPlayer() { Graph.Abort(); }
+    TGraphOptions Options()
+    {
+        TGraphOptions options;
+        options.AudioSink = "fakeaudiosink sync=true";
+        options.OnFrame = [this](const TVideoFrame& frame) {
+            std::lock_guard<std::mutex> guard(PictureLock);
+            Width = frame.Width;
+            Height = frame.Height;
+            Picture.resize(size_t(frame.Width) * frame.Height * 4);
+            for (int row = 0; row < frame.Height; ++row)
+                std::copy_n(frame.Data + size_t(row) * frame.Stride, frame.Width * 4, &Picture[size_t(row) * frame.Width * 4]);
+        };
+        return options;
+    }
+    bool WaitFor(long code, long param, int timeoutMs = 8000)
+    {
+        return Loop.RunUntil([&] {
+            return std::any_of(Events.begin(), Events.end(),
+                               [&](const TGraphEvent& e) { return e.Code == code && e.Param1 == param; });
+        }, timeoutMs);
+    }
+    std::string Log() const
+    {
+        std::string text;
+        for (const auto& e : Events)
+            if (e.Code != evDvdTimeTick)
+                text += std::to_string(e.Code) + ":" + std::to_string(e.Param1) + " ";
+        return text;
+    }
+    char Bar()
+    {
+        std::lock_guard<std::mutex> guard(PictureLock);
+        return BarColour(Picture, Width, Height);
+    }
+    bool WaitForBar(char colour, int timeoutMs = 5000)
+    {
+        return Loop.RunUntil([&] { return Bar() == colour; }, timeoutMs);
+    }
+};
+
+class DvdPlayTest : public DvdGraphTest, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string Path() const { return GetParam() ? Disc().Iso : ReadDvdDisc(Disc().Root).Root; }
+};
+
+TEST_P(DvdPlayTest, MenuButtonStartsTitleAndChaptersLandAtTheirStart)
+{
+    DiscPlayer player;
+    TRenderResult render = player.Graph.RenderDisc(Path(), player.Options());
+    ASSERT_TRUE(render.Rendered()) << render.Message;
+    EXPECT_TRUE(player.Graph.DiscLoaded());
+    EXPECT_EQ(player.Graph.VideoWidth(), 352);
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2)) << "the disc menu never showed";
+
+    // Pointer over the left button, then a release there: title 1 starts.
+    player.Loop.RunFor(300);
+    EXPECT_TRUE(player.Graph.DvdPointerMove(100, 210));
+    EXPECT_TRUE(player.WaitFor(evDvdButtonChange, 1));
+    player.Events.clear();
+    EXPECT_TRUE(player.Graph.DvdPointerRelease(100, 210));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1));
+    ASSERT_TRUE(player.WaitFor(evDvdChapterStart, 1));
+    EXPECT_TRUE(player.WaitFor(evDvdDomainChange, 4));
+    EXPECT_TRUE(player.WaitFor(evDvdTimeTick, 0));
+
+    player.Events.clear();
+    ASSERT_TRUE(player.Graph.DvdPlayChapter(3));
+    ASSERT_TRUE(player.WaitFor(evDvdChapterStart, 3)) << player.Log();
+    // The position is unknown for a moment while the jump flushes the streams.
+    double position = -1;
+    ASSERT_TRUE(player.Loop.RunUntil([&] { return player.Graph.GetPosition(position); }, 2000));
+    EXPECT_NEAR(position, 4.0, 0.6);
+    int title = 0, chapter = 0;
+    ASSERT_TRUE(player.Graph.DvdLocation(title, chapter));
+    EXPECT_EQ(title, 1);
+    EXPECT_GE(chapter, 3);  // playing on, it may be in the next chapter by now
+
+}
+
+TEST_P(DvdPlayTest, MenuKeysStartTheOtherTitleWhichPlaysToTheEnd)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    player.Loop.RunFor(300);
+    EXPECT_TRUE(player.Graph.DvdNavigate("Right"));
+    EXPECT_TRUE(player.Graph.DvdNavigate("Return"));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 2)) << player.Log();
+    // Title 2 has two chapters and ends the disc.
+    EXPECT_TRUE(player.WaitFor(evDvdChapterStart, 2, 5000)) << player.Log();
+    EXPECT_TRUE(player.WaitFor(evDvdDomainChange, 5, 5000)) << player.Log();
+    EXPECT_TRUE(player.WaitFor(evComplete, 0, 2000));
+}
+
+TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1));
+
+    ASSERT_TRUE(player.Graph.DvdSelectSubpicture(1, true));
+
+    EXPECT_TRUE(player.WaitForBar('g')) << player.Bar();
+    ASSERT_TRUE(player.Graph.DvdSelectSubpicture(0, true));
+    EXPECT_TRUE(player.WaitForBar('r')) << player.Bar();
+    ASSERT_TRUE(player.Graph.DvdSelectSubpicture(0, false));
+    EXPECT_TRUE(player.WaitForBar('-')) << player.Bar();
+    int stream = -1;
+    bool shown = true;
+    player.Graph.DvdSubpicture(stream, shown);
+    EXPECT_EQ(stream, 0);
+    EXPECT_FALSE(shown);
+
+    ASSERT_TRUE(player.Graph.DvdSelectAudio(1));
+    EXPECT_EQ(player.Graph.DvdAudio(), 1);
+    // The English track is MPEG audio: it decodes and the disc plays on.
+    double before = 0, after = 0;
+    player.Graph.GetPosition(before);
+    player.Loop.RunFor(1000);
+    player.Graph.GetPosition(after);
+    EXPECT_GT(after, before + 0.5);
+    // The choice outlives the disc's own stream announcements at the next chapter.
+    ASSERT_TRUE(player.Graph.DvdPlayChapter(2));
+    ASSERT_TRUE(player.WaitFor(evDvdChapterStart, 2));
+    player.Loop.RunFor(300);
+    EXPECT_EQ(player.Graph.DvdAudio(), 1);
+    EXPECT_TRUE(player.Loop.RunUntil([&] { return player.Bar() != '-'; }, 1000) == false) << "hidden pictures came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderAndImage, DvdPlayTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Iso") : std::string("Folder"); });
+
+TEST_F(DvdGraphTest, ADiscThatCannotPlayFailsInBoundedTime)
+{
+    DiscPlayer player;
+    TGraphOptions options = player.Options();
+    options.RenderTimeoutMs = 3000;
+    TRenderResult render = player.Graph.RenderDisc(Disc().NotADisc, options);
+    EXPECT_FALSE(render.Rendered());
+    EXPECT_FALSE(render.Message.empty());
+    EXPECT_FALSE(player.Graph.Loaded());
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(1));
+}
+
+} // namespace

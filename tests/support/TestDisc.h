@@ -1,0 +1,58 @@
+// A tiny DVD-Video disc made once per test program by tests/support/make-test-disc: a
+// folder and an ISO image, plus broken copies for the bad-input tests.
+#pragma once
+
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#ifndef QORVA_TEST_DISC_SCRIPT
+#define QORVA_TEST_DISC_SCRIPT QORVA_TEST_DATA_DIR "/../support/make-test-disc"
+#endif
+
+struct TestDisc {
+    TempFolder Folder;
+    std::string Root;         // the disc folder (holds VIDEO_TS)
+    std::string Iso;          // the same disc as an ISO image
+    std::string NotADisc;     // a folder of ordinary files
+    std::string TruncatedIso; // the image cut after its first 64 KB
+    std::string DamagedIfo;   // a disc folder whose title set information is overwritten
+    bool Made = false;
+};
+
+inline const TestDisc& Disc()
+{
+    static TestDisc disc;
+    static bool started = [] {
+        namespace fs = std::filesystem;
+        TestDisc& d = disc;
+        std::string command = std::string("bash ") + QORVA_TEST_DISC_SCRIPT + " " + d.Folder.Path + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return false;
+        d.Root = d.Folder / "disc";
+        d.Iso = d.Folder / "disc.iso";
+
+        fs::create_directories(d.Folder / "plain");
+        d.NotADisc = d.Folder / "plain";
+        d.Folder.Write("plain/readme.txt", "not a disc");
+
+        std::ifstream iso(d.Iso, std::ios::binary);
+        std::string head(65536, '\0');
+        iso.read(head.data(), head.size());
+        d.TruncatedIso = d.Folder.Write("truncated.iso", head);
+
+        d.DamagedIfo = d.Folder / "damaged";
+        fs::copy(d.Root, d.DamagedIfo, fs::copy_options::recursive);
+        for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+            std::fstream ifo(d.DamagedIfo + "/VIDEO_TS/" + name, std::ios::binary | std::ios::in | std::ios::out);
+            ifo.write(std::string(2048, '\xff').data(), 2048);
+        }
+        d.Made = true;
+        return true;
+    }();
+    (void)started;
+    return disc;
+}
