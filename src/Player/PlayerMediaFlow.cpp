@@ -2,8 +2,8 @@
 // keeping the controls and the video window current.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"

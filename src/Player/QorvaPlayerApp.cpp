@@ -6,7 +6,7 @@
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/PlayerControlWindow.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"

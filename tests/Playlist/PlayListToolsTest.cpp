@@ -1,6 +1,6 @@
 // The playlist model: duplicates, order, current entry, repeat and shuffle, real files.
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The playlist model.
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 
-#include "Player/M3UFile.h"
+#include "Playlist/M3UFile.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
