@@ -183,13 +183,8 @@ void TQorvaPlayer::AddDirectory()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<std::string> files = CollectDirectoryFiles(folder, recursive);
     QApplication::restoreOverrideCursor();
-    bool wasEmpty = FPlayList->Count() == 0;
-    FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
     Settings->SetMediaDirPath(folder);
-    if (wasEmpty && FPlayList->Count() > 0) {
-        FPlayList->SelectPosition(0);
-        PlaySelected(false);
-    }
+    QueueNames(files, false);
 }
 
 void TQorvaPlayer::SavePlaylist()
@@ -215,33 +210,6 @@ bool TQorvaPlayer::IsDroppableFile(const std::string& fileName)
                                              ".DAT", ".ASF", ".MP3", ".MP2", ".MP1", ".WAV"};
     std::string ext = UpperCase(ExtractFileExt(fileName));
     return std::find(std::begin(Extensions), std::end(Extensions), ext) != std::end(Extensions) && FileExists(fileName);
-}
-
-void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
-{
-    if (PlayerMode == 1)
-        return;
-    bool wasEmpty = FPlayList->Count() == 0;
-    int added = 0;
-    for (const std::string& name : files) {
-        if (!IsDroppableFile(name) || FPlayList->IndexOfFile(name) >= 0)
-            continue;
-        std::string subtitle;
-        if (Settings->AutoLoadText)
-            if (auto found = FindSubtitleFile("", name))
-                subtitle = *found;
-        if (FPlayList->AddEntry(name, subtitle, -1))
-            ++added;
-    }
-    if (added == 0 || !wasEmpty)
-        return;
-    FPlayList->SelectPosition(0);
-    OpenMedia(FPlayList->Current()->FileName);
-    if (CurrentFileName.empty())
-        return;
-    ApplyAutoStart();
-    UpdateControls();
-    PlayerViewChangedPositionEvent(0);
 }
 
 void TQorvaPlayer::PlayListItemActivated(int position)
@@ -402,9 +370,4 @@ void TQorvaPlayer::RestoreFromMinimized()
     UpdateViewVisibility();
     FView->raise();
     FView->activateWindow();
-}
-
-void TQorvaPlayer::ShowPlaylist(bool visible)
-{
-    Settings->PlayListVisible = visible;
 }

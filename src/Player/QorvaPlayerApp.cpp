@@ -149,6 +149,7 @@ TQorvaPlayer::~TQorvaPlayer()
     StorePanelSettings();
     if (Panel)
         Panel->OnDestroyed = nullptr;
+    FreePlaylistWindow();
     StoreSettingsAtExit(transparent);
     Infrared.reset();
     MediaControls.reset();
@@ -228,6 +229,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
 
     WireView();
     CreatePanel();
+    CreatePlaylistWindow();
     CreateInfrared();
     CreateMediaControls();
 

@@ -24,6 +24,9 @@ class TInfraredControl;
 class TMprisService;
 class TFilmCaptionList;
 class TListViewPlayList;
+class TPlaylist;
+struct TPlaylistAddJob;
+class QKeyEvent;
 class TPlayerControl;
 class TPlayerView;
 class TSettings;
@@ -128,6 +131,15 @@ public:
     void RestoreFromMinimized();
     void ShowPlaylist(bool visible);
 
+    // The playlist window (PlayerPlaylistFlow.cpp).
+    void CreatePlaylistWindow();
+    // Alt+F4 in the playlist window, else the main window's keys; true when used.
+    bool PlaylistShortCut(QKeyEvent* event);
+    void StorePlaylistSettings();
+    // Names added a slice at a time when there are many (dropped: media types only).
+    void QueueNames(const std::vector<std::string>& names, bool dropped);
+    bool AddingFiles() const { return FAddJob != nullptr; }
+
     // Subtitles.
     bool LoadSubtitleFile(const std::string& fileName);
     void LoadNextSubtitles();
@@ -193,6 +205,7 @@ public:
     bool VolumeControlAvailable = true;
     int Volume = 100;
     QSystemTrayIcon* TrayIcon = nullptr;
+    QPointer<TPlaylist> PlaylistWindow;  // a window of the main window; exists from Initialize on
     std::unique_ptr<TSettings> Settings;
     TSubtitleFont SubtitleFont;
     std::unique_ptr<TSubtitleThread> SubtitleThread;
@@ -256,8 +269,15 @@ private:
     void ApplyAutoStart();
     bool LoadBookmarkData(int index, TBookmarkData& data);
 
+    void FreePlaylistWindow();
+    void AddJobNames(size_t count);
+    void AddJobSlice();
+    void FinishAddJob();
+
     TPlayerView* FView = nullptr;
     std::unique_ptr<TListViewPlayList> FPlayList;
+    std::shared_ptr<TPlaylistAddJob> FAddJob;  // names waiting to be added
+    std::unique_ptr<QTimer> FAddTimer;
     std::string FLastLabelText;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
