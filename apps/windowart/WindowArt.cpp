@@ -141,7 +141,8 @@ void Emblem(QPainter& p, const QRectF& r)
     p.drawPath(play);
 }
 
-QImage Splash()
+// The start-up picture; the DVD player's names its disc instead of its kinds of media.
+QImage Splash(bool dvd)
 {
     QImage image(374, 297, QImage::Format_RGB32);
     QPainter p(&image);
@@ -165,7 +166,7 @@ QImage Splash()
     line.setPixelSize(13);
     p.setFont(line);
     p.setPen(Accent.lighter(120));
-    p.drawText(QRectF(0, 206, 374, 20), Qt::AlignCenter, "films \xc2\xb7 music \xc2\xb7 subtitles");
+    p.drawText(QRectF(0, 206, 374, 20), Qt::AlignCenter, dvd ? "DVD" : "films \xc2\xb7 music \xc2\xb7 subtitles");
     p.fillRect(QRectF(120, 250, 134, 3), Accent);
     return image;
 }
@@ -189,6 +190,17 @@ QImage About()
     p.setFont(title);
     p.setPen(QColor(0x10, 0x1c, 0x50));
     p.drawText(QRectF(137, 30, 210, 36), Qt::AlignLeft | Qt::AlignVCenter, "Qorva Player");
+    return image;
+}
+
+// The program's icon (windows, the tray).
+QImage Icon()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    Emblem(p, QRectF(2, 2, 60, 60));
     return image;
 }
 
@@ -242,7 +254,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     std::string player = argv[2];
     bool ok = PlaylistPictures(argv[1]);
-    ok = Save(Splash(), player + "/Splash.png") && ok;
+    ok = Save(Splash(false), player + "/Splash.png") && ok;
+    ok = Save(Splash(true), player + "/SplashDVD.png") && ok;
+    ok = Save(Icon(), player + "/Icon.png") && ok;
     ok = Save(About(), player + "/About.png") && ok;
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
+#include "Player/Tray.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -136,8 +136,6 @@ TQorvaPlayer::~TQorvaPlayer()
     delete SubtitleWindow.data();
     // Calls the threads posted meanwhile find nothing to work on.
     QCoreApplication::removePostedEvents(this);
-    if (TrayIcon)
-        TrayIcon->hide();
     delete TrayIcon;
     TrayIcon = nullptr;
     delete StartupTimer;
@@ -268,15 +266,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
         Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister,
                                               Settings->GetExtensionsToUnregister());
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        TrayIcon->setToolTip(PlayerTitle);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick)
-                RestoreFromMinimized();
-        });
-        TrayIcon->setVisible(Settings->MinimizeToTray);
-    }
+    CreateShellWindows();
     FView->installEventFilter(this);
     UpdateViewVisibility();
 }
@@ -565,7 +555,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     AlignSubtitleWindow();
     Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
     if (TrayIcon)
-        TrayIcon->setVisible(Settings->MinimizeToTray);
+        TrayIcon->SetVisible(Settings->MinimizeToTray);
     if (Settings->WinLIRCSupport && !Infrared->Connected)
         Infrared->Connect();
     ChangeLanguage(Settings->Language);
@@ -624,7 +614,7 @@ bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)
     if (watched != FView || event->type() != QEvent::WindowStateChange)
         return false;
     // Minimised with the tray icon showing: the window leaves the task bar for the tray.
-    if (FView->isMinimized() && TrayIcon && TrayIcon->isVisible())
+    if (FView->isMinimized() && TrayIcon && TrayIcon->Showing())
         QTimer::singleShot(0, FView, [view = FView] { view->hide(); });
     // The panel goes and comes back with the window it belongs to; left on screen, it also
     // kept window managers from bringing the minimised window back.

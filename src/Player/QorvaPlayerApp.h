@@ -17,10 +17,11 @@
 #include <vector>
 
 class QTimer;
-class QSystemTrayIcon;
 class QWidget;
 class TDShowPlayerFrame;
 class TInfraredControl;
+class TLogoForm;
+class TTrayIcon;
 class TMprisService;
 class TFilmCaptionList;
 class TListViewPlayList;
@@ -131,6 +132,9 @@ public:
     void RestoreFromMinimized();
     void ShowPlaylist(bool visible);
 
+    // The tray icon, the banner window and the about box (PlayerShellFlow.cpp).
+    void CreateShellWindows();
+
     // The playlist window (PlayerPlaylistFlow.cpp).
     void CreatePlaylistWindow();
     // Alt+F4 in the playlist window, else the main window's keys; true when used.
@@ -204,7 +208,8 @@ public:
     std::unique_ptr<TSubtitleLoader> SubtitleLoader;
     bool VolumeControlAvailable = true;
     int Volume = 100;
-    QSystemTrayIcon* TrayIcon = nullptr;
+    TTrayIcon* TrayIcon = nullptr;
+    QPointer<TLogoForm> LogoWindow;      // the banner window, a child of the main window
     QPointer<TPlaylist> PlaylistWindow;  // a window of the main window; exists from Initialize on
     std::unique_ptr<TSettings> Settings;
     TSubtitleFont SubtitleFont;

@@ -1,14 +1,13 @@
 // The controller and its playlist window under Qt offscreen: playing an entry the window
 // names, showing and hiding it, its place and flags kept in the settings file, and long
 // lists (thousands of dropped files, a large folder tree, a huge M3U) added without a freeze.
-#include "Player/PlayerView.h"
-#include "Player/QorvaPlayerApp.h"
 #include "Player/QorvaSettings.h"
 #include "Playlist/PlayListWindow.h"
 #include "support/MediaClips.h"
-#include "support/QtTestApp.h"
+#include "support/PlayerSession.h"
 
 #include <QProgressBar>
+#include <QTest>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -27,22 +26,9 @@ protected:
     }
 
     void SetUp() override { setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1); }
-    void TearDown() override { Stop(); }
 
-    TQorvaPlayer& Start()
-    {
-        TQorvaPlayer& player = CreateQorvaPlayer({}, Folder / "QorvaPlayer.ini");
-        player.MessageBox = [](const std::string&, const std::string&, TMessageKind) { return false; };
-        View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-        player.Initialize(View.get());
-        return player;
-    }
-
-    void Stop()
-    {
-        FreeQorvaPlayer();
-        View.reset();
-    }
+    TQorvaPlayer& Start() { return Session.Start(Folder / "QorvaPlayer.ini"); }
+    void Stop() { Session.Stop(); }
 
     // Waits for names being added a slice at a time, the event loop turning meanwhile;
     // whether the window showed the progress goes to progressShown.
@@ -56,7 +42,7 @@ protected:
     }
 
     TempFolder Folder;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
 };
 
 TEST_F(PlayerPlaylistFlowTest, TheWindowPlaysItsEntriesAndKeepsItsPlaceAndFlags)
@@ -72,7 +58,7 @@ TEST_F(PlayerPlaylistFlowTest, TheWindowPlaysItsEntriesAndKeepsItsPlaceAndFlags)
     window.PlayPrevious();
     EXPECT_EQ(player.CurrentFileName, Clips().VideoAvi);
 
-    EXPECT_TRUE(View->ClickMenuItem(PlayerMenu::MenuPlaylist));
+    EXPECT_TRUE(Session.View->ClickMenuItem(PlayerMenu::MenuPlaylist));
     EXPECT_TRUE(window.isVisible());
     window.setGeometry(123, 77, 320, 400);
     window.SetShuffle(true);
@@ -94,6 +80,19 @@ TEST_F(PlayerPlaylistFlowTest, TheWindowPlaysItsEntriesAndKeepsItsPlaceAndFlags)
     // Its own hide button is the user's choice as much as the menu is.
     again.PlaylistWindow->hide();
     EXPECT_FALSE(again.Settings->PlayListVisible);
+}
+
+TEST_F(PlayerPlaylistFlowTest, KeysTheWindowDoesNotUseReachTheMainWindow)
+{
+    TQorvaPlayer& player = Start();
+    player.ShowPlaylist(true);
+    TPlaylist& window = *player.PlaylistWindow;
+    QTest::keyClick(window.ListView(), Qt::Key_E, Qt::AltModifier);  // the main menu's playlist item
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(player.Settings->PlayListVisible);
+    player.ShowPlaylist(true);
+    QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(player.Terminating) << "Alt+F4 in the playlist ends the player";
 }
 
 TEST_F(PlayerPlaylistFlowTest, ThousandsOfDroppedFilesAreAddedInSteps)

@@ -2,14 +2,11 @@
 // films dropped on it, the second played by a double click, next and previous, the list
 // saved and read back, shuffle and repeat showing their pressed pictures on the screen.
 #include "Components/RegionedControls.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaPlayerApp.h"
 #include "Playlist/M3UFile.h"
 #include "Playlist/PlayListWindow.h"
 #include "support/MediaClips.h"
-#include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
-#include "support/XvfbServer.h"
+#include "support/PlayerSession.h"
 
 #include <QMimeData>
 #include <QTableView>
@@ -24,28 +21,16 @@ class PlayerPlaylistXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
-        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        TestApp("player_playlist_xvfb_tests");
+        ASSERT_TRUE(StartQtOnXvfbDesktop("player_playlist_xvfb_tests")) << "Xvfb did not start";
         ASSERT_TRUE(Clips().Made) << "gst-launch-1.0 could not make the clips";
     }
 
     void SetUp() override { setenv("QORVA_REGISTRY_DIR", (Folder / "registry").c_str(), 1); }
 
-    void TearDown() override
-    {
-        FreeQorvaPlayer();
-        View.reset();
-    }
-
     TQorvaPlayer& Start()
     {
-        TQorvaPlayer& player = CreateQorvaPlayer({}, Folder / "QorvaPlayer.ini");
-        View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-        View->show();
-        player.Initialize(View.get());
+        TQorvaPlayer& player = Session.Start(Folder / "QorvaPlayer.ini", {}, true);
+        View = Session.View.get();
         return player;
     }
 
@@ -58,7 +43,8 @@ protected:
     }
 
     TempFolder Folder;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 TEST_F(PlayerPlaylistXvfb, AUserManagesAPlaylistFromItsWindow)
