@@ -109,16 +109,10 @@ void TQorvaPlayer::LoadFilms()
     if (files.empty())
         return;
     CloseMedia();
-    try {
-        FPlayList->Clear();
-        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, true);
-    } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
-    }
-    if (!FPlayList->Current() && FPlayList->Count() > 0)
-        FPlayList->SelectPosition(0);
-    PlaySelected(false);
+    CancelAdding();
+    FPlayList->Clear();
     Settings->SetMediaPath(ExtractFilePath(files.front()));
+    QueueNames(files, false);  // the first film plays once added
 }
 
 void TQorvaPlayer::AddFilms()
@@ -128,16 +122,7 @@ void TQorvaPlayer::AddFilms()
     auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
     if (files.empty())
         return;
-    bool wasEmpty = FPlayList->Count() == 0;
-    try {
-        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
-    } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
-    }
-    if (wasEmpty && FPlayList->Count() > 0) {
-        FPlayList->SelectPosition(0);
-        PlaySelected(false);
-    }
+    QueueNames(files, false);  // into an empty list: the first film plays once added
 }
 
 std::vector<std::string> TQorvaPlayer::CollectDirectoryFiles(const std::string& folder, bool recursive)

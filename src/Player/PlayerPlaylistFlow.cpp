@@ -5,9 +5,12 @@
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
+#include "Playlist/M3UFile.h"
 #include "Playlist/PlayListWindow.h"
+#include "Settings/Languages.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
 #include "qlib/Trace.h"
 
 #include <QApplication>
@@ -15,9 +18,15 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-// Names waiting to be added: dropped ones (media types only) or a folder's files.
+// What waits to be added: dropped names (media types only), chosen files or a folder's, and
+// the entries of the lists among them.
 struct TPlaylistAddJob {
-    std::vector<std::string> Names;
+    struct TItem {
+        std::string Name;
+        double Duration = -1;
+        bool Listed = false;  // an entry of an M3U list: added as written
+    };
+    std::vector<TItem> Names;
     size_t Next = 0;
     bool Dropped = false;
     bool WasEmpty = false;
@@ -126,18 +135,33 @@ void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
 
 void TQorvaPlayer::QueueNames(const std::vector<std::string>& names, bool dropped)
 {
+    // Lists are read now and their entries join the queue, so a long list is added in steps too.
+    std::vector<TPlaylistAddJob::TItem> items;
+    for (const std::string& name : names) {
+        std::string path = dropped ? name : ExpandFileName(name);
+        if (dropped || LowerCase(ExtractFileExt(path)) != ".m3u" || !FileExists(path)) {
+            items.push_back({name});
+            continue;
+        }
+        try {
+            for (TM3UEntry& entry : ReadM3UFile(path))
+                items.push_back({std::move(entry.FileName), entry.Duration, true});
+        } catch (const std::exception& error) {
+            MessageBox(error.what(), GetText(151), mbError);
+        }
+    }
     // A second list while one is being added joins the first in its turn.
     if (FAddJob && FAddJob->Dropped == dropped) {
-        FAddJob->Names.insert(FAddJob->Names.end(), names.begin(), names.end());
+        FAddJob->Names.insert(FAddJob->Names.end(), items.begin(), items.end());
         return;
     }
     if (FAddJob)
         FinishAddJob();
     FAddJob = std::make_shared<TPlaylistAddJob>();
-    FAddJob->Names = names;
+    FAddJob->Names = std::move(items);
     FAddJob->Dropped = dropped;
     FAddJob->WasEmpty = FPlayList->Count() == 0;
-    if (names.size() <= AtOnceNames) {
+    if (FAddJob->Names.size() <= AtOnceNames) {
         FinishAddJob();
         return;
     }
@@ -156,7 +180,7 @@ void TQorvaPlayer::AddJobNames(size_t count)
     int before = FPlayList->Count();
     if (job.Dropped) {
         for (; job.Next < end; ++job.Next) {
-            const std::string& name = job.Names[job.Next];
+            const std::string& name = job.Names[job.Next].Name;
             if (!IsDroppableFile(name) || FPlayList->IndexOfFile(name) >= 0)
                 continue;
             std::string subtitle;
@@ -165,13 +189,23 @@ void TQorvaPlayer::AddJobNames(size_t count)
             FPlayList->AddEntry(name, subtitle, -1);
         }
     } else {
-        std::vector<std::string> names(job.Names.begin() + long(job.Next), job.Names.begin() + long(end));
-        job.Next = end;
-        try {
-            FPlayList->AddFiles(names, nullptr, Settings->AutoLoadText, false);
-        } catch (const std::exception& error) {
-            TraceFormat("[TQorvaPlayer.AddFiles] %s", error.what());
+        std::vector<std::string> files;  // taken together: one update of the list view
+        auto addFiles = [&] {
+            if (files.empty())
+                return;
+            FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
+            files.clear();
+        };
+        for (; job.Next < end; ++job.Next) {
+            TPlaylistAddJob::TItem& item = job.Names[job.Next];
+            if (!item.Listed) {
+                files.push_back(item.Name);
+                continue;
+            }
+            addFiles();
+            FPlayList->AddEntry(item.Name, "", item.Duration);
         }
+        addFiles();
     }
     job.Added += FPlayList->Count() - before;
 }
@@ -192,6 +226,15 @@ void TQorvaPlayer::AddJobSlice()
         return;
     }
     FinishAddJob();
+}
+
+void TQorvaPlayer::CancelAdding()
+{
+    if (FAddTimer)
+        FAddTimer->stop();
+    FAddJob.reset();
+    if (PlaylistWindow)
+        PlaylistWindow->ShowProgress(0, 0);
 }
 
 void TQorvaPlayer::FinishAddJob()

@@ -143,6 +143,8 @@ public:
     // Names added a slice at a time when there are many (dropped: media types only).
     void QueueNames(const std::vector<std::string>& names, bool dropped);
     bool AddingFiles() const { return FAddJob != nullptr; }
+    // Drops what waits to be added (the playlist is being replaced).
+    void CancelAdding();
 
     // Subtitles.
     bool LoadSubtitleFile(const std::string& fileName);

@@ -191,6 +191,15 @@ void TListViewPlayList::SetCurrent(TPlayListItem* item)
         View->CurrentChanged(CurrentPosition());
 }
 
+void TListViewPlayList::Clear()
+{
+    if (View)
+        View->BeginUpdate();
+    TMediaPlayList::Clear();
+    if (View)
+        View->EndUpdate();
+}
+
 bool TListViewPlayList::SetSubtitle(const std::string& fileName, const std::string& subtitleName)
 {
     TPlayListItem* item = Entry(IndexOfFile(fileName));

@@ -105,6 +105,9 @@ public:
     bool SelectPosition(int position);
     void ClearCurrent();
 
+    // Clears the list as one update of the list view.
+    void Clear();
+
     bool SetSubtitle(const std::string& fileName, const std::string& subtitleName);
     bool SetDuration(const std::string& fileName, double duration);
 

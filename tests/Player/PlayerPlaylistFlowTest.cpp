@@ -150,10 +150,16 @@ TEST_F(PlayerPlaylistFlowTest, AMillionLineListOfVanishedFilesLoads)
     }
     player.OpenFilesDialog = [&](const std::string&, const std::string&, bool) { return std::vector<std::string>{list}; };
     player.LoadFilms();
+    EXPECT_TRUE(player.AddingFiles()) << "the entries are added in steps";
+    bool progressShown = false;
+    ASSERT_TRUE(WaitForAdding(player, progressShown));
+    EXPECT_TRUE(progressShown);
     EXPECT_EQ(player.PlayList().Count(), 999999);
     EXPECT_TRUE(player.CurrentFileName.empty()) << "the first film is gone";
     ProcessFor(100);
     EXPECT_EQ(player.PlaylistWindow->ListView()->model()->rowCount(), 999999);
+    player.LoadFilms();  // replacing the whole list at once
+    EXPECT_EQ(player.PlaylistWindow->ListView()->model()->rowCount(), 0);
 }
 
 } // namespace
