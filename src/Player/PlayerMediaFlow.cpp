@@ -349,7 +349,9 @@ void TQorvaPlayer::UpdateViewVisibility()
 
 void TQorvaPlayer::RestoreFromMinimized()
 {
-    if (!FView || !FView->isMinimized())
+    // Put away in the tray the window is hidden, and the window manager may have dropped its
+    // minimised state meanwhile: hidden counts as minimised.
+    if (!FView || (!FView->isMinimized() && FView->isVisible()))
         return;
     FView->showNormal();
     UpdateViewVisibility();

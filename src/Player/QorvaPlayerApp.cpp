@@ -11,6 +11,7 @@
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
 #include "Player/Tray.h"
+#include "Playlist/PlayListWindow.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -480,6 +481,8 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
         FView->ApplyLanguage();
     if (Panel)
         Panel->ApplyLanguage();
+    if (PlaylistWindow)
+        PlaylistWindow->ApplyLanguage();
     UpdateMediaInfo(false);
     RefreshPosition();
 }

@@ -2,10 +2,12 @@
 // names, showing and hiding it, its place and flags kept in the settings file, and long
 // lists (thousands of dropped files, a large folder tree, a huge M3U) added without a freeze.
 #include "Player/QorvaSettings.h"
+#include "Settings/Languages.h"
 #include "Playlist/PlayListWindow.h"
 #include "support/MediaClips.h"
 #include "support/PlayerSession.h"
 
+#include <QAction>
 #include <QProgressBar>
 #include <QTest>
 #include <QTableView>
@@ -93,6 +95,17 @@ TEST_F(PlayerPlaylistFlowTest, KeysTheWindowDoesNotUseReachTheMainWindow)
     player.ShowPlaylist(true);
     QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(player.Terminating) << "Alt+F4 in the playlist ends the player";
+}
+
+TEST_F(PlayerPlaylistFlowTest, ALanguageSwitchRecaptionsTheWindow)
+{
+    TQorvaPlayer& player = Start();
+    QAction* crop = player.PlaylistWindow->MenuItem("MenuCropFiles");
+    EXPECT_EQ(crop->text().toStdString(), "Crop Files");
+    player.ChangeLanguage("Polski");
+    EXPECT_EQ(crop->text().toStdString(), GetText(2302));
+    EXPECT_NE(crop->text().toStdString(), "Crop Files");
+    player.ChangeLanguage("English");
 }
 
 TEST_F(PlayerPlaylistFlowTest, ThousandsOfDroppedFilesAreAddedInSteps)

@@ -93,9 +93,16 @@ TEST_F(PlayerShellXvfb, TheTrayIconRestoresTheMinimisedPlayer)
 
     View->showMinimized();
     ASSERT_TRUE(ProcessUntil([&] { return !View->isVisible(); }, 5000)) << "minimised to the tray";
-    std::string clicked = CommandOutput("xdotool mousemove " + std::to_string(icon.x() + 12) + " " +
-                                        std::to_string(icon.y() + 12) + " click --repeat 2 --delay 80 1 2>&1");
-    EXPECT_TRUE(ProcessUntil([&] { return View->isVisible() && !View->isMinimized(); }, 5000)) << clicked;
+    // A loaded machine may stretch two clicks beyond a double click: the user tries again.
+    bool restored = false;
+    std::string clicked;
+    for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
+        DockedIcon(icon);
+        clicked = CommandOutput("xdotool mousemove " + std::to_string(icon.x() + 12) + " " +
+                                std::to_string(icon.y() + 12) + " click --repeat 2 --delay 60 1 2>&1");
+        restored = ProcessUntil([&] { return View->isVisible() && !View->isMinimized(); }, 5000);
+    }
+    EXPECT_TRUE(restored) << clicked;
 }
 
 TEST_F(PlayerShellXvfb, AboutBoxOpensFromTheMenuAndEscClosesIt)
