@@ -1,6 +1,6 @@
 // Fuzz target: M3U playlist reading, and the playlist model fed with what it reads.
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/ScreenHooks.h"
+#include "Player/SplashWindow.h"
+#include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "qlib/Trace.h"
 
@@ -78,13 +80,16 @@ int main(int argc, char** argv)
 {
     qInstallMessageHandler(TraceQtMessage);
     TQorvaApplication application(argc, argv);
+    application.setApplicationVersion(QORVA_VERSION);  // the about box shows it
     InstallScreenHooks();
 
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
     ExitOnTerminationSignals(player);
     InstallFileAssociations(*player.Settings);
+    std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, false);
     auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
     player.Initialize(view.get());
+    splash.reset();
 
     int result = application.exec();
     FreeQorvaPlayer();

@@ -1,8 +1,8 @@
 // qorva playlist: M3U playlists.
 #include "Commands.h"
 
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 #include "qlib/FileTools.h"
 
 #include <cmath>

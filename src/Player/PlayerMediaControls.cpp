@@ -1,7 +1,7 @@
 // The controller's side of the desktop's media controls: each call runs the path the panel
 // buttons and the menu take.
 #include "Player/ActionTable.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"

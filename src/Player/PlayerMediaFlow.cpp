@@ -2,8 +2,8 @@
 // keeping the controls and the video window current.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
@@ -109,16 +109,10 @@ void TQorvaPlayer::LoadFilms()
     if (files.empty())
         return;
     CloseMedia();
-    try {
-        FPlayList->Clear();
-        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, true);
-    } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
-    }
-    if (!FPlayList->Current() && FPlayList->Count() > 0)
-        FPlayList->SelectPosition(0);
-    PlaySelected(false);
+    CancelAdding();
+    FPlayList->Clear();
     Settings->SetMediaPath(ExtractFilePath(files.front()));
+    QueueNames(files, false);  // the first film plays once added
 }
 
 void TQorvaPlayer::AddFilms()
@@ -128,16 +122,7 @@ void TQorvaPlayer::AddFilms()
     auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
     if (files.empty())
         return;
-    bool wasEmpty = FPlayList->Count() == 0;
-    try {
-        FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
-    } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
-    }
-    if (wasEmpty && FPlayList->Count() > 0) {
-        FPlayList->SelectPosition(0);
-        PlaySelected(false);
-    }
+    QueueNames(files, false);  // into an empty list: the first film plays once added
 }
 
 std::vector<std::string> TQorvaPlayer::CollectDirectoryFiles(const std::string& folder, bool recursive)
@@ -183,13 +168,8 @@ void TQorvaPlayer::AddDirectory()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<std::string> files = CollectDirectoryFiles(folder, recursive);
     QApplication::restoreOverrideCursor();
-    bool wasEmpty = FPlayList->Count() == 0;
-    FPlayList->AddFiles(files, nullptr, Settings->AutoLoadText, false);
     Settings->SetMediaDirPath(folder);
-    if (wasEmpty && FPlayList->Count() > 0) {
-        FPlayList->SelectPosition(0);
-        PlaySelected(false);
-    }
+    QueueNames(files, false);
 }
 
 void TQorvaPlayer::SavePlaylist()
@@ -215,33 +195,6 @@ bool TQorvaPlayer::IsDroppableFile(const std::string& fileName)
                                              ".DAT", ".ASF", ".MP3", ".MP2", ".MP1", ".WAV"};
     std::string ext = UpperCase(ExtractFileExt(fileName));
     return std::find(std::begin(Extensions), std::end(Extensions), ext) != std::end(Extensions) && FileExists(fileName);
-}
-
-void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
-{
-    if (PlayerMode == 1)
-        return;
-    bool wasEmpty = FPlayList->Count() == 0;
-    int added = 0;
-    for (const std::string& name : files) {
-        if (!IsDroppableFile(name) || FPlayList->IndexOfFile(name) >= 0)
-            continue;
-        std::string subtitle;
-        if (Settings->AutoLoadText)
-            if (auto found = FindSubtitleFile("", name))
-                subtitle = *found;
-        if (FPlayList->AddEntry(name, subtitle, -1))
-            ++added;
-    }
-    if (added == 0 || !wasEmpty)
-        return;
-    FPlayList->SelectPosition(0);
-    OpenMedia(FPlayList->Current()->FileName);
-    if (CurrentFileName.empty())
-        return;
-    ApplyAutoStart();
-    UpdateControls();
-    PlayerViewChangedPositionEvent(0);
 }
 
 void TQorvaPlayer::PlayListItemActivated(int position)
@@ -398,15 +351,12 @@ void TQorvaPlayer::UpdateViewVisibility()
 
 void TQorvaPlayer::RestoreFromMinimized()
 {
-    if (!FView || !FView->isMinimized())
+    // Put away in the tray the window is hidden, and the window manager may have dropped its
+    // minimised state meanwhile: hidden counts as minimised.
+    if (!FView || (!FView->isMinimized() && FView->isVisible()))
         return;
     FView->showNormal();
     UpdateViewVisibility();
     FView->raise();
     FView->activateWindow();
-}
-
-void TQorvaPlayer::ShowPlaylist(bool visible)
-{
-    Settings->PlayListVisible = visible;
 }

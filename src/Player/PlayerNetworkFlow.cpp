@@ -85,9 +85,6 @@ void TQorvaPlayer::CreateBannerManager()
 {
     const std::string language = LowerCase(QLocale::system().name().section('_', 0, 0).toStdString());
     BannerManager = std::make_unique<TBannerManager>(Settings->UpdateServer, language);
-    BannerManager->OnShowBanner = [](const QImage& picture, const std::string& destination) {
-        TraceLine("[TQorvaPlayer.ShowBanner] " + (picture.isNull() ? std::string("hidden") : destination));
-    };
 }
 
 void TQorvaPlayer::FollowFullScreenWithBanners()

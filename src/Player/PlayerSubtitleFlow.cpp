@@ -2,7 +2,7 @@
 // window (transparent mode) or in the frame's label; font, position and timing commands.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"

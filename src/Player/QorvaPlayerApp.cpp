@@ -6,10 +6,12 @@
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/PlayerControlWindow.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
+#include "Player/Tray.h"
+#include "Playlist/PlayListWindow.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -29,7 +31,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -148,8 +149,6 @@ TQorvaPlayer::~TQorvaPlayer()
     BannerManager.reset();
     // Calls the threads posted meanwhile find nothing to work on.
     QCoreApplication::removePostedEvents(this);
-    if (TrayIcon)
-        TrayIcon->hide();
     delete TrayIcon;
     TrayIcon = nullptr;
     delete StartupTimer;
@@ -161,6 +160,7 @@ TQorvaPlayer::~TQorvaPlayer()
     StorePanelSettings();
     if (Panel)
         Panel->OnDestroyed = nullptr;
+    FreePlaylistWindow();
     StoreSettingsAtExit(transparent);
     Infrared.reset();
     MediaControls.reset();
@@ -247,6 +247,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     WireView();
     WireDvd();
     CreatePanel();
+    CreatePlaylistWindow();
     CreateInfrared();
     CreateMediaControls();
     CreateLector();
@@ -287,15 +288,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     else
         ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        TrayIcon->setToolTip(PlayerTitle);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick)
-                RestoreFromMinimized();
-        });
-        TrayIcon->setVisible(Settings->MinimizeToTray);
-    }
+    CreateShellWindows();
     FView->installEventFilter(this);
     UpdateViewVisibility();
 }
@@ -516,6 +509,8 @@ void TQorvaPlayer::ChangeLanguage(const std::string& name)
     if (Panel)
         Panel->ApplyLanguage();
     RetranslateSubtitleEditor();
+    if (PlaylistWindow)
+        PlaylistWindow->ApplyLanguage();
     UpdateMediaInfo(false);
     RefreshPosition();
 }
@@ -591,7 +586,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     AlignSubtitleWindow();
     RegisterExtensions(true);
     if (TrayIcon)
-        TrayIcon->setVisible(Settings->MinimizeToTray);
+        TrayIcon->SetVisible(Settings->MinimizeToTray);
     if (Settings->WinLIRCSupport && !Infrared->Connected)
         Infrared->Connect();
     ChangeLanguage(Settings->Language);
@@ -646,7 +641,7 @@ bool TQorvaPlayer::eventFilter(QObject* watched, QEvent* event)
     if (watched != FView || event->type() != QEvent::WindowStateChange)
         return false;
     // Minimised with the tray icon showing: the window leaves the task bar for the tray.
-    if (FView->isMinimized() && TrayIcon && TrayIcon->isVisible())
+    if (FView->isMinimized() && TrayIcon && TrayIcon->Showing())
         QTimer::singleShot(0, FView, [view = FView] { view->hide(); });
     // The panel goes and comes back with the window it belongs to; left on screen, it also
     // kept window managers from bringing the minimised window back.

@@ -17,13 +17,17 @@
 #include <vector>
 
 class QTimer;
-class QSystemTrayIcon;
 class QWidget;
 class TDShowPlayerFrame;
 class TInfraredControl;
+class TLogoForm;
+class TTrayIcon;
 class TMprisService;
 class TFilmCaptionList;
 class TListViewPlayList;
+class TPlaylist;
+struct TPlaylistAddJob;
+class QKeyEvent;
 class TPlayerControl;
 class TPlayerView;
 class TSettings;
@@ -170,6 +174,20 @@ public:
     void RestoreFromMinimized();
     void ShowPlaylist(bool visible);
 
+    // The tray icon, the banner window and the about box (PlayerShellFlow.cpp).
+    void CreateShellWindows();
+
+    // The playlist window (PlayerPlaylistFlow.cpp).
+    void CreatePlaylistWindow();
+    // Alt+F4 in the playlist window, else the main window's keys; true when used.
+    bool PlaylistShortCut(QKeyEvent* event);
+    void StorePlaylistSettings();
+    // Names added a slice at a time when there are many (dropped: media types only).
+    void QueueNames(const std::vector<std::string>& names, bool dropped);
+    bool AddingFiles() const { return FAddJob != nullptr; }
+    // Drops what waits to be added (the playlist is being replaced).
+    void CancelAdding();
+
     // Subtitles.
     bool LoadSubtitleFile(const std::string& fileName);
     void LoadNextSubtitles();
@@ -234,7 +252,9 @@ public:
     std::unique_ptr<TSubtitleLoader> SubtitleLoader;
     bool VolumeControlAvailable = true;
     int Volume = 100;
-    QSystemTrayIcon* TrayIcon = nullptr;
+    TTrayIcon* TrayIcon = nullptr;
+    QPointer<TLogoForm> LogoWindow;      // the banner window, a child of the main window
+    QPointer<TPlaylist> PlaylistWindow;  // a window of the main window; exists from Initialize on
     std::unique_ptr<TSettings> Settings;
     TSubtitleFont SubtitleFont;
     std::unique_ptr<TSubtitleThread> SubtitleThread;
@@ -313,8 +333,15 @@ private:
     void ApplyAutoStart();
     bool LoadBookmarkData(int index, TBookmarkData& data);
 
+    void FreePlaylistWindow();
+    void AddJobNames(size_t count);
+    void AddJobSlice();
+    void FinishAddJob();
+
     TPlayerView* FView = nullptr;
     std::unique_ptr<TListViewPlayList> FPlayList;
+    std::shared_ptr<TPlaylistAddJob> FAddJob;  // names waiting to be added
+    std::unique_ptr<QTimer> FAddTimer;
     std::string FLastLabelText;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's

@@ -53,7 +53,19 @@ std::string_view FormatExtension(std::string_view extension)
     return extension == ".ASS" ? std::string_view(".SSA") : extension;
 }
 
-std::optional<std::string> FindSubtitleFile(const std::string& folder, const std::string& mediaPath)
+namespace {
+
+static_assert(std::all_of(SubtitleExtensions.begin(), SubtitleExtensions.end(),
+                          [](std::string_view ext) { return ext.size() == 4; }),
+              "the folder cache keys names by a four-character extension");
+
+std::string CacheKey(std::string_view name)
+{
+    return std::string(name.substr(0, name.size() - 4)) + AsciiUpper(name.substr(name.size() - 4));
+}
+
+std::optional<std::string> FindSubtitle(const std::string& folder, const std::string& mediaPath,
+                                        TSubtitleFolderCache* cache)
 {
     std::string stem = ChangeFileExt(mediaPath, "");
     if (!folder.empty()) {
@@ -75,6 +87,13 @@ std::optional<std::string> FindSubtitleFile(const std::string& folder, const std
             return lower;
         if (IsRegularFile(upper))
             return upper;
+        if (cache) {
+            const auto& names = cache->Names(stemFolder);
+            auto found = names.find(stemName + std::string(ext));
+            if (found != names.end() && IsRegularFile(stemFolder + found->second))
+                return stemFolder + found->second;
+            continue;
+        }
         if (!entries)
             entries = FolderEntries(stemFolder);
         for (const std::string& name : *entries) {
@@ -84,6 +103,29 @@ std::optional<std::string> FindSubtitleFile(const std::string& folder, const std
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FindSubtitleFile(const std::string& folder, const std::string& mediaPath)
+{
+    return FindSubtitle(folder, mediaPath, nullptr);
+}
+
+std::optional<std::string> FindSubtitleFile(const std::string& folder, const std::string& mediaPath,
+                                            TSubtitleFolderCache& cache)
+{
+    return FindSubtitle(folder, mediaPath, &cache);
+}
+
+const std::unordered_map<std::string, std::string>& TSubtitleFolderCache::Names(const std::string& folder)
+{
+    auto [it, added] = FFolders.try_emplace(folder);
+    if (added)
+        for (const std::string& name : FolderEntries(folder))
+            if (name.size() > 4)
+                it->second.try_emplace(CacheKey(name), name);
+    return it->second;
 }
 
 bool FileOrPatternExists(const std::string& path)

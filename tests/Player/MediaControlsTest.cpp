@@ -1,7 +1,7 @@
 // The desktop's media controls on a private session bus (a dbus-daemon started for the test),
 // driven by the real playerctl and dbus-send against the controller playing generated clips.
 #include "Platform/DBus/MprisService.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"

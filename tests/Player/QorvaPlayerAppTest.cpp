@@ -1,6 +1,6 @@
 // The application controller under Qt offscreen with the real main window, frame and media
 // graph, on clips generated for the test.
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"

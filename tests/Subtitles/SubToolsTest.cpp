@@ -54,6 +54,18 @@ TEST(SubTools, FindSubtitleFileMatchesExtensionInAnyCaseButNameExactly)
     EXPECT_EQ(FindSubtitleFile("", folder / "Film.avi"), folder / "Film.sub");
 }
 
+TEST(SubTools, FindSubtitleFileWithAFolderCacheAnswersAsWithout)
+{
+    TempFolder folder;
+    for (const char* name : {"Film.Dks", "film.SRT", "a.sRt", "b.txt", "c.ssa"})
+        folder.Write(name, "x");
+    std::filesystem::create_directory(folder / "d.Sub");
+    folder.Write("d.mpl", "x");
+    TSubtitleFolderCache cache;
+    for (const char* media : {"Film.avi", "film.avi", "a.mp3", "b.avi", "c.avi", "d.avi", "e.avi", "A.mp3"})
+        EXPECT_EQ(FindSubtitleFile("", folder / media, cache), FindSubtitleFile("", folder / media)) << media;
+}
+
 TEST(SubTools, FindSubtitleFileIgnoresFoldersAndMissingFiles)
 {
     TempFolder folder;

@@ -1,7 +1,7 @@
 // The playlist model.
-#include "Player/PlayListTools.h"
+#include "Playlist/PlayListTools.h"
 
-#include "Player/M3UFile.h"
+#include "Playlist/M3UFile.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
@@ -54,6 +54,7 @@ bool TMediaPlayList::DeleteEntry(int position)
     EntryRemoving(position);
     FileNames.erase(Items[size_t(position)]->FileName);
     Items.erase(Items.begin() + position);
+    EntryRemoved(position);
     return true;
 }
 
@@ -86,6 +87,7 @@ bool TListViewPlayList::AddFiles(const std::vector<std::string>& fileNames,
     if (clearFirst)
         Clear();
     bool processed = false;
+    TSubtitleFolderCache folders;  // many names usually share a few folders
     for (size_t i = 0; i < fileNames.size(); ++i) {
         processed = true;
         std::string path = ExpandFileName(fileNames[i]);
@@ -98,7 +100,7 @@ bool TListViewPlayList::AddFiles(const std::vector<std::string>& fileNames,
         if (subtitleNames && i < subtitleNames->size())
             subtitle = (*subtitleNames)[i];
         if (subtitle.empty() && findSubtitles)
-            subtitle = FindSubtitleFile("", path).value_or("");
+            subtitle = FindSubtitleFile("", path, folders).value_or("");
         AddEntry(path, subtitle, -1);
     }
     return processed;
@@ -189,6 +191,15 @@ void TListViewPlayList::SetCurrent(TPlayListItem* item)
         View->CurrentChanged(CurrentPosition());
 }
 
+void TListViewPlayList::Clear()
+{
+    if (View)
+        View->BeginUpdate();
+    TMediaPlayList::Clear();
+    if (View)
+        View->EndUpdate();
+}
+
 bool TListViewPlayList::SetSubtitle(const std::string& fileName, const std::string& subtitleName)
 {
     TPlayListItem* item = Entry(IndexOfFile(fileName));
@@ -246,6 +257,12 @@ void TListViewPlayList::EntryRemoving(int position)
         SetCurrent(nullptr);
     if (View)
         View->RowRemoving(position);
+}
+
+void TListViewPlayList::EntryRemoved(int position)
+{
+    if (View)
+        View->RowRemoved(position);
 }
 
 void TListViewPlayList::EntriesSorted()

@@ -1,5 +1,5 @@
 // M3U playlist files: reading and writing.
-#include "Player/M3UFile.h"
+#include "Playlist/M3UFile.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TextCodec.h"

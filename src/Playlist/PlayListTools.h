@@ -44,6 +44,7 @@ public:
 protected:
     virtual void EntryAppended(int position) {}
     virtual void EntryRemoving(int position) {}
+    virtual void EntryRemoved(int position) {}
     virtual void EntriesSorted() {}
     virtual void EntriesCleared() {}
 
@@ -61,6 +62,7 @@ public:
     virtual void EndUpdate() {}
     virtual void RowAppended(int row) {}
     virtual void RowRemoving(int row) {}
+    virtual void RowRemoved(int row) {}       // the entry is gone; later rows moved up
     virtual void RowChanged(int row) {}        // its duration text changed
     virtual void RowsRefilled() {}             // every row, after sorting
     virtual void Cleared() {}                  // no rows left; column widths go to 0
@@ -72,6 +74,10 @@ public:
 class TListViewPlayList : public TMediaPlayList {
 public:
     explicit TListViewPlayList(TPlayListView* view = nullptr) : View(view) {}
+
+    // The list view the entries show in (none: nullptr); not owned.
+    void SetView(TPlayListView* view) { View = view; }
+    TPlayListView* ListView() const { return View; }
 
     bool RepeatList = false;
     bool Shuffle = false;
@@ -99,6 +105,9 @@ public:
     bool SelectPosition(int position);
     void ClearCurrent();
 
+    // Clears the list as one update of the list view.
+    void Clear();
+
     bool SetSubtitle(const std::string& fileName, const std::string& subtitleName);
     bool SetDuration(const std::string& fileName, double duration);
 
@@ -111,6 +120,7 @@ public:
 protected:
     void EntryAppended(int position) override;
     void EntryRemoving(int position) override;
+    void EntryRemoved(int position) override;
     void EntriesSorted() override;
     void EntriesCleared() override;
 

@@ -1,6 +1,6 @@
 // The playlist model: duplicates, order, current entry, repeat and shuffle, real files.
-#include "Player/M3UFile.h"
-#include "Player/PlayListTools.h"
+#include "Playlist/M3UFile.h"
+#include "Playlist/PlayListTools.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -153,8 +153,8 @@ TEST(PlayList, CurrentAndViewFollowChanges)
     list.SortByName();
     list.Clear();
     EXPECT_EQ(view.Calls, (std::vector<std::string>{"append 0", "append 1", "current 1", "change 1", "current -1",
-                                                    "remove 1", "append 1", "refill", "remove 1", "remove 0",
-                                                    "cleared"}));
+                                                    "remove 1", "append 1", "refill", "begin", "remove 1",
+                                                    "remove 0", "cleared", "end"}));
     EXPECT_EQ(TListViewPlayList::RowNumberText(0), "01");
     EXPECT_EQ(TListViewPlayList::RowNumberText(99), "100");
 }

@@ -1,5 +1,5 @@
 // M3U playlist files: reading as other players write them, and writing.
-#include "Player/M3UFile.h"
+#include "Playlist/M3UFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
