@@ -107,6 +107,7 @@ int main(int argc, char** argv)
             return undone ? 0 : 1;
         }
         if (undo) {
+            install.UndoInterruptedRun();
             std::puts("Setup: no interrupted installation to undo");
             return 0;
         }

@@ -4,8 +4,10 @@
 #include "Installer/SystemFolders.h"
 #include "Settings/MyIniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -72,10 +74,44 @@ bool TInstallJournal::Exists() const
     return ::access(JournalPath().c_str(), F_OK) == 0;
 }
 
+// The folders made for the journal are recorded in it, so that whoever ends the journal
+// (this run, or a later one undoing it) removes them too.
 bool TInstallJournal::Begin()
 {
-    FDescriptor = ::open(JournalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    return FDescriptor >= 0 && Record({"begin"});
+    std::vector<std::string> missing;
+    for (fs::path folder = Folder; !folder.empty() && folder != folder.root_path() && !fs::exists(folder);
+         folder = folder.parent_path())
+        missing.push_back(folder);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        if (::mkdir(folder->c_str(), *folder == Folder ? 0700 : 0755) != 0 && errno != EEXIST)
+            return false;
+    // The journal appears complete with its first records or not at all.
+    std::string first = JournalPath() + ".new";
+    FDescriptor = ::open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (FDescriptor < 0)
+        return false;
+    FCreated = missing;
+    for (const auto& folder : missing)
+        if (!Record({"statedir", folder}))
+            return false;
+    return Record({"begin"}) && ::rename(first.c_str(), JournalPath().c_str()) == 0;
+}
+
+void TInstallJournal::Discard()
+{
+    ::unlink((JournalPath() + ".new").c_str());
+    ::rmdir(Folder.c_str());
+    ::rmdir(fs::path(Folder).parent_path().c_str());
+}
+
+void TInstallJournal::RemoveFolder()
+{
+    std::error_code error;
+    fs::remove_all(Folder, error);
+    std::sort(FCreated.begin(), FCreated.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& folder : FCreated)  // deepest first
+        ::rmdir(folder.c_str());
+    FCreated.clear();
 }
 
 bool TInstallJournal::Record(const std::vector<std::string>& fields)
@@ -135,7 +171,9 @@ bool TInstallJournal::Undo()
     std::vector<std::string> dirs;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         const auto& f = *record;
-        if (f[0] == "file" && f.size() == 2) {
+        if (f[0] == "statedir" && f.size() == 2) {
+            FCreated.push_back(f[1]);
+        } else if (f[0] == "file" && f.size() == 2) {
             ok = (::unlink(f[1].c_str()) == 0 || errno == ENOENT) && ok;
         } else if (f[0] == "backup" && f.size() == 3) {
             if (::access(f[2].c_str(), F_OK) == 0)
@@ -166,7 +204,5 @@ void TInstallJournal::Commit()
     if (FDescriptor >= 0)
         ::close(FDescriptor);
     FDescriptor = -1;
-    std::error_code error;
-    fs::remove_all(Folder, error);
-    ::rmdir(fs::path(Folder).parent_path().c_str());  // the last installation takes the folder of all
+    RemoveFolder();
 }

@@ -26,6 +26,8 @@ public:
 
     // Undoes every recorded change, newest first, then removes the journal and its backups.
     bool Undo();
+    // Removes what a run killed before its journal was complete left (nothing had changed yet).
+    void Discard();
     // The installation succeeded: drops the backups and the journal.
     void Commit();
 
@@ -34,6 +36,8 @@ public:
 private:
     bool Record(const std::vector<std::string>& fields);
     std::string JournalPath() const;
+    void RemoveFolder();
+    std::vector<std::string> FCreated;  // the private folder and the parents made for it
     int FDescriptor = -1;
     int FBackups = 0;
 };

@@ -412,6 +412,8 @@ bool TRunInstall::Execute()
         if (!InitList())
             return Fail("RI.Execute: error: InitList failed");
         InstallFolder = NativeTarget(Config.ExpandVariables("%InstallPath%"));
+        // Values written to the registry and INI files name the folder as this system does.
+        Config.SetVariable("InstallPath", InstallFolder);
         Journal = std::make_unique<TInstallJournal>(InstallFolder);
         if (Journal->Exists())
             return Fail("RI.Execute: error: an interrupted installation into \"" + InstallFolder +
@@ -493,6 +495,10 @@ bool TRunInstall::UndoInterruptedRun()
 {
     InstallFolder = NativeTarget(Config.ExpandVariables("%InstallPath%"));
     Journal = std::make_unique<TInstallJournal>(InstallFolder);
+    if (!Journal->Exists()) {
+        Journal->Discard();
+        return true;
+    }
     return Rollback();
 }
 

@@ -125,8 +125,5 @@ std::vector<std::string> MappedFolders(const TSetupConfig& config)
 
 std::string InstallStateFolder(const std::string& installPath)
 {
-    std::string folder = Env("XDG_STATE_HOME", Home() + "/.local/state") + "/qorva-setup/" + AppPathHash(installPath);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
+    return Env("XDG_STATE_HOME", Home() + "/.local/state") + "/qorva-setup/" + AppPathHash(installPath);
 }

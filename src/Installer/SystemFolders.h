@@ -20,6 +20,6 @@ std::string AppPathHash(const std::string& installPath);
 // The folders installed targets may lie in besides the install folder.
 std::vector<std::string> MappedFolders(const TSetupConfig& config);
 
-// The private folder of an installation (journal and backups), made on demand:
+// The private folder of an installation (journal and backups), not created here:
 // $XDG_STATE_HOME/qorva-setup/<AppPathHash>.
 std::string InstallStateFolder(const std::string& installPath);
