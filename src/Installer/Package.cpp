@@ -17,16 +17,15 @@ TFileConfiguration* TFileConfigurationList::Add(const TFileConfiguration& entry)
             return FItems[size_t(index)].get();
         }
     }
+    FIndex.emplace(entry.SourceName, int(FItems.size()));
     FItems.push_back(std::make_unique<TFileConfiguration>(entry));
     return FItems.back().get();
 }
 
 int TFileConfigurationList::IndexOf(const std::string& sourceName) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i]->SourceName == sourceName)
-            return int(i);
-    return -1;
+    auto found = FIndex.find(sourceName);
+    return found == FIndex.end() ? -1 : found->second;
 }
 
 namespace {
@@ -156,6 +155,38 @@ bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& des
     return written == expectedSize && bool(destination.flush());
 }
 
+namespace {
+
+bool CopyEntry(std::istream& in, uint64_t fileSize, const TFileConfiguration& entry, std::ostream& destination,
+               TCompressor* compressor)
+{
+    if (entry.PackedSize == 0 || uint64_t(entry.Offset) + entry.PackedSize > fileSize)
+        return false;
+    destination.seekp(0);
+    if (entry.Compressed) {
+        TCompressor local;
+        if (!Decompress(compressor ? *compressor : local, in, destination, entry.PackedSize, entry.Offset, entry.Size))
+            return false;
+    } else {
+        in.seekg(entry.Offset);
+        std::vector<char> buffer(65536);
+        for (uint64_t left = entry.PackedSize; left > 0;) {
+            size_t piece = size_t(std::min<uint64_t>(left, buffer.size()));
+            if (!in.read(buffer.data(), std::streamsize(piece)) || !destination.write(buffer.data(), std::streamsize(piece)))
+                return false;
+            left -= piece;
+            if (compressor && compressor->OnProgress)
+                compressor->OnProgress(int64_t(entry.PackedSize - left));
+        }
+        if (!destination.flush())
+            return false;
+    }
+    destination.seekp(0);
+    return bool(destination);
+}
+
+} // namespace
+
 bool ExtractEntry(const std::string& packagePath, std::ostream& destination, bool takeFirst,
                   const std::string& sourceName, TCompressor* compressor)
 {
@@ -169,31 +200,14 @@ bool ExtractEntry(const std::string& packagePath, std::ostream& destination, boo
             return false;
         found = takeFirst || strcasecmp(entry.SourceName.c_str(), sourceName.c_str()) == 0;
     }
-    if (!found || entry.PackedSize == 0 || uint64_t(entry.Offset) + entry.PackedSize > reader.FileSize)
-        return false;
-    destination.seekp(0);
-    if (entry.Compressed) {
-        TCompressor local;
-        if (!Decompress(compressor ? *compressor : local, reader.In, destination, entry.PackedSize, entry.Offset,
-                        entry.Size))
-            return false;
-    } else {
-        reader.In.seekg(entry.Offset);
-        std::vector<char> buffer(65536);
-        for (uint64_t left = entry.PackedSize; left > 0;) {
-            size_t piece = size_t(std::min<uint64_t>(left, buffer.size()));
-            if (!reader.In.read(buffer.data(), std::streamsize(piece)) ||
-                !destination.write(buffer.data(), std::streamsize(piece)))
-                return false;
-            left -= piece;
-            if (compressor && compressor->OnProgress)
-                compressor->OnProgress(int64_t(entry.PackedSize - left));
-        }
-        if (!destination.flush())
-            return false;
-    }
-    destination.seekp(0);
-    return bool(destination);
+    return found && CopyEntry(reader.In, reader.FileSize, entry, destination, compressor);
+}
+
+bool ExtractKnownEntry(const TFileConfiguration& entry, std::ostream& destination, TCompressor* compressor)
+{
+    std::ifstream in(entry.PackagePath, std::ios::binary | std::ios::ate);
+    auto size = in.tellg();
+    return in && size >= 0 && CopyEntry(in, uint64_t(size), entry, destination, compressor);
 }
 
 bool ReadLogFrame(const std::string& path, std::string& log)

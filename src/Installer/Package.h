@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One entry in memory, and later one file to install.
@@ -39,10 +40,15 @@ public:
     int Count() const { return int(FItems.size()); }
     TFileConfiguration& operator[](int index) { return *FItems[size_t(index)]; }
     const TFileConfiguration& operator[](int index) const { return *FItems[size_t(index)]; }
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        FItems.clear();
+        FIndex.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<TFileConfiguration>> FItems;
+    std::unordered_map<std::string, int> FIndex;  // first index of each source name
 };
 
 // Raised when an entry's zlib stream is damaged.
@@ -71,6 +77,10 @@ bool ReadPackageTable(const std::string& packagePath, TFileConfigurationList& li
 // beyond its recorded size. False on any failure; a damaged zlib stream raises EDecompressError.
 bool ExtractEntry(const std::string& packagePath, std::ostream& destination, bool takeFirst,
                   const std::string& sourceName, TCompressor* compressor = nullptr);
+
+// ExtractEntry for an entry whose table was read already (its PackagePath, offsets and sizes),
+// without walking the table again: installing many entries stays linear.
+bool ExtractKnownEntry(const TFileConfiguration& entry, std::ostream& destination, TCompressor* compressor = nullptr);
 
 // The install log appended to a file; false when none is appended.
 bool ReadLogFrame(const std::string& path, std::string& log);

@@ -375,7 +375,7 @@ bool TRunInstall::AddFile(TFileConfiguration& entry)
                 OnFileStart(0, entry.Size);
             if (OnTotalProgress)
                 OnTotalProgress(FDone / 256);
-            extracted = ExtractEntry(entry.PackagePath, out, false, entry.SourceName, &Compressor);
+            extracted = ExtractKnownEntry(entry, out, &Compressor);
             out.close();
             extracted = extracted && !out.fail();
         }

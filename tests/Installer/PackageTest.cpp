@@ -221,3 +221,19 @@ TEST(Package, DuplicateSourceNamesRefreshTheEntry)
     EXPECT_EQ(warned, "a.txt");
     EXPECT_EQ(list.IndexOf("A.TXT"), -1);  // exact lookup
 }
+
+TEST(Package, HundredThousandEntries)
+{
+    std::vector<TPackageSource> many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back({"F\\" + std::to_string(i), "%InstallPath%\\" + std::to_string(i), std::to_string(i)});
+    TempFolder folder;
+    std::string path = folder.Write("many", Installer(many, 0));
+    TFileConfigurationList list;
+    ASSERT_TRUE(ReadPackageTable(path, list));
+    ASSERT_EQ(list.Count(), 100000);
+    EXPECT_EQ(list.IndexOf("F\\99999"), 99999);
+    std::stringstream out;
+    ASSERT_TRUE(ExtractKnownEntry(list[77777], out));
+    EXPECT_EQ(out.str(), "77777");
+}
