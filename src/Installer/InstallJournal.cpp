@@ -2,6 +2,7 @@
 
 #include "Installer/InstallLog.h"
 #include "Installer/SystemFolders.h"
+#include "Platform/Registry.h"
 #include "Settings/MyIniFile.h"
 
 #include <algorithm>
@@ -58,6 +59,35 @@ bool MoveFile(const std::string& from, const std::string& to)
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
     return !error && fs::remove(from, error);
+}
+
+bool RestoreRegistryValue(HKEY root, const std::string& key, const std::string& name, TRegDataType type,
+                          const std::string& data)
+{
+    try {
+        TRegistry registry(root);
+        if (!registry.OpenKey(key, true))
+            return false;
+        switch (type) {
+        case rdExpandString: registry.WriteExpandString(name, data); break;
+        case rdInteger: registry.WriteInteger(name, std::stoi(data)); break;
+        case rdBinary: registry.WriteBinaryData(name, data); break;
+        case rdMultiString: {
+            std::vector<std::string> strings;
+            for (size_t start = 0; start <= data.size();) {
+                size_t end = std::min(data.find('\0', start), data.size());
+                strings.push_back(data.substr(start, end - start));
+                start = end + 1;
+            }
+            registry.WriteMultiString(name, strings);
+            break;
+        }
+        default: registry.WriteString(name, data); break;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -147,6 +177,12 @@ bool TInstallJournal::RegistryWritten(unsigned root, const std::string& key, con
     return Record({keyCreated ? "regkey" : "reg", std::to_string(root), key, param});
 }
 
+bool TInstallJournal::RegistryReplaced(unsigned root, const std::string& key, const std::string& param, int type,
+                                       const std::string& data)
+{
+    return Record({"regold", std::to_string(root), key, param, std::to_string(type), data});
+}
+
 bool TInstallJournal::IniWritten(const std::string& file, const std::string& section, const std::string& key,
                                  bool hadValue, const std::string& oldValue)
 {
@@ -182,6 +218,8 @@ bool TInstallJournal::Undo()
             CleanFolder(f[1]);
         } else if ((f[0] == "reg" || f[0] == "regkey") && f.size() == 4) {
             ok = DeleteRegistryItem(HKEY(std::stoul(f[1])), f[2], f[0] == "regkey" ? "" : f[3]) && ok;
+        } else if (f[0] == "regold" && f.size() == 6) {
+            ok = RestoreRegistryValue(HKEY(std::stoul(f[1])), f[2], f[3], TRegDataType(std::stoi(f[4])), f[5]) && ok;
         } else if (f[0] == "ini" && f.size() == 6 && ::access(f[1].c_str(), F_OK) == 0) {
             try {
                 TQorvaIniFile ini(f[1]);

@@ -20,6 +20,9 @@ public:
     bool MoveAside(const std::string& path);
     bool DirCreated(const std::string& path);
     bool RegistryWritten(unsigned root, const std::string& key, const std::string& param, bool keyCreated);
+    // A value about to be replaced: the undo writes it back (type as TRegDataType).
+    bool RegistryReplaced(unsigned root, const std::string& key, const std::string& param, int type,
+                          const std::string& data);
     bool IniWritten(const std::string& file, const std::string& section, const std::string& key, bool hadValue,
                     const std::string& oldValue);
     bool LinkCreated(const std::string& path);

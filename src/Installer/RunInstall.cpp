@@ -634,8 +634,26 @@ bool TRunInstall::WriteRegistryItem(const TRegistryItem& item)
         }
         start = slash + 1;
     }
-    if (!registry.OpenKey(item.Path, true) || !Journal->RegistryWritten(item.Root, item.Path, item.Param, false))
+    if (!registry.OpenKey(item.Path, true))
         return false;
+    if (registry.ValueExists(item.Param)) {
+        // the value being replaced goes into the journal, so that a rollback writes it back
+        TRegDataType type = registry.GetDataType(item.Param);
+        std::string old;
+        if (type == rdInteger)
+            old = std::to_string(registry.ReadInteger(item.Param));
+        else if (type == rdBinary)
+            old = registry.ReadBinaryData(item.Param);
+        else if (type == rdMultiString)
+            for (const auto& text : registry.ReadMultiString(item.Param))
+                old += (old.empty() ? "" : std::string(1, '\0')) + text;
+        else
+            old = registry.ReadString(item.Param);
+        if (!Journal->RegistryReplaced(item.Root, item.Path, item.Param, type, old))
+            return false;
+    } else if (!Journal->RegistryWritten(item.Root, item.Path, item.Param, false)) {
+        return false;
+    }
     switch (item.Type) {
     case srtStr: registry.WriteString(item.Param, value); break;
     case srtMultiStr: registry.WriteExpandString(item.Param, value); break;

@@ -91,6 +91,14 @@ struct TestHome {
         }
         return state;
     }
+    void SetRegistry(const std::string& key, const std::string& name, const std::string& value) const
+    {
+        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        TRegistry registry(HKEY_CURRENT_USER);
+        if (registry.OpenKey(key, true))
+            registry.WriteString(name, value);
+        unsetenv("XDG_CONFIG_HOME");
+    }
     // A registry value of this home's current-user hive; "" when absent.
     std::string Registry(const std::string& key, const std::string& name) const
     {
@@ -144,13 +152,14 @@ std::string BuildInstaller(const TempFolder& folder, const std::string& operatio
 }
 
 // The state a failed or interrupted run must come back to: a user's earlier copy of a file the
-// installer replaces, a user's own file, and a registry value that is not ours.
+// installer replaces, a user's own file, and a registry value the installer replaces.
 void PrepareEarlierState(const TestHome& home, const std::string& installFolder)
 {
     fs::create_directories(installFolder + "/data");
     std::ofstream(installFolder + "/data/a.txt") << "the user's original";
     std::ofstream(installFolder + "/notes.txt") << "the user's notes";
     fs::permissions(installFolder + "/notes.txt", fs::perms(0600));
+    home.SetRegistry("\\Software\\QorvaTest", "Path", "the user's value");
 }
 
 } // namespace
@@ -252,7 +261,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
             << c.Name << "\n" << output;
         EXPECT_NE(output.find("rolled back"), std::string::npos) << c.Name << "\n" << output;
         EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
-        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "") << c.Name;
+        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
     }
 }
 
@@ -300,7 +309,7 @@ TEST(Install, KilledInstallationIsUndoneExactly)
             continue;  // killed on its way out, after the installation was complete
         ++killed;
         EXPECT_EQ(home.Snapshot(), before) << "round " << round << "\n" << output;
-        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "");
+        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value");
     }
     EXPECT_GT(killed, 0);
 }
