@@ -198,8 +198,18 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
     EXPECT_NE(entry.find("Exec=\"" + folder + "/QorvaPlayer\"\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Icon=" + folder + "/icons/qorva-player.svg\n"), std::string::npos) << entry;
 
-    // the installed companion starts from the install folder
+    // the installed companion starts from the install folder, the player from the menu entry's
+    // Exec line (still running when stopped after 8 s)
     EXPECT_EQ(home.Run("cd " + Quote(folder) + " && ./qorva --help", &output), 0) << output;
+    size_t exec = entry.find("Exec=") + 5;
+    std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    for (size_t at = 0; (at = command.find("\\\\", at)) != std::string::npos; ++at)
+        command.erase(at, 1);  // the entry's own escaping of backslashes
+    EXPECT_EQ(home.Run("cd " + Quote(folder) + " && XDG_CACHE_HOME=" + Quote(home.Tmp) + " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout -s TERM 8 " +
+                           command + " </dev/null",
+                       &output),
+              124)
+        << command << "\n" << output;
 
     EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
     EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),
