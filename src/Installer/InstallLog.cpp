@@ -59,7 +59,7 @@ std::string TInstallerLog::ToXml(const std::string& appName) const
     strings("servers", "server", Servers, "filename");
     strings("fonts", "font", Fonts, "filename");
     strings("dirs", "dir", Dirs, "directory");
-    return xml.SaveToString(false, "\r\n");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + xml.SaveToString(false, "\r\n");
 }
 
 void TInstallerLog::FromXml(const std::string& text, std::string& appName)
