@@ -11,4 +11,4 @@ struct TCommandGroup {
 };
 
 extern const TCommandGroup IniCommand, LangCommand, SettingsCommand, RegistryCommand,
-    SubtitlesCommand, PlaylistCommand, XmlCommand, MediaCommand, AviCommand, PlayCommand, HttpCommand, UpdateCommand;
+    SubtitlesCommand, PlaylistCommand, XmlCommand, PackageCommand, MediaCommand, AviCommand, PlayCommand, HttpCommand, UpdateCommand;

@@ -10,7 +10,7 @@
 namespace {
 
 const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsCommand, &RegistryCommand,
-                                       &SubtitlesCommand, &PlaylistCommand, &XmlCommand,
+                                       &SubtitlesCommand, &PlaylistCommand, &XmlCommand, &PackageCommand,
 #ifdef QORVA_MEDIA_GROUPS
                                        &MediaCommand, &AviCommand, &PlayCommand, &HttpCommand, &UpdateCommand
 #endif

@@ -1,0 +1,53 @@
+// Uninstall: reads the install log appended to its own file, asks, undoes the installation
+// and removes itself.
+#include "Installer/Uninstall.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string OwnPath()
+{
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+// The terminal's answer to the question; without a terminal the answer is no.
+bool Confirm(const std::string& name)
+{
+    std::string question = UninstallText(95);
+    question.replace(question.find("%s"), 2, name);
+    if (!::isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "%s\nUninstall: run with --yes to confirm without a terminal\n", question.c_str());
+        return false;
+    }
+    std::printf("%s - %s\n%s [y/N] ", name.c_str(), UninstallText(94).c_str(), question.c_str());
+    std::fflush(stdout);
+    char answer[16] = {};
+    return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 't');
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool yes = argc > 1 && (!std::strcmp(argv[1], "--yes") || !std::strcmp(argv[1], "-y"));
+    TUninstall uninstall;
+    if (!uninstall.ReadLog(OwnPath()))
+        return 0;  // nothing was appended: no installation to undo
+    if (!yes && !Confirm(uninstall.DisplayName()))
+        return 1;
+    try {
+        bool ok = uninstall.Uninstall();
+        if (!ok)
+            std::fprintf(stderr, "Uninstall: some items could not be removed\n");
+        return ok ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Uninstall: the install log cannot be read: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,485 @@
+#include "Installer/SetupConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <strings.h>
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Format(const char* pattern, const std::string& word)
+{
+    std::string text = pattern;
+    text.replace(text.find("%s"), 2, word);
+    return text;
+}
+
+template <class T>
+T Lookup(const std::vector<std::pair<const char*, T>>& table, const std::string& word, const char* message)
+{
+    for (const auto& [name, value] : table)
+        if (word == name)
+            return value;
+    throw ESetupError(Format(message, word));
+}
+
+const char* const BooleanVariables[] = {"AutoSelectLanguage", "Uninstall",      "AdminRights",
+                                        "Reboot",             "RemoveOldReferences", "OldStylePresetupWindow",
+                                        "DontPackFiles"};
+
+const std::map<std::string, std::string>& DefaultVariables()
+{
+    static const std::map<std::string, std::string> defaults = {
+        {"AppID", ""}, {"AppOwner", ""}, {"AppName", "Application xyz"}, {"AppVersion", ""},
+        {"AppFolder", "%ProgramsMenu%\\%ProgramGroup%"}, {"InstallPath", "%ProgramFiles%\\NewApp"},
+        {"CompanyName", ""}, {"AppHomeURL", ""}, {"AppIcon", ""}, {"AppSupportContact", ""},
+        {"AppSupportURL", ""}, {"AppSupportPhone", ""}, {"AppReadme", ""}, {"AppLicence", ""},
+        {"AppUpdateURL", ""}, {"AppComments", ""}, {"ProgramGroup", "Application Group"}, {"OutputPath", ""},
+        {"CompressionLevel", "0"}, {"Languages", "ENG"}, {"AutoSelectLanguage", "1"}, {"Uninstall", "1"},
+        {"LogFile", "LogFile.txt"}, {"SupportedOS", "9X,NT"}, {"MinOSVersion", ""}, {"AdminRights", "0"},
+        {"Reboot", "0"}, {"RemoveOldReferences", "1"}, {"SplashBitmap", ""}, {"SplashDelay", "1000"},
+        {"SplashTransColor", "49408"}, {"SplashOpacity", "-1"}, {"UninstallTitleFont", "Sans"},
+        {"OldStylePresetupWindow", "1"}, {"SilentMode", "0"}, {"DontPackFiles", "0"},
+    };
+    return defaults;
+}
+
+bool IsTrue(const std::string& value)
+{
+    std::string lower = Lower(Trim(value));
+    return lower == "1" || lower == "true";
+}
+
+// The wizard texts both engines need; Polish first, English second.
+const std::map<int, std::pair<const char*, const char*>>& Texts()
+{
+    static const std::map<int, std::pair<const char*, const char*>> texts = {
+        {9, {"Instalator %AppName%", "%AppName% Setup"}},
+        {94, {"Deinstalacja", "Uninstall"}},
+        {95, {"Czy napewno chcesz odinstalować %s oraz wszystkie jego składniki?",
+              "Are you sure you want to completely remove %s and all of its components?"}},
+        {1123, {"Plik %s już istnieje", "File %s already exists"}},
+        {1124, {"Plik %s już istnieje.|Czy zastąpić plik %s?", "The file %s already exists.|Replace the file %s?"}},
+        {1125, {"Tak", "Yes"}},
+        {1126, {"Nie", "No"}},
+        {1127, {"Zastosuj do wszystkich", "Apply to all"}},
+    };
+    return texts;
+}
+
+} // namespace
+
+TInstallAction ParseAction(const std::string& word)
+{
+    return Lookup<TInstallAction>({{"add", iaAdd}, {"remove", iaRemove}}, Lower(word), "Action %s not available!");
+}
+
+std::string ActionWord(int action)
+{
+    if (action == iaAdd)
+        return "add";
+    if (action == iaRemove)
+        return "remove";
+    throw ESetupError("Action " + std::to_string(action) + " not available!");
+}
+
+TShowMode ParseShowMode(const std::string& word)
+{
+    return Lookup<TShowMode>({{"normal", smNormal}, {"", smNormal}, {"min", smMinimized}, {"max", smMaximized},
+                              {"hide", smHidden}},
+                             Lower(word), "AppScreenMode %s not available!");
+}
+
+TStartMode ParseStartMode(const std::string& word)
+{
+    return Lookup<TStartMode>({{"before_install", stBeforeInstall}, {"after_install", stAfterInstall},
+                               {"", stAfterInstall}, {"before_uninstall", stBeforeUninstall},
+                               {"after_uninstall", stAfterUninstall}, {"before_dialogs", stBeforeDialogs}},
+                              Lower(word), "AppStartMode %s not available!");
+}
+
+TSetupRegType ParseRegType(const std::string& word)
+{
+    return Lookup<TSetupRegType>({{"str", srtStr}, {"mstr", srtMultiStr}, {"int", srtInt}, {"bin", srtBin}}, word,
+                                 "RegType %s not available!");
+}
+
+std::string RegTypeWord(int type)
+{
+    static const char* const words[] = {"str", "mstr", "int", "bin"};
+    return type >= 0 && type < 4 ? words[type] : "str";
+}
+
+uint16_t ParseFlags(const std::string& words)
+{
+    static const std::vector<std::pair<const char*, uint16_t>> table = {
+        {"dont_log", ifDontLog}, {"dont_overwrite", ifDontOverwrite}, {"no_version", ifNoVersion},
+        {"reg_server", ifRegServer}, {"reg_font", ifRegFont}, {"dont_ask", ifDontAsk},
+        {"external", ifExternal}, {"shared", ifShared}, {"dont_wait", ifDontWait},
+        {"check_exitcode", ifCheckExitCode}};
+    uint16_t flags = 0;
+    size_t start = 0;
+    while (start <= words.size()) {
+        size_t comma = std::min(words.find(',', start), words.size());
+        std::string word = Trim(words.substr(start, comma - start));
+        if (!word.empty())
+            flags |= Lookup<uint16_t>(table, word, "Flag %s not available!");
+        start = comma + 1;
+    }
+    return flags;
+}
+
+namespace {
+
+// The simple matcher of one name part: "*" lets the next character occur anywhere further on.
+bool MatchPart(const std::string& pattern, const std::string& text)
+{
+    if (pattern.empty())
+        return text.empty();
+    if (pattern == "*")
+        return true;
+    size_t at = 0;
+    bool anywhere = false;
+    for (char c : pattern) {
+        if (c == '*') {
+            anywhere = true;
+        } else if (c == '?') {
+            if (at >= text.size())
+                return false;
+            ++at;
+        } else if (anywhere) {
+            size_t found = text.find(c, at);
+            if (found == std::string::npos)
+                return false;
+            at = found + 1;
+            anywhere = false;
+        } else {
+            if (at >= text.size() || text[at] != c)
+                return false;
+            ++at;
+        }
+    }
+    return true;
+}
+
+void SplitName(const std::string& path, std::string& folder, std::string& name, std::string& extension)
+{
+    size_t slash = path.find_last_of("\\/");
+    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    name = dot == std::string::npos ? file : file.substr(0, dot);
+    extension = dot == std::string::npos ? "" : file.substr(dot);
+}
+
+} // namespace
+
+bool MatchWildcard(const std::string& pattern, const std::string& name)
+{
+    std::string patternFolder, patternName, patternExt, folder, base, ext;
+    SplitName(pattern, patternFolder, patternName, patternExt);
+    SplitName(name, folder, base, ext);
+    if (strcasecmp(patternFolder.c_str(), folder.c_str()) != 0)
+        return false;
+    if ((patternName + patternExt).empty() || (base + ext).empty())
+        return false;
+    if (patternName + patternExt == "*.*")
+        return true;
+    if (patternExt.empty() && ext.empty())
+        return false;
+    return MatchPart(patternName, base) && MatchPart(patternExt, ext);
+}
+
+std::string JoinPath(const std::string& base, const std::string& part)
+{
+    if (!part.empty() && part[0] == '/')
+        return part;
+    std::string joined = base;
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\')
+        joined += '\\';
+    size_t skip = !part.empty() && part[0] == '\\' ? 1 : 0;
+    return joined + part.substr(skip);
+}
+
+std::vector<const TTag*> ChildrenNamed(const TTag* parent, const std::string& name)
+{
+    std::vector<const TTag*> found;
+    if (parent)
+        for (int i = 0; i < parent->Children.Count(); ++i)
+            if (parent->Children.Items(i)->Name == name)
+                found.push_back(parent->Children.Items(i));
+    return found;
+}
+
+const TTag* ChildNamed(const TTag* parent, const std::string& name)
+{
+    auto found = ChildrenNamed(parent, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::string Attr(const TTag* tag, const std::string& name)
+{
+    return tag ? tag->Attributes.GetValue(name) : std::string();
+}
+
+bool AttrBool(const TTag* tag, const std::string& name)
+{
+    return IsTrue(Attr(tag, name));
+}
+
+TSetupConfig::TSetupConfig()
+{
+    FVariables = DefaultVariables();
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !*locale)
+        locale = std::getenv("LC_MESSAGES");
+    if (!locale || !*locale)
+        locale = std::getenv("LANG");
+    Language = locale && Lower(locale).rfind("pl", 0) == 0 ? slPolish : slEnglish;
+}
+
+const TTag* TSetupConfig::Project() const
+{
+    return FDocument && FDocument->Root ? FDocument->Root->Children.First() : nullptr;
+}
+
+bool TSetupConfig::LoadFromString(const std::string& xml)
+{
+    for (const auto& [name, value] : DefaultVariables())
+        FVariables[name] = value;
+    Features.clear();
+    InstallTypes.clear();
+    WizardConfig.clear();
+    SelectedType = 0;
+    FDocument = std::make_unique<TXML>(true, false);
+    try {
+        if (!FDocument->LoadFromString(xml))
+            throw ESetupError(FDocument->LastError);
+        const TTag* project = Project();
+        if (!project || project->Name != "qiproject")
+            throw ESetupError("no \"qiproject\" document element");
+        const TTag* features = ChildNamed(project, "features");
+        const TTag* variables = ChildNamed(project, "variables");
+        if (!features || !variables)
+            throw ESetupError("the project lacks \"features\" or \"variables\"");
+        ReadVariables(*variables);
+        ReadFeatures(*features);
+        if (const TTag* types = ChildNamed(project, "installtypes"))
+            ReadInstallTypes(*types);
+        if (const TTag* packages = ChildNamed(project, "packages"))
+            ReadPackages(*packages);
+        std::vector<std::string> codes;
+        std::string list = Lower(Variable("Languages"));
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = std::min(list.find(',', start), list.size());
+            if (std::string code = Trim(list.substr(start, comma - start)); !code.empty())
+                codes.push_back(code);
+            start = comma + 1;
+        }
+        const char* current = Language == slPolish ? "plk" : "eng";
+        bool listed = std::find(codes.begin(), codes.end(), current) != codes.end();
+        if (!codes.empty() && (!BoolVariable("AutoSelectLanguage") || !listed))
+            SelectLanguage(codes.front());
+        for (size_t i = 0; i < InstallTypes.size(); ++i)
+            if (InstallTypes[i].Default)
+                SelectInstallType(int(i));
+        ExpandVariables("%InstallPath%%AppFolder%%AppName%");  // a cycle fails here, not mid-install
+    } catch (const std::exception& error) {
+        LastError = error.what();
+        FDocument.reset();
+        return false;
+    }
+    return true;
+}
+
+void TSetupConfig::ReadVariables(const TTag& section)
+{
+    for (const TTag* var : ChildrenNamed(&section, "var")) {
+        std::string name = Attr(var, "name");
+        if (FVariables.count(name))
+            FVariables[name] = Attr(var, "value");
+    }
+}
+
+void TSetupConfig::ReadFeatures(const TTag& section)
+{
+    for (const TTag* tag : ChildrenNamed(&section, "feature")) {
+        TFeatureItem feature{Attr(tag, "id"), Attr(tag, "name"), Attr(tag, "description"), Attr(tag, "condition"),
+                             AttrBool(tag, "required"), {}};
+        for (const TTag* component : ChildrenNamed(ChildNamed(tag, "components"), "component"))
+            feature.Components.push_back(Attr(component, "id"));
+        Features.push_back(std::move(feature));
+    }
+}
+
+void TSetupConfig::ReadInstallTypes(const TTag& section)
+{
+    for (const TTag* tag : ChildrenNamed(&section, "installtype")) {
+        TInstallType type{Attr(tag, "id"), Attr(tag, "name"), Attr(tag, "description"), Attr(tag, "condition"),
+                          AttrBool(tag, "custom"), AttrBool(tag, "default"), {}};
+        for (const TTag* feature : ChildrenNamed(ChildNamed(tag, "features"), "feature"))
+            type.Features.push_back(Attr(feature, "id"));
+        InstallTypes.push_back(std::move(type));
+    }
+}
+
+// The operations are only checked here, so that an unknown word stops the load instead of an
+// installation half-way; the install engine reads them again from the document.
+void TSetupConfig::ReadPackages(const TTag& section)
+{
+    for (const TTag* package : ChildrenNamed(&section, "package")) {
+        for (const TTag* component : ChildrenNamed(ChildNamed(package, "components"), "component")) {
+            for (const char* list : {"files", "registry", "inifiles", "shortcuts", "runapps"})
+                for (const TTag* list_tag : ChildrenNamed(component, list))
+                    for (int i = 0; i < list_tag->Children.Count(); ++i) {
+                        const TTag* item = list_tag->Children.Items(i);
+                        ParseFlags(Attr(item, "flags"));
+                        if (item->Name == "runapp") {
+                            ParseStartMode(Attr(item, "whenstart"));
+                            ParseShowMode(Attr(item, "showcmd"));
+                            continue;
+                        }
+                        ParseAction(Attr(item, "action").empty() ? "add" : Attr(item, "action"));
+                        if (item->Name == "reg")
+                            ParseRegType(Attr(item, "type").empty() ? "str" : Attr(item, "type"));
+                        if (item->Name == "shortcut")
+                            ParseShowMode(Attr(item, "showcmd"));
+                    }
+        }
+        for (const TTag* plugin : ChildrenNamed(ChildNamed(package, "plugins"), "plugin")) {
+            if (Attr(plugin, "id") != "StdUI")
+                continue;
+            for (const TTag* group : ChildrenNamed(ChildNamed(plugin, "config"), "paramgroup"))
+                if (Attr(group, "name") == "Config")
+                    for (const TTag* param : ChildrenNamed(group, "param"))
+                        WizardConfig[Attr(param, "name")] = Attr(param, "value");
+        }
+    }
+}
+
+std::string TSetupConfig::Variable(const std::string& name) const
+{
+    auto found = FVariables.find(name);
+    return found == FVariables.end() ? std::string() : found->second;
+}
+
+bool TSetupConfig::BoolVariable(const std::string& name) const
+{
+    return IsTrue(Variable(name));
+}
+
+void TSetupConfig::SetVariable(const std::string& name, const std::string& value)
+{
+    FVariables[name] = value;
+}
+
+std::string TSetupConfig::Expand(const std::string& text, std::vector<std::string>& active) const
+{
+    std::string result;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find('%', at);
+        size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            result += text.substr(at);
+            break;
+        }
+        result += text.substr(at, open - at);
+        std::string name = text.substr(open + 1, close - open - 1);
+        auto found = FVariables.find(name);
+        if (found == FVariables.end()) {
+            result += name;
+        } else if (std::find(active.begin(), active.end(), name) != active.end()) {
+            throw ESetupError("Variable " + name + " refers to itself");
+        } else if (std::find(std::begin(BooleanVariables), std::end(BooleanVariables), name) !=
+                   std::end(BooleanVariables)) {
+            result += IsTrue(found->second) ? "True" : "False";
+        } else {
+            active.push_back(name);
+            result += Expand(found->second, active);
+            active.pop_back();
+        }
+        at = close + 1;
+    }
+    return result;
+}
+
+std::string TSetupConfig::ExpandVariables(const std::string& text) const
+{
+    std::vector<std::string> active;
+    std::string result = Expand(text, active);
+    std::replace(result.begin(), result.end(), '|', '\r');
+    return result;
+}
+
+std::string TSetupConfig::LanguagePart(const std::string& text) const
+{
+    std::string result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        std::vector<std::string> parts;
+        for (size_t from = 0; from <= line.size();) {
+            size_t bar = std::min(line.find('|', from), line.size());
+            parts.push_back(line.substr(from, bar - from));
+            from = bar + 1;
+        }
+        result += parts[std::min(size_t(Language), parts.size() - 1)];
+        if (end < text.size())
+            result += '\n';
+        start = end + 1;
+    }
+    return result;
+}
+
+bool TSetupConfig::SelectLanguage(const std::string& code)
+{
+    std::string lower = Lower(Trim(code));
+    if (lower == "plk")
+        Language = slPolish;
+    else if (lower == "eng")
+        Language = slEnglish;
+    else
+        return false;
+    return true;
+}
+
+std::string TSetupConfig::Text(int number) const
+{
+    auto found = Texts().find(number);
+    if (found == Texts().end())
+        return {};
+    return ExpandVariables(Language == slPolish ? found->second.first : found->second.second);
+}
+
+bool TSetupConfig::SelectInstallType(int index)
+{
+    if (index < 0 || index >= int(InstallTypes.size()))
+        return false;
+    SelectedType = index;
+    return true;
+}
+
+std::vector<std::string> TSetupConfig::SelectedFeatures() const
+{
+    if (SelectedType >= int(InstallTypes.size()))
+        return {};
+    const TInstallType& type = InstallTypes[size_t(SelectedType)];
+    return type.Custom ? CustomFeatures : type.Features;
+}

@@ -1,0 +1,46 @@
+#include "Installer/Uninstall.h"
+
+#include "Installer/Package.h"
+#include "Installer/SetupConfig.h"
+
+#include <unistd.h>
+
+bool TUninstall::ReadLog(const std::string& ownPath)
+{
+    OwnPath = ownPath;
+    InstallFolder = ownPath.substr(0, ownPath.rfind('/'));
+    if (!ReadLogFrame(ownPath, FText))
+        return false;
+    TXML xml(true, false);
+    if (xml.LoadFromString(FText) && xml.Root && xml.Root->Children.First())
+        if (const TTag* name = ChildNamed(xml.Root->Children.First(), "appname"))
+            AppName = name->Text;
+    return true;
+}
+
+std::string TUninstall::DisplayName() const
+{
+    if (AppName.find_first_not_of(" \t\r\n") != std::string::npos)
+        return AppName;
+    return OwnPath.substr(OwnPath.rfind('/') + 1);
+}
+
+bool TUninstall::Uninstall()
+{
+    std::string name;
+    Log.FromXml(FText, name);
+    bool ok = Log.Rollback(InstallFolder);
+    // This system lets a running program's file go; the folders follow once empty. The system's
+    // temporary folder is never among them.
+    ::unlink(OwnPath.c_str());
+    ::rmdir(InstallFolder.c_str());
+    for (auto dir = Log.Dirs.rbegin(); dir != Log.Dirs.rend(); ++dir)
+        ::rmdir(dir->Text.c_str());
+    return ok;
+}
+
+std::string UninstallText(int number)
+{
+    TSetupConfig texts;
+    return texts.Text(number);
+}

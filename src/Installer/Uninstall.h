@@ -1,0 +1,29 @@
+// The uninstall engine: reads the install log appended to the uninstaller's own file, undoes
+// every logged operation and removes the uninstaller and the folders left empty.
+#pragma once
+
+#include "Installer/InstallLog.h"
+
+#include <string>
+
+class TUninstall {
+public:
+    // Reads the log appended to the file; false when none is appended.
+    bool ReadLog(const std::string& ownPath);
+    // The name the confirmation shows: the log's application name, else the file's name.
+    std::string DisplayName() const;
+    // Undoes the installation and removes the uninstaller; true when every step succeeded.
+    // A log that cannot be read raises.
+    bool Uninstall();
+
+    std::string OwnPath;
+    std::string InstallFolder;
+    std::string AppName;
+    TInstallerLog Log;
+
+private:
+    std::string FText;
+};
+
+// Texts 94 and 95 of the wizard table in the language of the system locale.
+std::string UninstallText(int number);

@@ -1,0 +1,160 @@
+// The install and uninstall engines in process, on a package built here: what is installed,
+// passed over and logged, and what the uninstaller undoes.
+#include "Installer/PackageWriter.h"
+#include "Installer/RunInstall.h"
+#include "Installer/SystemFolders.h"
+#include "Installer/Uninstall.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string ProjectXml(bool uninstall)
+{
+    return "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature>"
+           "</features><installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype>"
+           "</installtypes><packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
+           "<file src=\"App\\*.bmp\" dst=\"\"/><file src=\"App\\keep.txt\" flags=\"dont_overwrite\"/></files>"
+           "<registry><reg key=\"HKCU\\Software\\QorvaEngineTest\\Sub\" param=\"V\" value=\"%AppName%\"/></registry>"
+           "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
+           "</component></components></package></packages><variables><var name=\"AppName\" value=\"Engine\"/>"
+           "<var name=\"Uninstall\" value=\"" + std::string(uninstall ? "1" : "0") + "\"/></variables></qiproject>";
+}
+
+// A throw-away home for the process: the engines read the XDG variables.
+struct EngineHome {
+    TempFolder Root;
+    EngineHome()
+    {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
+            setenv(name, (Root / name).c_str(), 1);
+        setenv("HOME", Root.Path.c_str(), 1);
+    }
+    ~EngineHome()
+    {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
+            unsetenv(name);
+    }
+
+    // Builds the package, loads its project and runs the installation into Root/inst.
+    bool Install(TSetupConfig& config, TRunInstall& install, bool uninstall)
+    {
+        std::vector<TPackageSource> entries = {
+            {"Project.xml", "%Temporary%\\Project.qip", ProjectXml(uninstall)},
+            {"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"},
+            {"App\\a.bmp", "%InstallPath%\\a.bmp", "a"},
+            {"App\\b.bmpx", "%InstallPath%\\pictures\\b.bmpx", "b"},
+            {"App\\c.txt", "%InstallPath%\\c.txt", "c"},
+            {"App\\keep.txt", "%InstallPath%\\keep.txt", "from the package"},
+        };
+        std::ofstream out(Root / "setup", std::ios::binary);
+        WritePackage(out, 0, entries, 6);
+        out.close();
+        EXPECT_TRUE(config.LoadFromString(ProjectXml(uninstall))) << config.LastError;
+        SetSystemVariables(config, Root / "setup", "", false);
+        config.SetVariable("InstallPath", Root / "inst");
+        install.SetupFile = Root / "setup";
+        install.SourceFolder = Root.Path;
+        return install.Execute();
+    }
+};
+
+bool Logged(const std::vector<TLogString>& list, const std::string& text)
+{
+    return std::any_of(list.begin(), list.end(), [&](const TLogString& item) { return item.Text == text; });
+}
+
+} // namespace
+
+TEST(Engine, InstallsLogsAndUninstalls)
+{
+    EngineHome home;
+    const std::string inst = home.Root / "inst";
+    fs::create_directories(inst);
+    std::ofstream(inst + "/keep.txt") << "mine";
+    TSetupConfig config;
+    TRunInstall install(config);
+    ASSERT_TRUE(home.Install(config, install, true)) << install.EventLog.back();
+
+    EXPECT_EQ(Read(inst + "/a.bmp"), "a");
+    EXPECT_EQ(Read(inst + "/pictures/b.bmpx"), "b");  // "*.bmp" takes every extension starting so
+    EXPECT_FALSE(fs::exists(inst + "/c.txt"));
+    EXPECT_EQ(Read(inst + "/keep.txt"), "mine");  // dont_overwrite: kept and not logged
+    EXPECT_FALSE(Logged(install.Log.Files, inst + "/keep.txt"));
+    EXPECT_TRUE(Logged(install.Log.Files, inst + "/conf/app.ini"));  // a new INI file is an installed file
+    EXPECT_TRUE(Logged(install.Log.Dirs, inst + "/pictures"));
+    EXPECT_FALSE(Logged(install.Log.Dirs, inst));  // it existed before
+
+    // each key made for the value is logged as the key itself, so undoing it deletes the key
+    std::vector<std::pair<std::string, std::string>> registry;
+    for (const auto& item : install.Log.Registry)
+        registry.emplace_back(item.Path, item.Param);
+    const std::string uninstallKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Engine";
+    EXPECT_NE(std::find(registry.begin(), registry.end(), std::make_pair(std::string("\\Software\\QorvaEngineTest"), std::string())),
+              registry.end());
+    EXPECT_NE(std::find(registry.begin(), registry.end(),
+                        std::make_pair(std::string("\\Software\\QorvaEngineTest\\Sub"), std::string("V"))),
+              registry.end());
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(uninstallKey));
+    EXPECT_EQ(reg.ReadString("UninstallString"), inst + "/Uninstall");
+
+    std::ofstream(inst + "/pictures/user.txt") << "the user's";
+    TUninstall uninstall;
+    ASSERT_TRUE(uninstall.ReadLog(inst + "/Uninstall"));
+    EXPECT_EQ(uninstall.DisplayName(), "Engine");
+    EXPECT_TRUE(uninstall.Uninstall());
+    EXPECT_FALSE(fs::exists(inst + "/a.bmp"));
+    EXPECT_FALSE(fs::exists(inst + "/Uninstall"));
+    EXPECT_FALSE(fs::exists(inst + "/conf"));
+    EXPECT_EQ(Read(inst + "/keep.txt"), "mine");
+    EXPECT_EQ(Read(inst + "/pictures/user.txt"), "the user's");  // its folder stays with it
+    EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists("\\Software\\QorvaEngineTest"));
+    EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(uninstallKey));
+}
+
+TEST(Engine, WithoutUninstallerTheLogIsWrittenNowhere)
+{
+    EngineHome home;
+    TSetupConfig config;
+    TRunInstall install(config);
+    ASSERT_TRUE(home.Install(config, install, false));
+    EXPECT_TRUE(install.UninstallerPath.empty());
+    EXPECT_FALSE(fs::exists(home.Root / "inst/Uninstall"));
+    TRegistry(HKEY_CURRENT_USER).DeleteKey("\\Software\\QorvaEngineTest");
+}
+
+TEST(Engine, UninstallLogReading)
+{
+    TempFolder folder;
+    std::string uninstaller = folder.Write("Uninstall", "#!/bin/sh\n");
+    std::string kept = folder.Write("kept.txt", "a file a remove item names");
+    std::string gone = folder.Write("gone.txt", "a file an add item names");
+    WriteLogFrame(uninstaller, "<?xml version=\"1.0\"?><uninstall version=\"2.0\"><appname> </appname><files>"
+                               "<file action=\"remove\" filename=\"" + kept + "\"/><file action=\"add\" filename=\"" +
+                                   gone + "\"/></files></uninstall>");
+    TUninstall uninstall;
+    ASSERT_TRUE(uninstall.ReadLog(uninstaller));
+    EXPECT_EQ(uninstall.DisplayName(), "Uninstall");  // a blank name gives the file's name
+    EXPECT_TRUE(uninstall.Uninstall());
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(gone));
+
+    std::string bad = folder.Write("Uninstall2", "x");
+    WriteLogFrame(bad, "<uninstall><files><file action=\"move\" filename=\"x\"/></files></uninstall>");
+    TUninstall strict;
+    ASSERT_TRUE(strict.ReadLog(bad));
+    EXPECT_THROW(strict.Uninstall(), ESetupError);
+}

@@ -1,0 +1,326 @@
+// Installing for real: the built QorvaPlayerSetup and small test installers run silently into
+// throw-away homes; uninstalling, rollbacks after real failures and kills at random moments.
+#include "Installer/Package.h"
+#include "Platform/Registry.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Bin = QORVA_BIN_DIR;
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+// A home of its own: the XDG folders inside it, the temporary folder beside it.
+struct TestHome {
+    TempFolder Root;
+    std::string Home = Root / "home";
+    std::string Tmp = Root / "tmp";
+    TestHome()
+    {
+        // The XDG state folder is the user's; a run killed as it makes its journal folder
+        // in there could not tell whether it had made the state folder itself.
+        fs::create_directories(Home + "/.local/state");
+        fs::create_directories(Tmp);
+    }
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"HOME", Home},
+                {"XDG_DATA_HOME", Home + "/.local/share"},
+                {"XDG_CONFIG_HOME", Home + "/.config"},
+                {"XDG_STATE_HOME", Home + "/.local/state"},
+                {"TMPDIR", Tmp},
+                {"LANG", "C"}};
+    }
+    std::string Shell() const
+    {
+        std::string text;
+        for (const auto& [name, value] : Environment())
+            text += name + "=" + ShellQuote(value) + " ";
+        return text;
+    }
+    // Runs a shell command line with this home's environment; the exit code.
+    int Run(const std::string& command, std::string* output = nullptr) const
+    {
+        std::string text = CommandOutput("export " + Shell() + "; " + command + " 2>&1; echo \"#exit $?\"");
+        size_t mark = text.rfind("#exit ");
+        if (output)
+            *output = text.substr(0, mark);
+        return mark == std::string::npos ? -1 : std::atoi(text.c_str() + mark + 6);
+    }
+    // Everything under the home but the registry hives (shared files that outlive any one
+    // program, in $XDG_CONFIG_HOME/qorva): path -> type, mode and contents.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> state;
+        for (auto it = fs::recursive_directory_iterator(Home); it != fs::recursive_directory_iterator(); ++it) {
+            std::string relative = fs::relative(it->path(), Home).string();
+            if (relative == ".config" || relative.find(".config/qorva") == 0) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            struct stat info;
+            lstat(it->path().c_str(), &info);
+            std::string kind = S_ISDIR(info.st_mode) ? "dir" : S_ISLNK(info.st_mode) ? "link" : "file";
+            state[relative] = kind + " " + std::to_string(info.st_mode & 07777) +
+                              (kind == "file" ? " " + Read(it->path()) : std::string());
+        }
+        return state;
+    }
+    void SetRegistry(const std::string& key, const std::string& name, const std::string& value) const
+    {
+        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        TRegistry registry(HKEY_CURRENT_USER);
+        if (registry.OpenKey(key, true))
+            registry.WriteString(name, value);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    // A registry value of this home's current-user hive; "" when absent.
+    std::string Registry(const std::string& key, const std::string& name) const
+    {
+        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        TRegistry registry(HKEY_CURRENT_USER);
+        std::string value = registry.OpenKeyReadOnly(key) ? registry.ReadString(name) : "";
+        unsetenv("XDG_CONFIG_HOME");
+        return value;
+    }
+};
+
+std::string Quote(const std::string& text)
+{
+    return ShellQuote(text);
+}
+
+// A small installer built with qipbuild: a script, two texts, a big incompressible file and
+// the uninstaller; extra operations go into its only component.
+std::string BuildInstaller(const TempFolder& folder, const std::string& operations = "",
+                           const std::string& textTarget = "%InstallPath%\\data\\a.txt")
+{
+    fs::create_directories(folder / "files/bin");
+    fs::create_directories(folder / "files/data");
+    folder.Write("files/bin/tool", "#!/bin/sh\necho tool\n");
+    folder.Write("files/data/a.txt", "installed a");
+    folder.Write("files/data/b.txt", "installed b");
+    std::mt19937 random(7);
+    std::string big(3 << 20, '\0');
+    for (char& c : big)
+        c = char(random());
+    folder.Write("files/data/big.bin", big);
+    fs::copy_file(Bin + "/Uninstall", folder / "files/Uninstall", fs::copy_options::overwrite_existing);
+    folder.Write("Test.xml",
+                 "<qiproject version=\"1.0\"><features><feature id=\"f\"><components><component id=\"c\"/>"
+                 "</components></feature></features><installtypes><installtype id=\"t\"><features>"
+                 "<feature id=\"f\"/></features></installtype></installtypes><packages>"
+                 "<package filename=\"TestSetup\" main=\"1\"><components><component id=\"c\"><files>"
+                 "<file src=\"bin\\tool\" dst=\"%InstallPath%\\bin\\tool\" flags=\"dont_ask\"/>"
+                 "<file src=\"data\\a.txt\" dst=\"" + textTarget + "\" flags=\"dont_ask\"/>"
+                 "<file src=\"data\\b.txt\" dst=\"%InstallPath%\\data\\b.txt\" flags=\"dont_ask\"/>"
+                 "<file src=\"data\\big.bin\" dst=\"%InstallPath%\\data\\big.bin\" flags=\"dont_ask\"/>"
+                 "</files><registry><reg key=\"HKCU\\Software\\QorvaTest\" param=\"Path\" value=\"%InstallPath%\"/>"
+                 "</registry><inifiles><ini file=\"%InstallPath%\\data\\test.ini\" section=\"S\" param=\"K\" value=\"V\"/>"
+                 "</inifiles><shortcuts><shortcut name=\"%AppFolder%\\Tool\" cmdline=\"%InstallPath%\\bin\\tool\"/>"
+                 "</shortcuts>" + operations + "</component></components></package></packages><variables>"
+                 "<var name=\"AppName\" value=\"Test App\"/><var name=\"ProgramGroup\" value=\"Test\"/>"
+                 "<var name=\"CompressionLevel\" value=\"1\"/></variables></qiproject>");
+    auto result = RunProgram("qipbuild", {folder / "Test.xml", folder / "files", Bin + "/Setup", folder / "TestSetup"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    return folder / "TestSetup";
+}
+
+// The state a failed or interrupted run must come back to: a user's earlier copy of a file the
+// installer replaces, a user's own file, and a registry value the installer replaces.
+void PrepareEarlierState(const TestHome& home, const std::string& installFolder)
+{
+    fs::create_directories(installFolder + "/data");
+    std::ofstream(installFolder + "/data/a.txt") << "the user's original";
+    std::ofstream(installFolder + "/notes.txt") << "the user's notes";
+    fs::permissions(installFolder + "/notes.txt", fs::perms(0600));
+    home.SetRegistry("\\Software\\QorvaTest", "Path", "the user's value");
+}
+
+} // namespace
+
+TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
+{
+    TestHome home;
+    auto before = home.Snapshot();
+    std::string output;
+    ASSERT_EQ(home.Run(Quote(Bin + "/QorvaPlayerSetup") + " --silent --user", &output), 0) << output;
+    EXPECT_NE(output.find("RI.Execute: end. Result: True"), std::string::npos) << output;
+
+    const std::string folder = home.Home + "/.local/opt/Qorva Player";
+    struct Expected {
+        const char* Name;
+        unsigned Mode;
+    } files[] = {{"QorvaPlayer", 0755}, {"qorva", 0755}, {"qorva-media", 0755}, {"QorvaPlayer.lng", 0644},
+                 {"README.md", 0644}, {"Skins/Daylight/Skin.qps", 0644}, {"Skins/Daylight/play.bmp", 0644},
+                 {"demo/QorvaDemo.srt", 0644}, {"icons/qorva-player.svg", 0644}};
+    for (const auto& file : files) {
+        std::string path = folder + "/" + file.Name;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(Read(path), Read(Bin + "/" + file.Name)) << path;
+        EXPECT_EQ(unsigned(fs::status(path).permissions()) & 0777, file.Mode) << path;
+    }
+    EXPECT_EQ(unsigned(fs::status(folder + "/Uninstall").permissions()) & 0777, 0755u);
+
+    const std::string menu = home.Home + "/.local/share/applications/Qorva Player/Qorva Player.desktop";
+    const std::string desktop = home.Home + "/Desktop/Qorva Player.desktop";
+    const std::string uninstallLink = home.Home + "/.local/share/applications/Qorva Player/Uninstall Qorva Player.desktop";
+    for (const auto& entry : {menu, desktop, uninstallLink}) {
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        EXPECT_EQ(home.Run("desktop-file-validate " + Quote(entry), &output), 0) << entry << "\n" << output;
+    }
+    std::string entry = Read(menu);
+    EXPECT_NE(entry.find("Exec=\"" + folder + "/QorvaPlayer\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Icon=" + folder + "/icons/qorva-player.svg\n"), std::string::npos) << entry;
+
+    // the installed companion starts from the install folder, the player from the menu entry's
+    // Exec line (still running when stopped after 8 s)
+    EXPECT_EQ(home.Run("cd " + Quote(folder) + " && ./qorva --help", &output), 0) << output;
+    size_t exec = entry.find("Exec=") + 5;
+    std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    for (size_t at = 0; (at = command.find("\\\\", at)) != std::string::npos; ++at)
+        command.erase(at, 1);  // the entry's own escaping of backslashes
+    EXPECT_EQ(home.Run("cd " + Quote(folder) + " && XDG_CACHE_HOME=" + Quote(home.Tmp) + " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout -s TERM 8 " +
+                           command + " </dev/null",
+                       &output),
+              124)
+        << command << "\n" << output;
+
+    EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
+    EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),
+              folder + "/Uninstall");
+    EXPECT_NE(Read(folder + "/QorvaPlayer.ini").find("InstallPath=" + folder), std::string::npos);
+
+    std::ofstream(folder + "/Skins/Daylight/mine.bmp") << "a user's own skin picture";
+    ASSERT_EQ(home.Run(Quote(folder + "/Uninstall") + " --yes", &output), 0) << output;
+
+    auto after = home.Snapshot();
+    std::map<std::string, std::string> expected = before;
+    // the folders that still hold the user's picture stay, nothing else
+    for (std::string kept : {".local/opt", ".local/opt/Qorva Player", ".local/opt/Qorva Player/Skins",
+                             ".local/opt/Qorva Player/Skins/Daylight"})
+        expected[kept] = "dir 493";
+    expected[".local/opt/Qorva Player/Skins/Daylight/mine.bmp"] = "file 420 a user's own skin picture";
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), "");
+}
+
+TEST(Install, UninstallerWithoutLogEndsSilently)
+{
+    TestHome home;
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(Bin + "/Uninstall") + " </dev/null", &output), 0);
+    EXPECT_EQ(output, "");
+}
+
+// Each failure happens after files were written; the rollback must put back exactly what was
+// there, the user's replaced original included.
+TEST(Install, FailedInstallationsRollBackExactly)
+{
+    TempFolder build;
+    struct Case {
+        const char* Name;
+        std::string Operations;
+        std::string Limit;  // shell commands before the installer
+        std::string TextTarget = "%InstallPath%\\data\\a.txt";
+        std::function<void(const std::string& installFolder)> Prepare = [](const std::string&) {};
+    } cases[] = {
+        {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
+        {"a file size limit", "", "ulimit -f 1024;"},
+        {"a target outside the install folder", "", "", "%InstallPath%\\..\\escaped.txt"},
+        {"a line break in a target", "", "", "%InstallPath%\\data\\a\nb.txt"},
+        {"a symbolic link on the way", "", "", "%InstallPath%\\data\\a.txt",
+         [](const std::string& folder) {
+             fs::create_directories(folder + "/../elsewhere");
+             fs::create_symlink("../elsewhere", folder + "/bin");
+         }},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        std::string setup = BuildInstaller(build, c.Operations, c.TextTarget);
+        const std::string folder = home.Home + "/App";
+        PrepareEarlierState(home, folder);
+        c.Prepare(folder);
+        auto before = home.Snapshot();
+        std::string output;
+        EXPECT_EQ(home.Run(c.Limit + Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1)
+            << c.Name << "\n" << output;
+        EXPECT_NE(output.find("rolled back"), std::string::npos) << c.Name << "\n" << output;
+        EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
+        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
+    }
+}
+
+TEST(Install, KilledInstallationIsUndoneExactly)
+{
+    TempFolder build;
+    std::string setup = BuildInstaller(build);
+    std::mt19937 random(2024);
+    int killed = 0;
+    for (int round = 0; round < 8; ++round) {
+        TestHome home;
+        const std::string folder = home.Home + "/App";
+        PrepareEarlierState(home, folder);
+        auto before = home.Snapshot();
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable)
+            environment.push_back(*variable);
+        for (const auto& [name, value] : home.Environment())
+            environment.push_back(name + "=" + value);
+        std::vector<char*> envp, argv;
+        for (auto& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> arguments = {setup, "--silent", "--user", "--dir", folder};
+        for (auto& text : arguments)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, setup.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFSIGNALED(status))
+            continue;  // it finished first: nothing was interrupted
+        std::string output;
+        EXPECT_EQ(home.Run(Quote(setup) + " --silent --user --undo-interrupted --dir " + Quote(folder), &output), 0)
+            << output;
+        std::string log;
+        if (output.find("no interrupted installation") != std::string::npos && ReadLogFrame(folder + "/Uninstall", log))
+            continue;  // killed on its way out, after the installation was complete
+        ++killed;
+        EXPECT_EQ(home.Snapshot(), before) << "round " << round << "\n" << output;
+        EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value");
+    }
+    EXPECT_GT(killed, 0);
+}
