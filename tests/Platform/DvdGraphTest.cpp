@@ -1,6 +1,6 @@
 // Discs read with libdvdread and played by the media graph on real GStreamer, on a tiny
 // disc the test makes (menu of two buttons, two titles, chapters, pl/en audio and subpictures).
-#include "Platform/Media/CallLoop.h"
+#include "qlib/Thread/CallLoop.h"
 #include "Platform/Media/DvdDisc.h"
 #include "Platform/Media/MediaGraph.h"
 #include "support/TestDisc.h"
