@@ -3,7 +3,9 @@
 #include "Player/LogoWindow.h"
 #include "Player/QorvaSettings.h"
 #include "Updater/BannerManager.h"
+#include "Player/PlayerFrame.h"
 #include "support/LocalHttpServer.h"
+#include "support/MediaClips.h"
 #include "support/PlayerSession.h"
 #include "support/ScreenLook.h"
 #include "support/TempFolder.h"
@@ -56,8 +58,12 @@ TEST(NetworkOnTheDesktop, ReportsTheNewerVersionAndShowsTheBannerInFullScreen)
         ASSERT_TRUE(settings.Save());
     }
 
+    // Full screen needs a picture: a film long enough for the banner's first turn.
+    const std::string film = folder / "film.avi";
+    ASSERT_TRUE(MakeClip("videotestsrc num-buffers=750 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
+                         "avenc_mpeg4 ! avimux ! filesink location=" + ShellQuote(film)));
     PlayerSession session;
-    TQorvaPlayer& player = session.Start(settingsFile, {}, true);
+    TQorvaPlayer& player = session.Start(settingsFile, {film}, true);
     std::vector<std::string> questions;
     player.MessageBox = [&questions](const std::string& text, const std::string&, TMessageKind) {
         questions.push_back(text);
@@ -66,7 +72,9 @@ TEST(NetworkOnTheDesktop, ReportsTheNewerVersionAndShowsTheBannerInFullScreen)
     ASSERT_TRUE(ProcessUntil([&] { return !questions.empty(); }, 30000)) << "no new-version question";
     EXPECT_NE(questions[0].find("\"Qorva Player\"\r\rFaster and smaller\r\r"), std::string::npos) << questions[0];
 
+    ASSERT_TRUE(ProcessUntil([&] { return player.Frame() && player.Frame()->IsPlaying(); }, 20000));
     player.SetFullScreen(true);
+    ASSERT_TRUE(player.IsFullScreen());
     ASSERT_TRUE(ProcessUntil([&] { return player.LogoWindow && player.LogoWindow->isVisible(); }, 40000))
         << "the banner did not show in full screen";
     EXPECT_EQ(player.LogoWindow->URL(), "https://orange.example/");
