@@ -8,6 +8,7 @@ build=${1:-build}
 size_mb=${2:-1000}
 work=${3:-$(mktemp -d "${TMPDIR:-/tmp}/avi-bench-XXXXXX")}
 qorva=$(realpath "$build/bin/qorva")
+. "$(dirname "$(realpath "$0")")/best-time.sh"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -29,16 +30,6 @@ cp clean.avi damaged.avi
 truncate -s "$movi_end" damaged.avi
 echo "file: $(du -h damaged.avi | cut -f1) ($(stat -c %s damaged.avi) bytes), $(nproc) cores"
 
-best() {  # best wall time of 3 runs of "$@" (after the optional reset command in $reset)
-  b=""
-  for i in 1 2 3; do
-    eval "$reset"
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
 
 cat damaged.avi >/dev/null
 reset=":"

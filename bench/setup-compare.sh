@@ -14,16 +14,7 @@ setup="$build/bin/QorvaPlayerSetup"
 rm "$work/files/QorvaPlayer.xml"
 echo "files: $(du -sh "$work/files" | cut -f1), $(nproc) cores"
 
-best() {  # best wall time of 3 runs of "$@", each after the command in $reset
-  b=""
-  for i in 1 2 3; do
-    eval "$reset"
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/best-time.sh"
 
 reset="rm -f '$work/out' '$work/files.tgz'"
 build_setup=$(best "$build/bin/qipbuild" "$project" "$build/bin" "$build/bin/Setup" "$work/out")

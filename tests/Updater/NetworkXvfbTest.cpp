@@ -9,6 +9,7 @@
 #include "support/PlayerSession.h"
 #include "support/ScreenLook.h"
 #include "support/TempFolder.h"
+#include "ServerSettings.h"
 
 #include <QBuffer>
 
@@ -47,16 +48,8 @@ TEST(NetworkOnTheDesktop, ReportsTheNewerVersionAndShowsTheBannerInFullScreen)
                                      "dest=\"https://orange.example/\"/></banners></ads>");
     files.Write("orange.png", BannerPicture());
     LocalHttpServer server({"--files", files.Path});
-    setenv("QORVA_REGISTRY_DIR", (folder / "registry").c_str(), 1);
-    const std::string settingsFile = folder / "QorvaPlayer.ini";
-    {
-        TSettings settings(settingsFile);
-        settings.Load();
-        settings.UpdateServer = "127.0.0.1:" + std::to_string(server.Port);
-        settings.LastTimeOfSearchNetwork = 0;
-        settings.RegisterExtentionsOnPlayerStart = false;
-        ASSERT_TRUE(settings.Save());
-    }
+    const std::string settingsFile = WriteServerSettings(folder, "127.0.0.1:" + std::to_string(server.Port));
+    ASSERT_FALSE(settingsFile.empty());
 
     // Full screen needs a picture: a film long enough for the banner's first turn.
     const std::string film = folder / "film.avi";

@@ -6,6 +6,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/QtTestApp.h"
 #include "support/TempFolder.h"
+#include "ServerSettings.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -81,15 +82,8 @@ TEST(PlayerUpdateCheck, ReportsANewerVersionAndOffersItsItems)
     files.Write("good.run", Script);
     files.Write("QorvaPlayerInfo.xml", InfoWithItems(FileSha256(files / "good.run")));
     LocalHttpServer server({"--files", files.Path});
-    setenv("QORVA_REGISTRY_DIR", (folder / "registry").c_str(), 1);
-    const std::string settingsFile = folder / "QorvaPlayer.ini";
-    {
-        TSettings settings(settingsFile);
-        settings.Load();
-        settings.UpdateServer = "http://127.0.0.1:" + std::to_string(server.Port);
-        settings.LastTimeOfSearchNetwork = 0;
-        ASSERT_TRUE(settings.Save());
-    }
+    const std::string settingsFile = WriteServerSettings(folder, "http://127.0.0.1:" + std::to_string(server.Port));
+    ASSERT_FALSE(settingsFile.empty());
 
     TQorvaPlayer& player = CreateQorvaPlayer({}, settingsFile);
     std::vector<std::string> questions;
