@@ -1,5 +1,6 @@
 #include "Updater/BannerManager.h"
 
+#include "Updater/UpdateInfo.h"
 #include "qlib/Http/BaseHttpTask.h"
 #include "qlib/TextTools.h"
 
@@ -123,6 +124,11 @@ void TBannerManager::TimerTick()
         FState = bsDone;
     switch (FState) {
     case bsStart:
+        if (IsPlaceholderServer(FHost)) {
+            FState = bsDone;
+            FTimer.stop();
+            break;
+        }
         FState = bsDownloadingConfiguration;
         FTimer.stop();
         Download(Address(ConfigurationPath), [this](bool ok, std::string text) { ConfigurationArrived(ok, text); });

@@ -1,6 +1,7 @@
 #include "Updater/UpdateInfo.h"
 
 #include "qlib/TextCodec.h"
+#include "qlib/TextTools.h"
 #include "qlib/Xml/XmlDocument.h"
 
 #include <stdexcept>
@@ -63,4 +64,16 @@ std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text)
     }
     ReadItems(xml, info);
     return info;
+}
+
+bool IsPlaceholderServer(const std::string& host)
+{
+    std::string name = host.substr(host.find("//") == std::string::npos ? 0 : host.find("//") + 2);
+    name = LowerCase(name.substr(0, name.find_first_of(":/")));
+    for (const char* reserved : {".example", ".invalid", ".test"}) {
+        const std::string suffix = reserved;
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
 }

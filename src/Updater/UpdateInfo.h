@@ -35,3 +35,7 @@ struct TUpdateInfo {
 // The information in text, or nothing when it does not parse or lacks "info", "player" or
 // "description". Descriptions that are not UTF-8 become the "CANNOT TRANSLATE" notice.
 std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text);
+
+// True for a server under a domain reserved for examples (.example, .invalid, .test, as the
+// placeholder maker's server is): nothing answers there, so no request is made.
+bool IsPlaceholderServer(const std::string& host);

@@ -101,6 +101,17 @@ void TUpdater::Queue(std::unique_ptr<TTask> task, TUpdaterStateMember member)
 
 void TUpdater::CheckNow()
 {
+    if (IsPlaceholderServer(FHost)) {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FState.SetOnly(usFailed);
+        }
+        FDispatcher([this] {
+            if (OnCheckFailed)
+                OnCheckFailed(*this);
+        });
+        return;
+    }
     auto task = std::make_unique<TCheckInfoTask>(FSocket, InformationUrl());
     task->OnDone = [this](TTask& done) {
         auto& check = static_cast<TCheckInfoTask&>(done);

@@ -188,3 +188,18 @@ TEST(UpdateCommand, PrintsWhatTheServerSays)
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("no answer from http://127.0.0.1:1/download/QorvaPlayerInfo.xml"), std::string::npos);
 }
+
+TEST(Updater, ThePlaceholderServerIsNeverAsked)
+{
+    const struct {
+        const char* Host;
+        bool Placeholder;
+    } cases[] = {{"www.qorvaplayer.example", true}, {"https://www.qorvaplayer.example/x", true},
+                 {"host.invalid:80", true}, {"a.TEST", true}, {"127.0.0.1:8080", false},
+                 {"http://updates.example.com", false}, {"example", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlaceholderServer(c.Host), c.Placeholder) << c.Host;
+    TCallLoop loop;
+    TUpdater updater("www.qorvaplayer.example", "/download/QorvaPlayerInfo.xml", 1.0, loop.Dispatcher());
+    EXPECT_EQ(Check(updater, loop), std::make_pair(0, 1));
+}

@@ -118,6 +118,8 @@ TTransferResult TCurlTransfer::Perform(const TTransferRequest& request)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.Limits.MaxRedirects);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // An abandoned exchange must not wait for a name lookup that may take many seconds.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.Limits.ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
