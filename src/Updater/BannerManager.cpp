@@ -65,8 +65,7 @@ std::string TBannerManager::Address(const std::string& pathOrAddress) const
 {
     if (pathOrAddress.rfind("http://", 0) == 0 || pathOrAddress.rfind("https://", 0) == 0)
         return pathOrAddress;
-    const bool hasScheme = FHost.rfind("http://", 0) == 0 || FHost.rfind("https://", 0) == 0;
-    return (hasScheme ? FHost : "http://" + FHost) + pathOrAddress;
+    return ServerAddress(FHost) + pathOrAddress;
 }
 
 void TBannerManager::Enable(bool on)
@@ -102,9 +101,7 @@ void TBannerManager::StartTimer(double seconds)
 
 void TBannerManager::Download(const std::string& address, std::function<void(bool ok, std::string body)> done)
 {
-    const bool hasScheme = FHost.rfind("http://", 0) == 0 || FHost.rfind("https://", 0) == 0;
-    const std::string makerHost = hasScheme ? FHost.substr(FHost.find("//") + 2) : FHost;
-    auto task = std::make_unique<TBannerTask>(FRequest, address, makerHost);
+    auto task = std::make_unique<TBannerTask>(FRequest, address, ServerHost(FHost));
     task->Arrived = std::move(done);
     // Finished tasks report on the main thread, where the list, the state and the timer live.
     task->OnDone = [this](TTask& finished) {

@@ -66,9 +66,21 @@ std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text)
     return info;
 }
 
+std::string ServerAddress(const std::string& server)
+{
+    const bool hasScheme = server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0;
+    return hasScheme ? server : "http://" + server;
+}
+
+std::string ServerHost(const std::string& server)
+{
+    size_t scheme = server.find("//");
+    return scheme == std::string::npos ? server : server.substr(scheme + 2);
+}
+
 bool IsPlaceholderServer(const std::string& host)
 {
-    std::string name = host.substr(host.find("//") == std::string::npos ? 0 : host.find("//") + 2);
+    std::string name = ServerHost(host);
     name = LowerCase(name.substr(0, name.find_first_of(":/")));
     for (const char* reserved : {".example", ".invalid", ".test"}) {
         const std::string suffix = reserved;

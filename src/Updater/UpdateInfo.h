@@ -36,6 +36,12 @@ struct TUpdateInfo {
 // "description". Descriptions that are not UTF-8 become the "CANNOT TRANSLATE" notice.
 std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text);
 
+// The maker's server as an address to put a path after: "host[:port]" gains "http://", an
+// http or https address stays as it is.
+std::string ServerAddress(const std::string& server);
+// The server's "host[:port]" without the scheme.
+std::string ServerHost(const std::string& server);
+
 // True for a server under a domain reserved for examples (.example, .invalid, .test, as the
 // placeholder maker's server is): nothing answers there, so no request is made.
 bool IsPlaceholderServer(const std::string& host);

@@ -85,8 +85,7 @@ TUpdater::~TUpdater()
 
 std::string TUpdater::InformationUrl() const
 {
-    const bool hasScheme = FHost.rfind("http://", 0) == 0 || FHost.rfind("https://", 0) == 0;
-    return (hasScheme ? FHost : "http://" + FHost) + FInformationPath;
+    return ServerAddress(FHost) + FInformationPath;
 }
 
 void TUpdater::Queue(std::unique_ptr<TTask> task, TUpdaterStateMember member)
