@@ -17,6 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A write killed between making its temporary file and the rename leaves ".NAME.XXXXXX" beside
+// the file (the temporary-file-and-rename write); the undo takes those away too.
+void RemoveUnfinishedWrites(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string prefix = "." + path.substr(path.rfind('/') + 1) + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+
 std::string Escape(const std::string& field)
 {
     std::string text;
@@ -210,6 +225,7 @@ bool TInstallJournal::Undo()
         if (f[0] == "statedir" && f.size() == 2) {
             FCreated.push_back(f[1]);
         } else if (f[0] == "file" && f.size() == 2) {
+            RemoveUnfinishedWrites(f[1]);
             ok = (::unlink(f[1].c_str()) == 0 || errno == ENOENT) && ok;
         } else if (f[0] == "backup" && f.size() == 3) {
             if (::access(f[2].c_str(), F_OK) == 0)
@@ -220,7 +236,7 @@ bool TInstallJournal::Undo()
             ok = DeleteRegistryItem(HKEY(std::stoul(f[1])), f[2], f[0] == "regkey" ? "" : f[3]) && ok;
         } else if (f[0] == "regold" && f.size() == 6) {
             ok = RestoreRegistryValue(HKEY(std::stoul(f[1])), f[2], f[3], TRegDataType(std::stoi(f[4])), f[5]) && ok;
-        } else if (f[0] == "ini" && f.size() == 6 && ::access(f[1].c_str(), F_OK) == 0) {
+        } else if (f[0] == "ini" && f.size() == 6 && (RemoveUnfinishedWrites(f[1]), ::access(f[1].c_str(), F_OK) == 0)) {
             try {
                 TQorvaIniFile ini(f[1]);
                 if (f[4] == "1")
