@@ -29,6 +29,11 @@ std::string ProjectXml(bool uninstall)
            "<file src=\"App\\*.bmp\" dst=\"\"/><file src=\"App\\keep.txt\" flags=\"dont_overwrite\"/></files>"
            "<registry><reg key=\"HKCU\\Software\\QorvaEngineTest\\Sub\" param=\"V\" value=\"%AppName%\"/></registry>"
            "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
+           // each program notes whether the installed files are still there
+           "<runapps><runapp cmdline=\"/bin/sh\" whenstart=\"after_uninstall\" arg=\"-c &quot;test ! -e "
+           "'%InstallPath%/a.bmp' &amp;&amp; echo after &gt;&gt; '%InstallPath%/../order'&quot;\"/>"
+           "<runapp cmdline=\"/bin/sh\" whenstart=\"before_uninstall\" arg=\"-c &quot;test -e "
+           "'%InstallPath%/a.bmp' &amp;&amp; echo before &gt;&gt; '%InstallPath%/../order'&quot;\"/></runapps>"
            "</component></components></package></packages><variables><var name=\"AppName\" value=\"Engine\"/>"
            "<var name=\"Uninstall\" value=\"" + std::string(uninstall ? "1" : "0") + "\"/></variables></qiproject>";
 }
@@ -112,10 +117,12 @@ TEST(Engine, InstallsLogsAndUninstalls)
     EXPECT_EQ(reg.ReadString("UninstallString"), inst + "/Uninstall");
 
     std::ofstream(inst + "/pictures/user.txt") << "the user's";
+    EXPECT_FALSE(fs::exists(home.Root / "order"));  // the uninstaller's programs wait for it
     TUninstall uninstall;
     ASSERT_TRUE(uninstall.ReadLog(inst + "/Uninstall"));
     EXPECT_EQ(uninstall.DisplayName(), "Engine");
     EXPECT_TRUE(uninstall.Uninstall());
+    EXPECT_EQ(Read(home.Root / "order"), "before\nafter\n");
     EXPECT_FALSE(fs::exists(inst + "/a.bmp"));
     EXPECT_FALSE(fs::exists(inst + "/Uninstall"));
     EXPECT_FALSE(fs::exists(inst + "/conf"));

@@ -50,6 +50,7 @@ struct TestHome {
     std::map<std::string, std::string> Environment() const
     {
         return {{"HOME", Home},
+                {"QORVA_REGISTRY_DIR", RegistryFolder()},
                 {"XDG_DATA_HOME", Home + "/.local/share"},
                 {"XDG_CONFIG_HOME", Home + "/.config"},
                 {"XDG_STATE_HOME", Home + "/.local/state"},
@@ -72,14 +73,18 @@ struct TestHome {
             *output = text.substr(0, mark);
         return mark == std::string::npos ? -1 : std::atoi(text.c_str() + mark + 6);
     }
+    // Every hive, the machine's too, lies in the home: the player registers file types in the
+    // machine's classes when it runs as root.
+    std::string RegistryFolder() const { return Home + "/.config/qorva/registry"; }
     // Everything under the home but the registry hives (shared files that outlive any one
-    // program, in $XDG_CONFIG_HOME/qorva): path -> type, mode and contents.
+    // program, in $XDG_CONFIG_HOME/qorva) and the sound server's client folder (made by the
+    // sound library for any program that plays): path -> type, mode and contents.
     std::map<std::string, std::string> Snapshot() const
     {
         std::map<std::string, std::string> state;
         for (auto it = fs::recursive_directory_iterator(Home); it != fs::recursive_directory_iterator(); ++it) {
             std::string relative = fs::relative(it->path(), Home).string();
-            if (relative == ".config" || relative.find(".config/qorva") == 0) {
+            if (relative.find(".config/qorva") == 0 || relative.find(".config/pulse") == 0) {
                 it.disable_recursion_pending();
                 continue;
             }
@@ -93,19 +98,19 @@ struct TestHome {
     }
     void SetRegistry(const std::string& key, const std::string& name, const std::string& value) const
     {
-        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        setenv("QORVA_REGISTRY_DIR", RegistryFolder().c_str(), 1);
         TRegistry registry(HKEY_CURRENT_USER);
         if (registry.OpenKey(key, true))
             registry.WriteString(name, value);
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QORVA_REGISTRY_DIR");
     }
     // A registry value of this home's current-user hive; "" when absent.
     std::string Registry(const std::string& key, const std::string& name) const
     {
-        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        setenv("QORVA_REGISTRY_DIR", RegistryFolder().c_str(), 1);
         TRegistry registry(HKEY_CURRENT_USER);
         std::string value = registry.OpenKeyReadOnly(key) ? registry.ReadString(name) : "";
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QORVA_REGISTRY_DIR");
         return value;
     }
 };
@@ -167,8 +172,16 @@ void PrepareEarlierState(const TestHome& home, const std::string& installFolder)
 TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
 {
     TestHome home;
-    auto before = home.Snapshot();
+    // the user's own player opens AVI files before ours comes
+    fs::create_directories(home.Home + "/.local/share/applications");
+    fs::create_directories(home.Home + "/.config");
+    std::ofstream(home.Home + "/.local/share/applications/userplayer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=User Player\nExec=true %f\nMimeType=video/x-msvideo;\n";
+    std::ofstream(home.Home + "/.config/mimeapps.list") << "[Default Applications]\nvideo/x-msvideo=userplayer.desktop;\n";
     std::string output;
+    ASSERT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0) << output;
+    ASSERT_EQ(output, "userplayer.desktop\n");
+    auto before = home.Snapshot();
     ASSERT_EQ(home.Run(Quote(Bin + "/QorvaPlayerSetup") + " --silent --user", &output), 0) << output;
     EXPECT_NE(output.find("RI.Execute: end. Result: True"), std::string::npos) << output;
 
@@ -210,6 +223,8 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
                        &output),
               124)
         << command << "\n" << output;
+    home.Run("xdg-mime query default video/x-msvideo", &output);
+    EXPECT_EQ(output, "qorvaplayer.desktop\n") << "the player registers its file types when it starts";
 
     EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
     EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),
@@ -226,15 +241,14 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
                              ".local/opt/Qorva Player/Skins/Daylight"})
         expected[kept] = "dir 493";
     expected[".local/opt/Qorva Player/Skins/Daylight/mine.bmp"] = "file 420 a user's own skin picture";
-    // The player registered its file types when it started (its desktop entry and the desktop's
-    // MIME cache); undoing that is not the uninstaller's work yet, so only those stay besides.
-    for (const std::string registered : {".local/share", ".local/share/applications",
-                                         ".local/share/applications/qorvaplayer.desktop",
-                                         ".local/share/applications/mimeinfo.cache"})
-        if (after.count(registered))
-            expected[registered] = after[registered];
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), "");
+    EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
+    EXPECT_EQ(output, "userplayer.desktop\n");
+    // neither the installer's nor the player's registry keys stay, in any hive
+    for (const auto& hive : fs::directory_iterator(home.RegistryFolder())) {
+        if (hive.path().extension() == ".reg")
+            EXPECT_EQ(Read(hive.path()).find("Qorva"), std::string::npos) << hive.path() << "\n" << Read(hive.path());
+    }
 }
 
 TEST(Install, UninstallerWithoutLogEndsSilently)
