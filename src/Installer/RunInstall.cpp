@@ -385,6 +385,8 @@ bool TRunInstall::Execute()
 {
     EventLog.push_back("RI.Execute: start");
     bool result = [this] {
+        if (std::string reason = Config.UnsupportedSystemReason(); !reason.empty())
+            return Fail("RI.Execute: error: " + reason);
         if (!InitList())
             return Fail("RI.Execute: error: InitList failed");
         InstallFolder = NativeTarget(Config.ExpandVariables("%InstallPath%"));

@@ -123,7 +123,8 @@ std::string Quote(const std::string& text)
 // A small installer built with qipbuild: a script, two texts, a big incompressible file and
 // the uninstaller; extra operations go into its only component.
 std::string BuildInstaller(const TempFolder& folder, const std::string& operations = "",
-                           const std::string& textTarget = "%InstallPath%\\data\\a.txt")
+                           const std::string& textTarget = "%InstallPath%\\data\\a.txt",
+                           const std::string& variables = "")
 {
     fs::create_directories(folder / "files/bin");
     fs::create_directories(folder / "files/data");
@@ -150,7 +151,7 @@ std::string BuildInstaller(const TempFolder& folder, const std::string& operatio
                  "</inifiles><shortcuts><shortcut name=\"%AppFolder%\\Tool\" cmdline=\"%InstallPath%\\bin\\tool\"/>"
                  "</shortcuts>" + operations + "</component></components></package></packages><variables>"
                  "<var name=\"AppName\" value=\"Test App\"/><var name=\"ProgramGroup\" value=\"Test\"/>"
-                 "<var name=\"CompressionLevel\" value=\"1\"/></variables></qiproject>");
+                 "<var name=\"CompressionLevel\" value=\"1\"/>" + variables + "</variables></qiproject>");
     auto result = RunProgram("qipbuild", {folder / "Test.xml", folder / "files", Bin + "/Setup", folder / "TestSetup"});
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
     return folder / "TestSetup";
@@ -295,6 +296,20 @@ TEST(Install, FailedInstallationsRollBackExactly)
         EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
         EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
     }
+}
+
+TEST(Install, SetupForOtherSystemsRefusesBeforeWritingAnything)
+{
+    TempFolder build;
+    std::string setup = BuildInstaller(build, "", "%InstallPath%\\data\\a.txt", "<var name=\"SupportedOS\" value=\"9X\"/>");
+    TestHome home;
+    const std::string folder = home.Home + "/App";
+    auto before = home.Snapshot();
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1) << output;
+    EXPECT_NE(output.find("made for the systems \"9X\" (SupportedOS), not for \"NT\""), std::string::npos) << output;
+    EXPECT_EQ(home.Snapshot(), before);
+    EXPECT_TRUE(fs::is_empty(home.Tmp));
 }
 
 TEST(Install, KilledInstallationIsUndoneExactly)
