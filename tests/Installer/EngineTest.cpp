@@ -56,18 +56,21 @@ struct EngineHome {
     // Builds the package, loads its project and runs the installation into Root/inst.
     bool Install(TSetupConfig& config, TRunInstall& install, bool uninstall)
     {
-        std::vector<TPackageSource> entries = {
-            {"Project.xml", "%Temporary%\\Project.qip", ProjectXml(uninstall)},
-            {"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"},
-            {"App\\a.bmp", "%InstallPath%\\a.bmp", "a"},
-            {"App\\b.bmpx", "%InstallPath%\\pictures\\b.bmpx", "b"},
-            {"App\\c.txt", "%InstallPath%\\c.txt", "c"},
-            {"App\\keep.txt", "%InstallPath%\\keep.txt", "from the package"},
-        };
+        return Install(config, install, ProjectXml(uninstall),
+                       {{"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"},
+                        {"App\\a.bmp", "%InstallPath%\\a.bmp", "a"},
+                        {"App\\b.bmpx", "%InstallPath%\\pictures\\b.bmpx", "b"},
+                        {"App\\c.txt", "%InstallPath%\\c.txt", "c"},
+                        {"App\\keep.txt", "%InstallPath%\\keep.txt", "from the package"}});
+    }
+    bool Install(TSetupConfig& config, TRunInstall& install, const std::string& project,
+                 std::vector<TPackageSource> entries)
+    {
+        entries.insert(entries.begin(), {"Project.xml", "%Temporary%\\Project.qip", project});
         std::ofstream out(Root / "setup", std::ios::binary);
         WritePackage(out, 0, entries, 6);
         out.close();
-        EXPECT_TRUE(config.LoadFromString(ProjectXml(uninstall))) << config.LastError;
+        EXPECT_TRUE(config.LoadFromString(project)) << config.LastError;
         SetSystemVariables(config, Root / "setup", "", false);
         config.SetVariable("InstallPath", Root / "inst");
         install.SetupFile = Root / "setup";
@@ -130,6 +133,66 @@ TEST(Engine, InstallsLogsAndUninstalls)
     EXPECT_EQ(Read(inst + "/pictures/user.txt"), "the user's");  // its folder stays with it
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists("\\Software\\QorvaEngineTest"));
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(uninstallKey));
+}
+
+// The wizard answers the overwrite question; the flags decide without asking.
+TEST(Engine, OverwriteQuestion)
+{
+    const char* names[] = {"ask1", "ask2", "ask3", "keep", "replace", "new"};
+    std::string files;
+    std::vector<TPackageSource> entries;
+    for (std::string name : names) {
+        std::string flags = name == "keep" ? "dont_overwrite" : name == "replace" ? "dont_ask" : "";
+        files += "<file src=\"" + name + "\" flags=\"" + flags + "\"/>";
+        entries.push_back({name, "%InstallPath%\\" + name, "new " + name});
+    }
+    const std::string project =
+        "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
+        "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
+        "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>" + files +
+        "</files></component></components></package></packages><variables></variables></qiproject>";
+    entries.push_back({"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"});
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<bool, bool>> Answers;  // yes, apply to all; in the order asked
+        std::vector<std::string> Asked;
+        std::vector<std::string> Replaced;  // of ask1..ask3
+    } cases[] = {
+        {"one by one", {{false, false}, {true, false}, {false, false}}, {"ask1", "ask2", "ask3"}, {"ask2"}},
+        {"no to all", {{false, true}}, {"ask1"}, {}},
+        {"yes to all", {{true, true}}, {"ask1"}, {"ask1", "ask2", "ask3"}},
+    };
+    for (const auto& c : cases) {
+        EngineHome home;
+        const std::string inst = home.Root / "inst";
+        fs::create_directories(inst);
+        for (std::string name : names)
+            if (name != "new")
+                std::ofstream(inst + "/" + name) << "mine";
+        std::ofstream(inst + "/Uninstall") << "mine";
+        TSetupConfig config;
+        TRunInstall install(config);
+        std::vector<std::string> asked;
+        install.OnOverwriteQuestion = [&](const std::string& path, bool& applyToAll) {
+            asked.push_back(path.substr(path.rfind('/') + 1));
+            auto answer = c.Answers.at(std::min(asked.size(), c.Answers.size()) - 1);
+            applyToAll = answer.second;
+            return answer.first;
+        };
+        ASSERT_TRUE(home.Install(config, install, project, entries)) << c.Name << ": " << install.EventLog.back();
+        EXPECT_EQ(asked, c.Asked) << c.Name;
+        for (std::string name : {"ask1", "ask2", "ask3"}) {
+            bool replaced = std::count(c.Replaced.begin(), c.Replaced.end(), name) > 0;
+            EXPECT_EQ(Read(inst + "/" + name), replaced ? "new " + name : "mine") << c.Name << " " << name;
+            // a file kept is not logged, so the uninstaller leaves it
+            EXPECT_EQ(Logged(install.Log.Files, inst + "/" + name), replaced) << c.Name << " " << name;
+        }
+        EXPECT_EQ(Read(inst + "/keep"), "mine") << c.Name;
+        EXPECT_FALSE(Logged(install.Log.Files, inst + "/keep")) << c.Name;
+        EXPECT_EQ(Read(inst + "/replace"), "new replace") << c.Name;
+        EXPECT_EQ(Read(inst + "/new"), "new new") << c.Name;  // a file that is not there is not asked about
+        EXPECT_EQ(Read(inst + "/Uninstall").substr(0, 10), "#!/bin/sh\n") << c.Name;  // never asked about
+    }
 }
 
 TEST(Engine, WithoutUninstallerTheLogIsWrittenNowhere)

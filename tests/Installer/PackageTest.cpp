@@ -3,9 +3,11 @@
 #include "Installer/PackageWriter.h"
 #include "support/TempFolder.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <zlib.h>
 
 namespace {
 
@@ -52,6 +54,55 @@ void PutU32(std::string& bytes, size_t at, uint32_t value)
     for (int i = 0; i < 4; ++i)
         bytes[at + size_t(i)] = char(value >> (8 * i));
 }
+
+// A zlib stream of size zero bytes, made piece by piece.
+std::string DeflatedZeros(uint64_t size)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
+    std::string zeros(1 << 20, '\0'), packed, out(1 << 16, '\0');
+    for (uint64_t left = size;;) {
+        size_t piece = size_t(std::min<uint64_t>(left, zeros.size()));
+        left -= piece;
+        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        zs.avail_in = uInt(piece);
+        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH, result;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = uInt(out.size());
+            result = deflate(&zs, flush);
+            packed.append(out.data(), out.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&zs);
+    return packed;
+}
+
+// An output that keeps no bytes: it counts them and tells whether all were zero.
+struct ZeroCounter : std::streambuf {
+    uint64_t Count = 0;
+    bool AllZero = true;
+    std::streamsize xsputn(const char* bytes, std::streamsize n) override
+    {
+        static const char zeros[TCompressor::BufferSize] = {};
+        for (std::streamsize at = 0; at < n; at += std::streamsize(sizeof zeros))
+            AllZero = AllZero && std::memcmp(bytes + at, zeros, size_t(std::min<std::streamsize>(n - at, sizeof zeros))) == 0;
+        Count += uint64_t(n);
+        return n;
+    }
+    int overflow(int c) override
+    {
+        char byte = char(c);
+        return c == EOF ? 0 : (xsputn(&byte, 1), c);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override { return position == 0 ? 0 : -1; }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode mode) override
+    {
+        return way == std::ios_base::beg ? seekpos(offset, mode) : pos_type(-1);
+    }
+};
 
 } // namespace
 
@@ -236,4 +287,33 @@ TEST(Package, HundredThousandEntries)
     std::stringstream out;
     ASSERT_TRUE(ExtractKnownEntry(list[77777], out));
     EXPECT_EQ(out.str(), "77777");
+}
+
+// The sizes are unsigned: an entry of more than 2 GB (zeros, so that its packed form stays near
+// 2 MB) is listed with its size and inflates to exactly that many bytes.
+TEST(Package, EntryPastTwoGigabytes)
+{
+    const uint64_t size = (uint64_t(1) << 31) + 12345;
+    // laid out by the writer as a stored entry, then marked as the zlib stream it holds
+    std::string bytes = Installer({{"big.bin", "%InstallPath%\\big.bin", DeflatedZeros(size)}}, 0, "");
+    PutU32(bytes, 16, uint32_t(size));
+    bytes[20] = 1;
+    TempFolder folder;
+    std::string path = folder.Write("big", bytes);
+    TFileConfigurationList list;
+    ASSERT_TRUE(ReadPackageTable(path, list));
+    EXPECT_EQ(uint64_t(list[0].Size), size);
+    EXPECT_TRUE(list[0].Compressed);
+
+    ZeroCounter counter;
+    std::ostream out(&counter);
+    TCompressor compressor;
+    int64_t expected = 0, last = 0;
+    compressor.OnStart = [&](int64_t, int64_t max) { expected = max; };
+    compressor.OnProgress = [&](int64_t position) { last = position; };
+    ASSERT_TRUE(ExtractKnownEntry(list[0], out, &compressor));
+    EXPECT_EQ(counter.Count, size);
+    EXPECT_TRUE(counter.AllZero);
+    EXPECT_EQ(uint64_t(expected), size);
+    EXPECT_EQ(uint64_t(last), size);
 }
