@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -168,6 +170,24 @@ void PrepareEarlierState(const TestHome& home, const std::string& installFolder)
     home.SetRegistry("\\Software\\QorvaTest", "Path", "the user's value");
 }
 
+// Makes a folder refuse new files and renames, also for root (which write permissions do not
+// stop): immutable for root, without write permission for others. False when this file
+// system cannot do it.
+bool MakeReadOnly(const std::string& folder)
+{
+    if (geteuid() != 0)
+        return ::chmod(folder.c_str(), 0555) == 0;
+    return std::system(("chattr +i " + ShellQuote(folder) + " 2>/dev/null").c_str()) == 0;
+}
+
+void MakeWritable(const std::string& folder)
+{
+    if (geteuid() != 0)
+        ::chmod(folder.c_str(), 0755);
+    else
+        std::system(("chattr -i " + ShellQuote(folder) + " 2>/dev/null").c_str());
+}
+
 } // namespace
 
 TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
@@ -246,10 +266,10 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
     EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
     EXPECT_EQ(output, "userplayer.desktop\n");
     // neither the installer's nor the player's registry keys stay, in any hive
-    for (const auto& hive : fs::directory_iterator(home.RegistryFolder())) {
-        if (hive.path().extension() == ".reg")
+    for (const auto& hive : fs::directory_iterator(home.RegistryFolder()))
+        if (hive.path().extension() == ".reg") {
             EXPECT_EQ(Read(hive.path()).find("Qorva"), std::string::npos) << hive.path() << "\n" << Read(hive.path());
-    }
+        }
 }
 
 TEST(Install, UninstallerWithoutLogEndsSilently)
@@ -271,6 +291,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
         std::string Limit;  // shell commands before the installer
         std::string TextTarget = "%InstallPath%\\data\\a.txt";
         std::function<void(const std::string& installFolder)> Prepare = [](const std::string&) {};
+        const char* ReadOnlyFolder = nullptr;  // in the install folder, after the files before it were written
     } cases[] = {
         {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
         {"a file size limit", "", "ulimit -f 1024;"},
@@ -281,6 +302,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
              fs::create_directories(folder + "/../elsewhere");
              fs::create_symlink("../elsewhere", folder + "/bin");
          }},
+        {"a read-only target folder", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, "data"},
     };
     for (const auto& c : cases) {
         TestHome home;
@@ -288,6 +310,17 @@ TEST(Install, FailedInstallationsRollBackExactly)
         const std::string folder = home.Home + "/App";
         PrepareEarlierState(home, folder);
         c.Prepare(folder);
+        struct Writable {
+            std::string Folder;
+            ~Writable() { if (!Folder.empty()) MakeWritable(Folder); }
+        } writable;
+        if (c.ReadOnlyFolder) {
+            if (!MakeReadOnly(folder + "/" + c.ReadOnlyFolder)) {
+                std::printf("skipped \"%s\": this file system keeps no folder from root\n", c.Name);
+                continue;
+            }
+            writable.Folder = folder + "/" + c.ReadOnlyFolder;
+        }
         auto before = home.Snapshot();
         std::string output;
         EXPECT_EQ(home.Run(c.Limit + Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1)
