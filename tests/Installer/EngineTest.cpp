@@ -28,7 +28,8 @@ std::string ProjectXml(bool uninstall)
            "</installtypes><packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
            "<file src=\"App\\*.bmp\" dst=\"\"/><file src=\"App\\keep.txt\" flags=\"dont_overwrite\"/></files>"
            "<registry><reg key=\"HKCU\\Software\\QorvaEngineTest\\Sub\" param=\"V\" value=\"%AppName%\"/></registry>"
-           "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
+           "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/>"
+           "<ini file=\"%InstallPath%\\user.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
            // each program notes whether the installed files are still there
            "<runapps><runapp cmdline=\"/bin/sh\" whenstart=\"after_uninstall\" arg=\"-c &quot;test ! -e "
            "'%InstallPath%/a.bmp' &amp;&amp; echo after &gt;&gt; '%InstallPath%/../order'&quot;\"/>"
@@ -92,9 +93,12 @@ TEST(Engine, InstallsLogsAndUninstalls)
     const std::string inst = home.Root / "inst";
     fs::create_directories(inst);
     std::ofstream(inst + "/keep.txt") << "mine";
+    std::ofstream(inst + "/user.ini") << "[S]\nMine=1\n";
     TSetupConfig config;
     TRunInstall install(config);
     ASSERT_TRUE(home.Install(config, install, true)) << install.EventLog.back();
+    EXPECT_NE(Read(inst + "/user.ini").find("K=V"), std::string::npos);
+    EXPECT_FALSE(Logged(install.Log.Files, inst + "/user.ini"));  // it was the user's before
 
     EXPECT_EQ(Read(inst + "/a.bmp"), "a");
     EXPECT_EQ(Read(inst + "/pictures/b.bmpx"), "b");  // "*.bmp" takes every extension starting so
@@ -130,6 +134,8 @@ TEST(Engine, InstallsLogsAndUninstalls)
     EXPECT_FALSE(fs::exists(inst + "/Uninstall"));
     EXPECT_FALSE(fs::exists(inst + "/conf"));
     EXPECT_EQ(Read(inst + "/keep.txt"), "mine");
+    EXPECT_EQ(Read(inst + "/user.ini").find("K="), std::string::npos);  // only the key written goes
+    EXPECT_NE(Read(inst + "/user.ini").find("Mine=1"), std::string::npos);
     EXPECT_EQ(Read(inst + "/pictures/user.txt"), "the user's");  // its folder stays with it
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists("\\Software\\QorvaEngineTest"));
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(uninstallKey));
@@ -214,11 +220,13 @@ TEST(Engine, UninstallLogReading)
     std::string gone = folder.Write("gone.txt", "a file an add item names");
     WriteLogFrame(uninstaller, "<?xml version=\"1.0\"?><uninstall version=\"2.0\"><appname> </appname><files>"
                                "<file action=\"remove\" filename=\"" + kept + "\"/><file action=\"add\" filename=\"" +
-                                   gone + "\"/></files></uninstall>");
+                                   gone + "\"/></files><runapps><runapp action=\"add\" cmdline=\"/bin/false\" "
+                               "whenstart=\"before_uninstall\"/></runapps></uninstall>");
     TUninstall uninstall;
     ASSERT_TRUE(uninstall.ReadLog(uninstaller));
     EXPECT_EQ(uninstall.DisplayName(), "Uninstall");  // a blank name gives the file's name
-    EXPECT_TRUE(uninstall.Uninstall());
+    // a program that fails makes the result false, and the rest is still undone
+    EXPECT_FALSE(uninstall.Uninstall());
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(gone));
 
