@@ -201,6 +201,56 @@ TEST(Engine, OverwriteQuestion)
     }
 }
 
+// What the wizard's progress bars and Cancel button rely on.
+TEST(Engine, ProgressEventsAndCancel)
+{
+    const std::string project =
+        "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
+        "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
+        "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
+        "<file src=\"App\\*.*\"/></files></component></components></package></packages><variables>"
+        "<var name=\"Uninstall\" value=\"0\"/></variables></qiproject>";
+    const std::vector<TPackageSource> entries = {{"App\\one", "%InstallPath%\\one", std::string(1000, '1')},
+                                                 {"App\\two", "%InstallPath%\\two", std::string(70000, '2')},
+                                                 {"App\\three", "%InstallPath%\\three", std::string(300000, '3')}};
+    const int64_t total = 1000 + 70000 + 300000;
+    {
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        int64_t totalMax = -1, lastTotal = -1, lastFile = -1;
+        bool backwards = false;
+        std::vector<int64_t> fileSizes;
+        install.OnTotalStart = [&](int64_t, int64_t max) { totalMax = max; };
+        install.OnFileStart = [&](int64_t, int64_t max) { fileSizes.push_back(max); };
+        install.OnFileProgress = [&](int64_t position) { lastFile = position; };
+        install.OnTotalProgress = [&](int64_t position) {
+            backwards = backwards || position < lastTotal;
+            lastTotal = position;
+        };
+        ASSERT_TRUE(home.Install(config, install, project, entries)) << install.EventLog.back();
+        EXPECT_EQ(totalMax, total / 256);
+        EXPECT_EQ(fileSizes, (std::vector<int64_t>{1000, 70000, 300000}));
+        EXPECT_EQ(lastFile, 300000);
+        EXPECT_EQ(lastTotal, total / 256);
+        EXPECT_FALSE(backwards);
+    }
+    {
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        install.OnCopyFile = [&](const std::string& path) { install.Cancelled = path.ends_with("/two"); };
+        EXPECT_FALSE(home.Install(config, install, project, entries));
+        const std::string inst = home.Root / "inst";
+        EXPECT_NE(std::find(install.EventLog.begin(), install.EventLog.end(),
+                            "RI.Execute: error: Adding file \"" + inst + "/two\" failed"),
+                  install.EventLog.end());
+        EXPECT_FALSE(fs::exists(inst + "/three"));
+        EXPECT_TRUE(install.Rollback());
+        EXPECT_FALSE(fs::exists(inst));
+    }
+}
+
 TEST(Engine, WithoutUninstallerTheLogIsWrittenNowhere)
 {
     EngineHome home;
