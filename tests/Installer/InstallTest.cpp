@@ -15,6 +15,8 @@
 #include <map>
 #include <random>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -180,6 +182,16 @@ bool MakeReadOnly(const std::string& folder)
     return std::system(("chattr +i " + ShellQuote(folder) + " 2>/dev/null").c_str()) == 0;
 }
 
+// A small file system of its own at folder, seen by this process and the programs it starts
+// (a mount name space of its own). False where mounting is not allowed.
+bool MountSmallDisk(const std::string& folder, uintmax_t bytes)
+{
+    static bool ownNameSpace = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    fs::create_directories(folder);
+    std::string size = "size=" + std::to_string(bytes);
+    return ownNameSpace && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
 void MakeWritable(const std::string& folder)
 {
     if (geteuid() != 0)
@@ -292,6 +304,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
         std::string TextTarget = "%InstallPath%\\data\\a.txt";
         std::function<void(const std::string& installFolder)> Prepare = [](const std::string&) {};
         const char* ReadOnlyFolder = nullptr;  // in the install folder, after the files before it were written
+        bool SmallDisk = false;                // the install folder on a disk too small for the files
     } cases[] = {
         {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
         {"a file size limit", "", "ulimit -f 1024;"},
@@ -303,11 +316,24 @@ TEST(Install, FailedInstallationsRollBackExactly)
              fs::create_symlink("../elsewhere", folder + "/bin");
          }},
         {"a read-only target folder", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, "data"},
+        {"a disk that fills during the copy", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, true},
     };
     for (const auto& c : cases) {
         TestHome home;
         std::string setup = BuildInstaller(build, c.Operations, c.TextTarget);
         const std::string folder = home.Home + "/App";
+        struct Unmount {
+            std::string Folder;
+            ~Unmount() { if (!Folder.empty()) ::umount2(Folder.c_str(), MNT_DETACH); }
+        } unmount;
+        if (c.SmallDisk) {
+            // room for the uninstaller and the small files, not for the 3 MB one
+            if (!MountSmallDisk(folder, fs::file_size(Bin + "/Uninstall") + (512 << 10))) {
+                std::printf("skipped \"%s\": no file system can be mounted here\n", c.Name);
+                continue;
+            }
+            unmount.Folder = folder;
+        }
         PrepareEarlierState(home, folder);
         c.Prepare(folder);
         struct Writable {
@@ -326,6 +352,9 @@ TEST(Install, FailedInstallationsRollBackExactly)
         EXPECT_EQ(home.Run(c.Limit + Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1)
             << c.Name << "\n" << output;
         EXPECT_NE(output.find("rolled back"), std::string::npos) << c.Name << "\n" << output;
+        if (c.SmallDisk) {  // the copy failed where the disk was full
+            EXPECT_NE(output.find("error: Adding file \"" + folder + "/data/big.bin\" failed"), std::string::npos) << output;
+        }
         EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
         EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
     }
