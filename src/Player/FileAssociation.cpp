@@ -285,10 +285,12 @@ bool RemoveAllAssociations(const TRegisterAssociationData& data)
             for (const auto& type : records.GetValueNames())
                 change.Release[type] = records.ReadString(type);
         records.CloseKey();
-        RemoveDesktopEntry();
+        bool hadEntry = RemoveDesktopEntry();
         ChangeMimeAppsList(change);
         records.DeleteKey(PreviousDefaultsKey);
-        NotifyAssociationsChanged();
+        // Nothing of ours on the desktop: its cache is not made or touched.
+        if (hadEntry || !change.Release.empty())
+            NotifyAssociationsChanged();
         if (records.OpenKeyReadOnly(DesktopCacheKey) && records.ValueExists("MadeByUs")) {
             std::error_code error;
             std::filesystem::remove(UserMimeInfoCache(), error);

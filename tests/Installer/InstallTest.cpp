@@ -284,6 +284,20 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
         }
 }
 
+// The uninstaller runs it also when the player never started: then it must change nothing.
+TEST(Install, RemovingAssociationsThatWereNeverMadeChangesNothing)
+{
+    TestHome home;
+    fs::create_directories(home.Home + "/.local/share/applications");
+    fs::create_directories(home.Home + "/.config");  // where the registry's hives are
+    std::ofstream(home.Home + "/.local/share/applications/userplayer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=User Player\nExec=true %f\nMimeType=video/x-msvideo;\n";
+    auto before = home.Snapshot();
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(Bin + "/qorva") + " associations remove", &output), 0) << output;
+    EXPECT_EQ(home.Snapshot(), before);
+}
+
 TEST(Install, UninstallerWithoutLogEndsSilently)
 {
     TestHome home;
