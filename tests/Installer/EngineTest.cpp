@@ -39,6 +39,14 @@ std::string ProjectXml(bool uninstall)
            "<var name=\"Uninstall\" value=\"" + std::string(uninstall ? "1" : "0") + "\"/></variables></qiproject>";
 }
 
+// Every entry under App, no uninstaller.
+const std::string AppFilesProject =
+    "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
+    "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
+    "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
+    "<file src=\"App\\*.*\"/></files></component></components></package></packages><variables>"
+    "<var name=\"Uninstall\" value=\"0\"/></variables></qiproject>";
+
 // A throw-away home for the process: the engines read the XDG variables.
 struct EngineHome {
     TempFolder Root;
@@ -204,12 +212,7 @@ TEST(Engine, OverwriteQuestion)
 // What the wizard's progress bars and Cancel button rely on.
 TEST(Engine, ProgressEventsAndCancel)
 {
-    const std::string project =
-        "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
-        "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
-        "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
-        "<file src=\"App\\*.*\"/></files></component></components></package></packages><variables>"
-        "<var name=\"Uninstall\" value=\"0\"/></variables></qiproject>";
+    const std::string project = AppFilesProject;
     const std::vector<TPackageSource> entries = {{"App\\one", "%InstallPath%\\one", std::string(1000, '1')},
                                                  {"App\\two", "%InstallPath%\\two", std::string(70000, '2')},
                                                  {"App\\three", "%InstallPath%\\three", std::string(300000, '3')}};
@@ -248,6 +251,24 @@ TEST(Engine, ProgressEventsAndCancel)
         EXPECT_FALSE(fs::exists(inst + "/three"));
         EXPECT_TRUE(install.Rollback());
         EXPECT_FALSE(fs::exists(inst));
+    }
+}
+
+// The package decides where a file goes; a hostile one gets nothing written anywhere.
+TEST(Engine, UnsafeTargetsInThePackageAreRefusedBeforeWriting)
+{
+    const std::string project = AppFilesProject;
+    for (std::string target : {std::string("%InstallPath%\\a") + '\0' + "b", std::string("%InstallPath%\\..\\..\\x"),
+                               std::string("/etc/qorva-test-x"), std::string("%InstallPath%\\a\rb")}) {
+        SCOPED_TRACE(testing::PrintToString(target));
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        EXPECT_FALSE(home.Install(config, install, project,
+                                  {{"App\\first", "%InstallPath%\\first", "fine"}, {"App\\bad", target, "bad"}}));
+        EXPECT_NE(install.EventLog.at(1).find("lies outside the install folder"), std::string::npos) << install.EventLog.at(1);
+        EXPECT_FALSE(fs::exists(home.Root / "inst"));
+        EXPECT_FALSE(fs::exists("/etc/qorva-test-x"));
     }
 }
 
