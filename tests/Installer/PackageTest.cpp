@@ -4,10 +4,10 @@
 #include "support/TempFolder.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <zlib.h>
 
 namespace {
 
@@ -53,31 +53,6 @@ void PutU32(std::string& bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + size_t(i)] = char(value >> (8 * i));
-}
-
-// A zlib stream of size zero bytes, made piece by piece.
-std::string DeflatedZeros(uint64_t size)
-{
-    z_stream zs{};
-    EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
-    std::string zeros(1 << 20, '\0'), packed, out(1 << 16, '\0');
-    for (uint64_t left = size;;) {
-        size_t piece = size_t(std::min<uint64_t>(left, zeros.size()));
-        left -= piece;
-        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
-        zs.avail_in = uInt(piece);
-        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH, result;
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = uInt(out.size());
-            result = deflate(&zs, flush);
-            packed.append(out.data(), out.size() - zs.avail_out);
-        } while (zs.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-        if (left == 0)
-            break;
-    }
-    deflateEnd(&zs);
-    return packed;
 }
 
 // An output that keeps no bytes: it counts them and tells whether all were zero.
@@ -184,8 +159,9 @@ TEST(Package, MalformedFilesAreNoPackage)
         TFileConfigurationList list;
         EXPECT_FALSE(ReadPackageTable(path, list)) << c.Name;
         EXPECT_EQ(list.Count(), 0) << c.Name;
-        if (c.NothingExtracts)
+        if (c.NothingExtracts) {
             EXPECT_TRUE(ExtractionFails(path, "")) << c.Name;
+        }
     }
     TFileConfigurationList list;
     EXPECT_FALSE(ReadPackageTable(folder / "missing", list));
@@ -289,21 +265,20 @@ TEST(Package, HundredThousandEntries)
     EXPECT_EQ(out.str(), "77777");
 }
 
-// The sizes are unsigned: an entry of more than 2 GB (zeros, so that its packed form stays near
-// 2 MB) is listed with its size and inflates to exactly that many bytes.
+// The sizes are unsigned: an entry of more than 2 GB (a sparse file of zeros, so that neither it
+// nor its packed form takes room) is written with its size, listed with it and inflates to
+// exactly that many bytes, counted without being kept.
 TEST(Package, EntryPastTwoGigabytes)
 {
     const uint64_t size = (uint64_t(1) << 31) + 12345;
-    // laid out by the writer as a stored entry, then marked as the zlib stream it holds
-    std::string bytes = Installer({{"big.bin", "%InstallPath%\\big.bin", DeflatedZeros(size)}}, 0, "");
-    PutU32(bytes, 16, uint32_t(size));
-    bytes[20] = 1;
     TempFolder folder;
-    std::string path = folder.Write("big", bytes);
+    std::string big = folder.Write("big.bin", "");
+    std::filesystem::resize_file(big, size);
+    std::string path = folder.Write("big", Installer({{"big.bin", "%InstallPath%\\big.bin", "", big}}, 1, ""));
     TFileConfigurationList list;
     ASSERT_TRUE(ReadPackageTable(path, list));
     EXPECT_EQ(uint64_t(list[0].Size), size);
-    EXPECT_TRUE(list[0].Compressed);
+    EXPECT_LT(list[0].PackedSize, 16u << 20);
 
     ZeroCounter counter;
     std::ostream out(&counter);
