@@ -74,6 +74,10 @@ int main(int argc, char** argv)
         std::string Path;
         ~RemoveTemporary() { std::error_code e; std::filesystem::remove_all(Path, e); }
     } removeTemporary{temporary};
+    if (std::string reason = config.UnsupportedSystemReason(); !reason.empty()) {
+        std::fprintf(stderr, "Setup: %s; nothing was installed\n", reason.c_str());
+        return 1;
+    }
     if (!lang.empty() && !config.SelectLanguage(lang)) {
         std::fprintf(stderr, "Setup: unknown language \"%s\"\n", lang.c_str());
         return 2;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,10 @@ void AddFiles(const TTag* file, const std::string& root, std::vector<TPackageSou
     auto add = [&](const std::string& name, const std::string& dst) {
         if (!taken.insert(name).second)
             return;
-        entries.push_back({name, dst, Read(root + "/" + Native(name))});
+        std::string path = root + "/" + Native(name);
+        if (::access(path.c_str(), R_OK) != 0 || fs::is_directory(path))
+            throw TBuildError("cannot read " + path);
+        entries.push_back({name, dst, "", path});
     };
     if (source.find_first_of("*?") == std::string::npos) {
         add(source, target);
@@ -78,11 +82,15 @@ void AddFiles(const TTag* file, const std::string& root, std::vector<TPackageSou
 void Write(const std::string& path, const std::string& stub, const std::vector<TPackageSource>& entries, int level)
 {
     std::string partial = path + ".part";
-    {
+    try {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(stub.data(), std::streamsize(stub.size()));
         if (!WritePackage(out, stub.size(), entries, level))
             throw TBuildError("cannot write " + partial);
+    } catch (...) {
+        std::error_code error;
+        fs::remove(partial, error);
+        throw;
     }
     ::chmod(partial.c_str(), stub.empty() ? 0644 : 0755);
     fs::rename(partial, path);
@@ -113,7 +121,7 @@ int main(int argc, char** argv)
                 entries.push_back({projectName, "%Temporary%\\" + fs::path(projectName).replace_extension(".qip").string(),
                                    project});
                 if (config.BoolVariable("Uninstall") && taken.insert("Uninstall").second)
-                    entries.push_back({"Uninstall", "%InstallPath%\\Uninstall", Read(root + "/Uninstall")});
+                    entries.push_back({"Uninstall", "%InstallPath%\\Uninstall", "", root + "/Uninstall"});
             }
             for (const TTag* component : ChildrenNamed(ChildNamed(package, "components"), "component"))
                 for (const TTag* file : ChildrenNamed(ChildNamed(component, "files"), "file"))

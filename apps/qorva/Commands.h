@@ -10,5 +10,5 @@ struct TCommandGroup {
     int (*Run)(Arguments& arguments);         // arguments after the group name
 };
 
-extern const TCommandGroup IniCommand, LangCommand, SettingsCommand, RegistryCommand,
+extern const TCommandGroup AssociationsCommand, IniCommand, LangCommand, SettingsCommand, RegistryCommand,
     SubtitlesCommand, PlaylistCommand, XmlCommand, PackageCommand, MediaCommand, AviCommand, PlayCommand, HttpCommand, UpdateCommand;

@@ -11,6 +11,7 @@ namespace {
 
 const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsCommand, &RegistryCommand,
                                        &SubtitlesCommand, &PlaylistCommand, &XmlCommand, &PackageCommand,
+                                       &AssociationsCommand,
 #ifdef QORVA_MEDIA_GROUPS
                                        &MediaCommand, &AviCommand, &PlayCommand, &HttpCommand, &UpdateCommand
 #endif

@@ -3,6 +3,7 @@
 #include "Installer/SetupConfig.h"
 #include "Platform/RegistryTools.h"
 #include "Settings/MyIniFile.h"
+#include "qlib/Process.h"
 #include "qlib/Xml/XmlDocument.h"
 
 #include <filesystem>
@@ -59,6 +60,16 @@ std::string TInstallerLog::ToXml(const std::string& appName) const
     strings("servers", "server", Servers, "filename");
     strings("fonts", "font", Fonts, "filename");
     strings("dirs", "dir", Dirs, "directory");
+    section("runapps", "runapp", RunApps, [&](const TRunAppsItem& entry) {
+        xml.SetAttribute("action", "add");
+        xml.SetAttribute("cmdline", entry.Command);
+        xml.SetAttribute("arg", entry.Arguments);
+        xml.SetAttribute("whenstart", entry.StartMode == stBeforeUninstall ? "before_uninstall" : "after_uninstall");
+        std::string flags = entry.Flags & ifDontWait ? "dont_wait" : "";
+        if (entry.Flags & ifCheckExitCode)
+            flags += flags.empty() ? "check_exitcode" : ",check_exitcode";
+        xml.SetAttribute("flags", flags);
+    });
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + xml.SaveToString(false, "\r\n");
 }
 
@@ -110,6 +121,54 @@ void TInstallerLog::FromXml(const std::string& text, std::string& appName)
         Fonts.push_back({Attr(tag, "filename"), true});
     for (const TTag* tag : items("dirs", "dir"))
         Dirs.push_back({Attr(tag, "directory"), true});
+    for (const TTag* tag : items("runapps", "runapp")) {
+        TRunAppsItem item;
+        item.Command = Attr(tag, "cmdline");
+        item.Arguments = Attr(tag, "arg");
+        item.StartMode = ParseStartMode(Attr(tag, "whenstart"));
+        item.Flags = ParseFlags(Attr(tag, "flags"));
+        RunApps.push_back(item);
+    }
+}
+
+bool TInstallerLog::RunPrograms(int startMode) const
+{
+    bool ok = true;
+    for (const auto& item : RunApps)
+        if (item.StartMode == startMode)
+            ok = RunProjectProgram(item.Command, item.Arguments, item.Flags) && ok;
+    return ok;
+}
+
+std::vector<std::string> SplitArguments(const std::string& text)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false, any = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any || !current.empty())
+                arguments.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+        }
+    }
+    if (any || !current.empty())
+        arguments.push_back(current);
+    return arguments;
+}
+
+bool RunProjectProgram(const std::string& command, const std::string& arguments, uint16_t flags)
+{
+    if (flags & ifDontWait)
+        return StartDetached(command, SplitArguments(arguments)) || !(flags & ifCheckExitCode);
+    int code = RunAndWait(command, SplitArguments(arguments));
+    return code != -1 && (code == 0 || (flags & ifCheckExitCode));
 }
 
 bool DeleteRegistryItem(HKEY root, const std::string& path, const std::string& param)

@@ -1,5 +1,6 @@
 // The install log: what an installation created (files, folders, registry values, INI keys,
-// desktop entries, fonts), written as XML into the uninstaller and undone by the rollback.
+// desktop entries, fonts) and the programs the uninstallation runs, written as XML into the
+// uninstaller and undone by the rollback.
 #pragma once
 
 #include "Platform/Registry.h"
@@ -47,7 +48,17 @@ struct TRunAppsItem {
     int StartMode = 1;
     uint16_t Flags = 0;
     std::string Condition;
+    bool Log = true;
 };
+
+// Arguments of a command line: blank-separated, double quotes grouping.
+std::vector<std::string> SplitArguments(const std::string& text);
+
+// Starts a program of the project without a shell: arguments split at blanks, double quotes
+// grouping. Waits for it unless "dont_wait"; true when it ran and exited 0, or whatever its
+// exit code with "check_exitcode" (a program not waited for succeeds once started, or always
+// without "check_exitcode").
+bool RunProjectProgram(const std::string& command, const std::string& arguments, uint16_t flags);
 
 struct TLogString {
     std::string Text;
@@ -60,6 +71,9 @@ public:
     std::vector<TIniFileItem> IniFiles;
     std::vector<TShortCutItem> ShortCuts;
     std::vector<TLogString> Servers, Fonts, Files, Dirs;
+    // The programs to run before and after the uninstallation, expanded: the seven sections
+    // have no place for them, so they follow as an eighth, "runapps".
+    std::vector<TRunAppsItem> RunApps;
 
     // The log document: XML declaration, "uninstall" with "appname" and the seven sections,
     // two blanks per level, CR LF line ends; items with their log switch off are left out.
@@ -72,6 +86,8 @@ public:
     // files, folders; then cleans every logged folder and installFolder. True when every step
     // succeeded.
     bool Rollback(const std::string& installFolder) const;
+    // Runs the logged programs of that start moment in order; false when one failed.
+    bool RunPrograms(int startMode) const;
 };
 
 // Deletes the zero-length files and empty subfolders under folder, then the folder itself if

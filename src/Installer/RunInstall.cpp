@@ -31,30 +31,6 @@ bool PathExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Arguments of a command line: blank-separated, double quotes grouping.
-std::vector<std::string> SplitArguments(const std::string& text)
-{
-    std::vector<std::string> arguments;
-    std::string current;
-    bool quoted = false, any = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any || !current.empty())
-                arguments.push_back(current);
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-        }
-    }
-    if (any || !current.empty())
-        arguments.push_back(current);
-    return arguments;
-}
-
 // A desktop entry's Exec word: quoted, with the characters the quoting reserves escaped.
 std::string ExecWord(const std::string& word)
 {
@@ -409,6 +385,8 @@ bool TRunInstall::Execute()
 {
     EventLog.push_back("RI.Execute: start");
     bool result = [this] {
+        if (std::string reason = Config.UnsupportedSystemReason(); !reason.empty())
+            return Fail("RI.Execute: error: " + reason);
         if (!InitList())
             return Fail("RI.Execute: error: InitList failed");
         InstallFolder = NativeTarget(Config.ExpandVariables("%InstallPath%"));
@@ -461,6 +439,7 @@ bool TRunInstall::Execute()
             return Fail("RI.Execute: error: RegisterFonts failed");
         if (!RunApps(stAfterInstall))
             return Fail("RI.Execute: error: RunApps( AfterInstall) failed");
+        LogUninstallPrograms();
         return WriteLog();
     }();
     EventLog.push_back(std::string("RI.Execute: end. Result: ") + Bool(result));
@@ -710,19 +689,23 @@ bool TRunInstall::RegisterFonts()
 
 bool TRunInstall::RunApps(int startMode)
 {
-    for (const auto& item : RunAppsList) {
-        if (item.StartMode != startMode)
-            continue;
-        std::string command = NativeTarget(Config.ExpandVariables(item.Command));
-        auto arguments = SplitArguments(Config.ExpandVariables(item.Arguments));
-        if (item.Flags & ifDontWait) {
-            if (!StartDetached(command, arguments) && (item.Flags & ifCheckExitCode))
-                return false;
-            continue;
-        }
-        int code = RunAndWait(command, arguments);
-        if (code == -1 || (code != 0 && !(item.Flags & ifCheckExitCode)))
+    for (const auto& item : RunAppsList)
+        if (item.StartMode == startMode &&
+            !RunProjectProgram(NativeTarget(Config.ExpandVariables(item.Command)), Config.ExpandVariables(item.Arguments),
+                               item.Flags))
             return false;
-    }
     return true;
+}
+
+// The programs the uninstaller runs go into the log expanded: the uninstaller has no project.
+void TRunInstall::LogUninstallPrograms()
+{
+    for (auto item : RunAppsList) {
+        if (item.StartMode != stBeforeUninstall && item.StartMode != stAfterUninstall)
+            continue;
+        item.Command = NativeTarget(Config.ExpandVariables(item.Command));
+        item.Arguments = Config.ExpandVariables(item.Arguments);
+        item.Log = !(item.Flags & ifDontLog);
+        Log.RunApps.push_back(item);
+    }
 }

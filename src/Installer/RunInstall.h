@@ -69,6 +69,7 @@ private:
     bool RegisterCOMServers();
     bool RegisterFonts();
     bool RunApps(int startMode);
+    void LogUninstallPrograms();
     bool WriteLog();
     void QueueComponent(const class TTag* component);
 

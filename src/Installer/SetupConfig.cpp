@@ -471,6 +471,7 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
         FVariables[name] = value;
     Features.clear();
     InstallTypes.clear();
+    LaunchConditions.clear();
     WizardConfig.clear();
     SelectedType = 0;
     FDocument = std::make_unique<TXML>(true, false);
@@ -490,6 +491,8 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
             ReadInstallTypes(*types);
         if (const TTag* packages = ChildNamed(project, "packages"))
             ReadPackages(*packages);
+        if (const TTag* conditions = ChildNamed(project, "launchconditions"))
+            ReadLaunchConditions(*conditions);
         std::vector<std::string> codes;
         std::string list = Lower(Variable("Languages"));
         for (size_t start = 0; start <= list.size();) {
@@ -577,6 +580,32 @@ void TSetupConfig::ReadPackages(const TTag& section)
                         WizardConfig[Attr(param, "name")] = Attr(param, "value");
         }
     }
+}
+
+void TSetupConfig::ReadLaunchConditions(const TTag& section)
+{
+    for (const TTag* tag : ChildrenNamed(&section, "launchcondition"))
+        LaunchConditions.push_back({Attr(tag, "msg"), Attr(tag, "condition")});
+}
+
+std::string TSetupConfig::UnsupportedSystemReason() const
+{
+    // Every system this installer runs on is of the NT family; the variable says so once set.
+    std::string platform = Variable("OSPlatform").empty() ? "NT" : Variable("OSPlatform");
+    std::string list = ExpandVariables(Variable("SupportedOS"));
+    bool any = false;
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string system = Trim(list.substr(start, comma - start));
+        if (Lower(system) == Lower(platform))
+            return "";
+        any = any || !system.empty();
+        start = comma + 1;
+    }
+    if (!any)
+        return "";
+    return "this installation is made for the systems \"" + list + "\" (SupportedOS), not for \"" + platform +
+           "\", the system running it";
 }
 
 std::string TSetupConfig::Variable(const std::string& name) const

@@ -61,6 +61,11 @@ struct TInstallType {
     std::vector<std::string> Features;
 };
 
+// A launch condition of the project: read and carried, not evaluated.
+struct TLaunchCondition {
+    std::string Message, Condition;
+};
+
 enum TSetupLanguage { slPolish = 0, slEnglish = 1 };
 
 class TSetupConfig {
@@ -97,6 +102,12 @@ public:
     bool SelectInstallType(int index);
     std::vector<std::string> SelectedFeatures() const;
 
+    std::vector<TLaunchCondition> LaunchConditions;
+
+    // Why this system may not run the installation: "SupportedOS" (a comma list of "9X" and
+    // "NT") does not name "OSPlatform". "" when it may; an empty list names every system.
+    std::string UnsupportedSystemReason() const;
+
     // Installing for every user (machine registry root, /opt, system menus) or for this user.
     bool MachineWide = false;
 
@@ -111,6 +122,7 @@ private:
     void ReadFeatures(const TTag& section);
     void ReadInstallTypes(const TTag& section);
     void ReadPackages(const TTag& section);
+    void ReadLaunchConditions(const TTag& section);
 
     std::unique_ptr<TXML> FDocument;
     std::map<std::string, std::string> FVariables;  // names as written, looked up exactly

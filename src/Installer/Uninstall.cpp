@@ -29,14 +29,17 @@ bool TUninstall::Uninstall()
 {
     std::string name;
     Log.FromXml(FText, name);
-    bool ok = Log.Rollback(InstallFolder);
+    // The installed programs are still there for the first ones: the player's own file-type
+    // registration is taken back by its companion this way.
+    bool ok = Log.RunPrograms(stBeforeUninstall);
+    ok = Log.Rollback(InstallFolder) && ok;
     // This system lets a running program's file go; the folders follow once empty. The system's
     // temporary folder is never among them.
     ::unlink(OwnPath.c_str());
     ::rmdir(InstallFolder.c_str());
     for (auto dir = Log.Dirs.rbegin(); dir != Log.Dirs.rend(); ++dir)
         ::rmdir(dir->Text.c_str());
-    return ok;
+    return Log.RunPrograms(stAfterUninstall) && ok;
 }
 
 std::string UninstallText(int number)

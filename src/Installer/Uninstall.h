@@ -12,7 +12,8 @@ public:
     bool ReadLog(const std::string& ownPath);
     // The name the confirmation shows: the log's application name, else the file's name.
     std::string DisplayName() const;
-    // Undoes the installation and removes the uninstaller; true when every step succeeded.
+    // Runs the logged before_uninstall programs, undoes the installation, removes the
+    // uninstaller, then runs the after_uninstall programs; true when every step succeeded.
     // A log that cannot be read raises.
     bool Uninstall();
 

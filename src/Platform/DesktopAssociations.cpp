@@ -70,6 +70,8 @@ std::string DesktopEntryPath() { return UserApplicationsFolder() + "/" + PlayerD
 
 std::string UserApplicationsFolder() { return EnvironmentFolder("XDG_DATA_HOME", "/.local/share") + "/applications"; }
 
+std::string UserMimeInfoCache() { return UserApplicationsFolder() + "/mimeinfo.cache"; }
+
 std::string UserMimeAppsList() { return EnvironmentFolder("XDG_CONFIG_HOME", "/.config") + "/mimeapps.list"; }
 
 std::string DesktopExecArgument(const std::string& argument)
@@ -124,6 +126,20 @@ std::map<std::string, std::string> UserDefaultApplications(const std::vector<std
     for (const auto& type : mimeTypes)
         defaults[type] = file.Value(DefaultSection, type).value_or("");
     return defaults;
+}
+
+std::vector<std::string> TypesNamingOurEntry()
+{
+    TKeyFileLines file(ReadFileBytes(UserMimeAppsList()).value_or(""));
+    std::vector<std::string> types;
+    for (const char* section : {DefaultSection, AddedSection})
+        for (const auto& type : file.Keys(section)) {
+            auto ids = IdList(file.Value(section, type).value_or(""));
+            if (std::find(ids.begin(), ids.end(), PlayerDesktopId) != ids.end() &&
+                std::find(types.begin(), types.end(), type) == types.end())
+                types.push_back(type);
+        }
+    return types;
 }
 
 bool IsOurDefault(const std::string& value)

@@ -19,6 +19,8 @@ struct EDesktopFileError : std::runtime_error {
 std::string UserApplicationsFolder();
 // $XDG_CONFIG_HOME/mimeapps.list (else ~/.config/mimeapps.list).
 std::string UserMimeAppsList();
+// The desktop database's cache in the user's applications folder (update-desktop-database).
+std::string UserMimeInfoCache();
 
 // One argument of an Exec line: quoted when it holds a reserved character (with ", `, $ and
 // \ escaped inside the quotes), % doubled, and the key file's own backslash escape applied.
@@ -41,6 +43,8 @@ bool RemoveDesktopEntry();
 
 // The user's [Default Applications] value of each type ("" where there is none).
 std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes);
+// The types whose default or added applications in the user's mimeapps.list name our entry.
+std::vector<std::string> TypesNamingOurEntry();
 // True when a default-applications value names our entry first.
 bool IsOurDefault(const std::string& value);
 

@@ -3,6 +3,8 @@
 
 #include "qlib/TextTools.h"
 
+#include <algorithm>
+
 TKeyFileLines::TKeyFileLines(const std::string& bytes)
 {
     size_t start = 0;
@@ -108,6 +110,22 @@ void TKeyFileLines::SetValue(const std::string& section, const std::string& key,
     if (*insertAt == Lines.size() && !Lines.empty() && Lines.back().Ending.empty())
         Lines.back().Ending = ending;
     Lines.insert(Lines.begin() + long(*insertAt), TLine{body, ending});
+}
+
+std::vector<std::string> TKeyFileLines::Keys(const std::string& section) const
+{
+    std::vector<std::string> keys;
+    bool inside = false;
+    for (const auto& line : Lines) {
+        if (auto name = SectionName(line.Body)) {
+            inside = *name == section;
+            continue;
+        }
+        std::string key, value;
+        if (inside && SplitEntry(line.Body, key, value) && std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return keys;
 }
 
 bool TKeyFileLines::DeleteKey(const std::string& section, const std::string& key)

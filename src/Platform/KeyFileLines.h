@@ -20,6 +20,8 @@ public:
     // Removes every line of key in the sections of that name, and a section left without
     // entries; false when there was none.
     bool DeleteKey(const std::string& section, const std::string& key);
+    // The keys of the sections of that name, in file order, each once.
+    std::vector<std::string> Keys(const std::string& section) const;
 
     std::string Bytes() const;
 

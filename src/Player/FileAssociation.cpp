@@ -10,6 +10,7 @@
 #include "qlib/Trace.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ const char* const CapabilitiesKey = "\\SOFTWARE\\Clients\\Media\\";
 const char* const FileExtsKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.";
 // The desktop default each type had before we took it, put back when we let it go.
 const char* const PreviousDefaultsKey = "\\Software\\Qorva\\Player\\PreviousDefaultApplications";
+// Set when the desktop database's cache did not exist before our first registration, so that
+// taking everything back removes the cache too.
+const char* const DesktopCacheKey = "\\Software\\Qorva\\Player\\DesktopCache";
 
 std::string LastError;
 
@@ -171,6 +175,11 @@ void UpdateDesktop(const TRegisterAssociationData& data, const std::vector<std::
             if (!IsOurDefault(value) && !records.ValueExists(type))
                 records.WriteString(type, value);
         change.Claim = claim;
+        if (!std::filesystem::exists(UserMimeInfoCache())) {
+            TRegistry cache(HKEY_CURRENT_USER);
+            if (cache.OpenKey(DesktopCacheKey, true))
+                cache.WriteString("MadeByUs", "1");
+        }
     } else {
         for (const auto& type : touched)
             if (!ourTypes.count(type))
@@ -212,6 +221,86 @@ bool RegisterAssociation(const TRegisterAssociationData& data, bool remove)
     } catch (const std::exception& error) {
         LastError = error.what();
         TraceFormat("[RegisterAssociation] Exception: %s", error.what());
+        return false;
+    }
+}
+
+namespace {
+
+// Deletes the key when it has neither values nor subkeys left.
+void DeleteKeyIfEmpty(HKEY root, const std::string& path)
+{
+    TRegistry key(root);
+    if (key.OpenKeyReadOnly(path) && key.GetValueNames().empty() && key.GetKeyNames().empty()) {
+        key.CloseKey();
+        key.DeleteKey(path);
+    }
+}
+
+// Deletes the value when it names our class, then the key if that left it empty.
+void DeleteValueNaming(HKEY root, const std::string& path, const std::string& name, const std::string& ourClass)
+{
+    TRegistry key(root);
+    if (!key.OpenKeyReadOnly(path) || LowerCase(key.ReadString(name)) != LowerCase(ourClass))
+        return;
+    key.CloseKey();
+    if (key.OpenKey(path, false))
+        key.DeleteValue(name);
+    key.CloseKey();
+    DeleteKeyIfEmpty(root, path);
+}
+
+} // namespace
+
+bool RemoveAllAssociations(const TRegisterAssociationData& data)
+{
+    LastError.clear();
+    try {
+        std::vector<std::string> extensions = OurExtensions(data);
+        for (const auto& extension : ExtensionList(data.Extensions))
+            if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+                extensions.push_back(extension);
+        for (const auto& extension : extensions) {
+            RemoveClass(data, extension);
+            DeleteValueNaming(HKEY_CLASSES_ROOT, "\\." + extension, "", ClassOf(data, extension));
+            DeleteValueNaming(HKEY_CURRENT_USER, FileExtsKey + extension, "Progid", ClassOf(data, extension));
+        }
+        if (MachineWritable()) {
+            TRegistry machine(HKEY_LOCAL_MACHINE);
+            machine.DeleteKey(CapabilitiesKey + data.ClassIdentifier);
+            if (machine.OpenKey("\\SOFTWARE\\RegisteredApplications", false))
+                machine.DeleteValue(data.ClassIdentifier);
+            machine.CloseKey();
+            DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\RegisteredApplications");
+        }
+
+        // Every type that still names our entry, or whose default before ours is recorded,
+        // gets that default back.
+        TRegistry records(HKEY_CURRENT_USER);
+        bool recorded = records.OpenKeyReadOnly(PreviousDefaultsKey);
+        TMimeAppsChange change;
+        for (const auto& type : TypesNamingOurEntry())
+            change.Release[type] = recorded ? records.ReadString(type) : "";
+        if (recorded)
+            for (const auto& type : records.GetValueNames())
+                change.Release[type] = records.ReadString(type);
+        records.CloseKey();
+        bool hadEntry = RemoveDesktopEntry();
+        ChangeMimeAppsList(change);
+        records.DeleteKey(PreviousDefaultsKey);
+        // Nothing of ours on the desktop: its cache is not made or touched.
+        if (hadEntry || !change.Release.empty())
+            NotifyAssociationsChanged();
+        if (records.OpenKeyReadOnly(DesktopCacheKey) && records.ValueExists("MadeByUs")) {
+            std::error_code error;
+            std::filesystem::remove(UserMimeInfoCache(), error);
+        }
+        records.CloseKey();
+        records.DeleteKey(DesktopCacheKey);
+        return true;
+    } catch (const std::exception& error) {
+        LastError = error.what();
+        TraceFormat("[RemoveAllAssociations] Exception: %s", error.what());
         return false;
     }
 }

@@ -23,6 +23,12 @@ bool IsUserChoiceOurs(const TRegisterAssociationData& data);
 // Registers again unless the user's choice is already ours.
 bool RepairUserChoice(const TRegisterAssociationData& data);
 
+// Takes back everything the registrations of data's class left, whatever the extensions:
+// the classes and the choices naming them, the desktop entry, each type's earlier default
+// application; the records of those defaults go last. For the uninstaller (qorva
+// associations remove). False when something could not be undone (LastAssociationError).
+bool RemoveAllAssociations(const TRegisterAssociationData& data);
+
 // Why the last RegisterAssociation failed ("" after a success).
 std::string LastAssociationError();
 

@@ -889,9 +889,9 @@ std::string TSettings::GetExtensionsToUnregister() const
 TRegisterAssociationData TSettings::MakeAssociationData(const std::string& extensions) const
 {
     TRegisterAssociationData data;
-    data.ClassIdentifier = "QorvaPlayer_3.5";
+    data.ClassIdentifier = PlayerClassIdentifier;
     data.ExecutablePath = ExecutablePath();
-    data.Description = "Qorva Player 3.5 XP File";
+    data.Description = PlayerFileTypeDescription;
     data.CommandLine = "/AutoText \"%1\"";
     data.Extensions = LowerCase(extensions);
     data.DdeTopic = "Topic";

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The player's file-type class and the description its classes carry (how ours are told apart).
+inline constexpr const char* PlayerClassIdentifier = "QorvaPlayer_3.5";
+inline constexpr const char* PlayerFileTypeDescription = "Qorva Player 3.5 XP File";
+
 struct TRegisterAssociationData {
     std::string ClassIdentifier;
     std::string ExecutablePath;

@@ -28,10 +28,24 @@ std::string ProjectXml(bool uninstall)
            "</installtypes><packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
            "<file src=\"App\\*.bmp\" dst=\"\"/><file src=\"App\\keep.txt\" flags=\"dont_overwrite\"/></files>"
            "<registry><reg key=\"HKCU\\Software\\QorvaEngineTest\\Sub\" param=\"V\" value=\"%AppName%\"/></registry>"
-           "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
+           "<inifiles><ini file=\"%InstallPath%\\conf\\app.ini\" section=\"S\" param=\"K\" value=\"V\"/>"
+           "<ini file=\"%InstallPath%\\user.ini\" section=\"S\" param=\"K\" value=\"V\"/></inifiles>"
+           // each program notes whether the installed files are still there
+           "<runapps><runapp cmdline=\"/bin/sh\" whenstart=\"after_uninstall\" arg=\"-c &quot;test ! -e "
+           "'%InstallPath%/a.bmp' &amp;&amp; echo after &gt;&gt; '%InstallPath%/../order'&quot;\"/>"
+           "<runapp cmdline=\"/bin/sh\" whenstart=\"before_uninstall\" arg=\"-c &quot;test -e "
+           "'%InstallPath%/a.bmp' &amp;&amp; echo before &gt;&gt; '%InstallPath%/../order'&quot;\"/></runapps>"
            "</component></components></package></packages><variables><var name=\"AppName\" value=\"Engine\"/>"
            "<var name=\"Uninstall\" value=\"" + std::string(uninstall ? "1" : "0") + "\"/></variables></qiproject>";
 }
+
+// Every entry under App, no uninstaller.
+const std::string AppFilesProject =
+    "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
+    "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
+    "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>"
+    "<file src=\"App\\*.*\"/></files></component></components></package></packages><variables>"
+    "<var name=\"Uninstall\" value=\"0\"/></variables></qiproject>";
 
 // A throw-away home for the process: the engines read the XDG variables.
 struct EngineHome {
@@ -51,18 +65,21 @@ struct EngineHome {
     // Builds the package, loads its project and runs the installation into Root/inst.
     bool Install(TSetupConfig& config, TRunInstall& install, bool uninstall)
     {
-        std::vector<TPackageSource> entries = {
-            {"Project.xml", "%Temporary%\\Project.qip", ProjectXml(uninstall)},
-            {"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"},
-            {"App\\a.bmp", "%InstallPath%\\a.bmp", "a"},
-            {"App\\b.bmpx", "%InstallPath%\\pictures\\b.bmpx", "b"},
-            {"App\\c.txt", "%InstallPath%\\c.txt", "c"},
-            {"App\\keep.txt", "%InstallPath%\\keep.txt", "from the package"},
-        };
+        return Install(config, install, ProjectXml(uninstall),
+                       {{"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"},
+                        {"App\\a.bmp", "%InstallPath%\\a.bmp", "a"},
+                        {"App\\b.bmpx", "%InstallPath%\\pictures\\b.bmpx", "b"},
+                        {"App\\c.txt", "%InstallPath%\\c.txt", "c"},
+                        {"App\\keep.txt", "%InstallPath%\\keep.txt", "from the package"}});
+    }
+    bool Install(TSetupConfig& config, TRunInstall& install, const std::string& project,
+                 std::vector<TPackageSource> entries)
+    {
+        entries.insert(entries.begin(), {"Project.xml", "%Temporary%\\Project.qip", project});
         std::ofstream out(Root / "setup", std::ios::binary);
         WritePackage(out, 0, entries, 6);
         out.close();
-        EXPECT_TRUE(config.LoadFromString(ProjectXml(uninstall))) << config.LastError;
+        EXPECT_TRUE(config.LoadFromString(project)) << config.LastError;
         SetSystemVariables(config, Root / "setup", "", false);
         config.SetVariable("InstallPath", Root / "inst");
         install.SetupFile = Root / "setup";
@@ -84,9 +101,12 @@ TEST(Engine, InstallsLogsAndUninstalls)
     const std::string inst = home.Root / "inst";
     fs::create_directories(inst);
     std::ofstream(inst + "/keep.txt") << "mine";
+    std::ofstream(inst + "/user.ini") << "[S]\nMine=1\n";
     TSetupConfig config;
     TRunInstall install(config);
     ASSERT_TRUE(home.Install(config, install, true)) << install.EventLog.back();
+    EXPECT_NE(Read(inst + "/user.ini").find("K=V"), std::string::npos);
+    EXPECT_FALSE(Logged(install.Log.Files, inst + "/user.ini"));  // it was the user's before
 
     EXPECT_EQ(Read(inst + "/a.bmp"), "a");
     EXPECT_EQ(Read(inst + "/pictures/b.bmpx"), "b");  // "*.bmp" takes every extension starting so
@@ -112,17 +132,144 @@ TEST(Engine, InstallsLogsAndUninstalls)
     EXPECT_EQ(reg.ReadString("UninstallString"), inst + "/Uninstall");
 
     std::ofstream(inst + "/pictures/user.txt") << "the user's";
+    EXPECT_FALSE(fs::exists(home.Root / "order"));  // the uninstaller's programs wait for it
     TUninstall uninstall;
     ASSERT_TRUE(uninstall.ReadLog(inst + "/Uninstall"));
     EXPECT_EQ(uninstall.DisplayName(), "Engine");
     EXPECT_TRUE(uninstall.Uninstall());
+    EXPECT_EQ(Read(home.Root / "order"), "before\nafter\n");
     EXPECT_FALSE(fs::exists(inst + "/a.bmp"));
     EXPECT_FALSE(fs::exists(inst + "/Uninstall"));
     EXPECT_FALSE(fs::exists(inst + "/conf"));
     EXPECT_EQ(Read(inst + "/keep.txt"), "mine");
+    EXPECT_EQ(Read(inst + "/user.ini").find("K="), std::string::npos);  // only the key written goes
+    EXPECT_NE(Read(inst + "/user.ini").find("Mine=1"), std::string::npos);
     EXPECT_EQ(Read(inst + "/pictures/user.txt"), "the user's");  // its folder stays with it
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists("\\Software\\QorvaEngineTest"));
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(uninstallKey));
+}
+
+// The wizard answers the overwrite question; the flags decide without asking.
+TEST(Engine, OverwriteQuestion)
+{
+    const char* names[] = {"ask1", "ask2", "ask3", "keep", "replace", "new"};
+    std::string files;
+    std::vector<TPackageSource> entries;
+    for (std::string name : names) {
+        std::string flags = name == "keep" ? "dont_overwrite" : name == "replace" ? "dont_ask" : "";
+        files += "<file src=\"" + name + "\" flags=\"" + flags + "\"/>";
+        entries.push_back({name, "%InstallPath%\\" + name, "new " + name});
+    }
+    const std::string project =
+        "<qiproject><features><feature id=\"f\"><components><component id=\"c\"/></components></feature></features>"
+        "<installtypes><installtype id=\"t\"><features><feature id=\"f\"/></features></installtype></installtypes>"
+        "<packages><package filename=\"setup\" main=\"1\"><components><component id=\"c\"><files>" + files +
+        "</files></component></components></package></packages><variables></variables></qiproject>";
+    entries.push_back({"Uninstall", "%InstallPath%\\Uninstall", "#!/bin/sh\n"});
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<bool, bool>> Answers;  // yes, apply to all; in the order asked
+        std::vector<std::string> Asked;
+        std::vector<std::string> Replaced;  // of ask1..ask3
+    } cases[] = {
+        {"one by one", {{false, false}, {true, false}, {false, false}}, {"ask1", "ask2", "ask3"}, {"ask2"}},
+        {"no to all", {{false, true}}, {"ask1"}, {}},
+        {"yes to all", {{true, true}}, {"ask1"}, {"ask1", "ask2", "ask3"}},
+    };
+    for (const auto& c : cases) {
+        EngineHome home;
+        const std::string inst = home.Root / "inst";
+        fs::create_directories(inst);
+        for (std::string name : names)
+            if (name != "new")
+                std::ofstream(inst + "/" + name) << "mine";
+        std::ofstream(inst + "/Uninstall") << "mine";
+        TSetupConfig config;
+        TRunInstall install(config);
+        std::vector<std::string> asked;
+        install.OnOverwriteQuestion = [&](const std::string& path, bool& applyToAll) {
+            asked.push_back(path.substr(path.rfind('/') + 1));
+            auto answer = c.Answers.at(std::min(asked.size(), c.Answers.size()) - 1);
+            applyToAll = answer.second;
+            return answer.first;
+        };
+        ASSERT_TRUE(home.Install(config, install, project, entries)) << c.Name << ": " << install.EventLog.back();
+        EXPECT_EQ(asked, c.Asked) << c.Name;
+        for (std::string name : {"ask1", "ask2", "ask3"}) {
+            bool replaced = std::count(c.Replaced.begin(), c.Replaced.end(), name) > 0;
+            EXPECT_EQ(Read(inst + "/" + name), replaced ? "new " + name : "mine") << c.Name << " " << name;
+            // a file kept is not logged, so the uninstaller leaves it
+            EXPECT_EQ(Logged(install.Log.Files, inst + "/" + name), replaced) << c.Name << " " << name;
+        }
+        EXPECT_EQ(Read(inst + "/keep"), "mine") << c.Name;
+        EXPECT_FALSE(Logged(install.Log.Files, inst + "/keep")) << c.Name;
+        EXPECT_EQ(Read(inst + "/replace"), "new replace") << c.Name;
+        EXPECT_EQ(Read(inst + "/new"), "new new") << c.Name;  // a file that is not there is not asked about
+        EXPECT_EQ(Read(inst + "/Uninstall").substr(0, 10), "#!/bin/sh\n") << c.Name;  // never asked about
+    }
+}
+
+// What the wizard's progress bars and Cancel button rely on.
+TEST(Engine, ProgressEventsAndCancel)
+{
+    const std::string project = AppFilesProject;
+    const std::vector<TPackageSource> entries = {{"App\\one", "%InstallPath%\\one", std::string(1000, '1')},
+                                                 {"App\\two", "%InstallPath%\\two", std::string(70000, '2')},
+                                                 {"App\\three", "%InstallPath%\\three", std::string(300000, '3')}};
+    const int64_t total = 1000 + 70000 + 300000;
+    {
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        int64_t totalMax = -1, lastTotal = -1, lastFile = -1;
+        bool backwards = false;
+        std::vector<int64_t> fileSizes;
+        install.OnTotalStart = [&](int64_t, int64_t max) { totalMax = max; };
+        install.OnFileStart = [&](int64_t, int64_t max) { fileSizes.push_back(max); };
+        install.OnFileProgress = [&](int64_t position) { lastFile = position; };
+        install.OnTotalProgress = [&](int64_t position) {
+            backwards = backwards || position < lastTotal;
+            lastTotal = position;
+        };
+        ASSERT_TRUE(home.Install(config, install, project, entries)) << install.EventLog.back();
+        EXPECT_EQ(totalMax, total / 256);
+        EXPECT_EQ(fileSizes, (std::vector<int64_t>{1000, 70000, 300000}));
+        EXPECT_EQ(lastFile, 300000);
+        EXPECT_EQ(lastTotal, total / 256);
+        EXPECT_FALSE(backwards);
+    }
+    {
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        install.OnCopyFile = [&](const std::string& path) { install.Cancelled = path.ends_with("/two"); };
+        EXPECT_FALSE(home.Install(config, install, project, entries));
+        const std::string inst = home.Root / "inst";
+        EXPECT_NE(std::find(install.EventLog.begin(), install.EventLog.end(),
+                            "RI.Execute: error: Adding file \"" + inst + "/two\" failed"),
+                  install.EventLog.end());
+        EXPECT_FALSE(fs::exists(inst + "/three"));
+        EXPECT_TRUE(install.Rollback());
+        EXPECT_FALSE(fs::exists(inst));
+    }
+}
+
+// The package decides where a file goes; a hostile one gets nothing written anywhere.
+TEST(Engine, UnsafeTargetsInThePackageAreRefusedBeforeWriting)
+{
+    const std::string project = AppFilesProject;
+    for (std::string target : {std::string("%InstallPath%\\a") + '\0' + "b", std::string("%InstallPath%\\..\\..\\x"),
+                               std::string("/etc/qorva-test-x"), std::string("%InstallPath%\\a\rb")}) {
+        SCOPED_TRACE(testing::PrintToString(target));
+        EngineHome home;
+        TSetupConfig config;
+        TRunInstall install(config);
+        EXPECT_FALSE(home.Install(config, install, project,
+                                  {{"App\\first", "%InstallPath%\\first", "fine"}, {"App\\bad", target, "bad"}}));
+        EXPECT_NE(install.EventLog.at(1).find("lies outside the install folder"), std::string::npos) << install.EventLog.at(1);
+        EXPECT_FALSE(fs::exists(home.Root / "inst"));
+        EXPECT_FALSE(fs::exists("/etc/qorva-test-x"));
+    }
 }
 
 TEST(Engine, WithoutUninstallerTheLogIsWrittenNowhere)
@@ -144,11 +291,13 @@ TEST(Engine, UninstallLogReading)
     std::string gone = folder.Write("gone.txt", "a file an add item names");
     WriteLogFrame(uninstaller, "<?xml version=\"1.0\"?><uninstall version=\"2.0\"><appname> </appname><files>"
                                "<file action=\"remove\" filename=\"" + kept + "\"/><file action=\"add\" filename=\"" +
-                                   gone + "\"/></files></uninstall>");
+                                   gone + "\"/></files><runapps><runapp action=\"add\" cmdline=\"/bin/false\" "
+                               "whenstart=\"before_uninstall\"/></runapps></uninstall>");
     TUninstall uninstall;
     ASSERT_TRUE(uninstall.ReadLog(uninstaller));
     EXPECT_EQ(uninstall.DisplayName(), "Uninstall");  // a blank name gives the file's name
-    EXPECT_TRUE(uninstall.Uninstall());
+    // a program that fails makes the result false, and the rest is still undone
+    EXPECT_FALSE(uninstall.Uninstall());
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(gone));
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +15,12 @@
 #include <map>
 #include <random>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -50,6 +54,7 @@ struct TestHome {
     std::map<std::string, std::string> Environment() const
     {
         return {{"HOME", Home},
+                {"QORVA_REGISTRY_DIR", RegistryFolder()},
                 {"XDG_DATA_HOME", Home + "/.local/share"},
                 {"XDG_CONFIG_HOME", Home + "/.config"},
                 {"XDG_STATE_HOME", Home + "/.local/state"},
@@ -72,14 +77,18 @@ struct TestHome {
             *output = text.substr(0, mark);
         return mark == std::string::npos ? -1 : std::atoi(text.c_str() + mark + 6);
     }
+    // Every hive, the machine's too, lies in the home: the player registers file types in the
+    // machine's classes when it runs as root.
+    std::string RegistryFolder() const { return Home + "/.config/qorva/registry"; }
     // Everything under the home but the registry hives (shared files that outlive any one
-    // program, in $XDG_CONFIG_HOME/qorva): path -> type, mode and contents.
+    // program, in $XDG_CONFIG_HOME/qorva) and the sound server's client folder (made by the
+    // sound library for any program that plays): path -> type, mode and contents.
     std::map<std::string, std::string> Snapshot() const
     {
         std::map<std::string, std::string> state;
         for (auto it = fs::recursive_directory_iterator(Home); it != fs::recursive_directory_iterator(); ++it) {
             std::string relative = fs::relative(it->path(), Home).string();
-            if (relative == ".config" || relative.find(".config/qorva") == 0) {
+            if (relative.find(".config/qorva") == 0 || relative.find(".config/pulse") == 0) {
                 it.disable_recursion_pending();
                 continue;
             }
@@ -93,19 +102,19 @@ struct TestHome {
     }
     void SetRegistry(const std::string& key, const std::string& name, const std::string& value) const
     {
-        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        setenv("QORVA_REGISTRY_DIR", RegistryFolder().c_str(), 1);
         TRegistry registry(HKEY_CURRENT_USER);
         if (registry.OpenKey(key, true))
             registry.WriteString(name, value);
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QORVA_REGISTRY_DIR");
     }
     // A registry value of this home's current-user hive; "" when absent.
     std::string Registry(const std::string& key, const std::string& name) const
     {
-        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        setenv("QORVA_REGISTRY_DIR", RegistryFolder().c_str(), 1);
         TRegistry registry(HKEY_CURRENT_USER);
         std::string value = registry.OpenKeyReadOnly(key) ? registry.ReadString(name) : "";
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QORVA_REGISTRY_DIR");
         return value;
     }
 };
@@ -118,7 +127,8 @@ std::string Quote(const std::string& text)
 // A small installer built with qipbuild: a script, two texts, a big incompressible file and
 // the uninstaller; extra operations go into its only component.
 std::string BuildInstaller(const TempFolder& folder, const std::string& operations = "",
-                           const std::string& textTarget = "%InstallPath%\\data\\a.txt")
+                           const std::string& textTarget = "%InstallPath%\\data\\a.txt",
+                           const std::string& variables = "")
 {
     fs::create_directories(folder / "files/bin");
     fs::create_directories(folder / "files/data");
@@ -145,7 +155,7 @@ std::string BuildInstaller(const TempFolder& folder, const std::string& operatio
                  "</inifiles><shortcuts><shortcut name=\"%AppFolder%\\Tool\" cmdline=\"%InstallPath%\\bin\\tool\"/>"
                  "</shortcuts>" + operations + "</component></components></package></packages><variables>"
                  "<var name=\"AppName\" value=\"Test App\"/><var name=\"ProgramGroup\" value=\"Test\"/>"
-                 "<var name=\"CompressionLevel\" value=\"1\"/></variables></qiproject>");
+                 "<var name=\"CompressionLevel\" value=\"1\"/>" + variables + "</variables></qiproject>");
     auto result = RunProgram("qipbuild", {folder / "Test.xml", folder / "files", Bin + "/Setup", folder / "TestSetup"});
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
     return folder / "TestSetup";
@@ -162,13 +172,49 @@ void PrepareEarlierState(const TestHome& home, const std::string& installFolder)
     home.SetRegistry("\\Software\\QorvaTest", "Path", "the user's value");
 }
 
+// Makes a folder refuse new files and renames, also for root (which write permissions do not
+// stop): immutable for root, without write permission for others. False when this file
+// system cannot do it.
+bool MakeReadOnly(const std::string& folder)
+{
+    if (geteuid() != 0)
+        return ::chmod(folder.c_str(), 0555) == 0;
+    return std::system(("chattr +i " + ShellQuote(folder) + " 2>/dev/null").c_str()) == 0;
+}
+
+// A small file system of its own at folder, seen by this process and the programs it starts
+// (a mount name space of its own). False where mounting is not allowed.
+bool MountSmallDisk(const std::string& folder, uintmax_t bytes)
+{
+    static bool ownNameSpace = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    fs::create_directories(folder);
+    std::string size = "size=" + std::to_string(bytes);
+    return ownNameSpace && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+void MakeWritable(const std::string& folder)
+{
+    if (geteuid() != 0)
+        ::chmod(folder.c_str(), 0755);
+    else
+        std::system(("chattr -i " + ShellQuote(folder) + " 2>/dev/null").c_str());
+}
+
 } // namespace
 
 TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
 {
     TestHome home;
-    auto before = home.Snapshot();
+    // the user's own player opens AVI files before ours comes
+    fs::create_directories(home.Home + "/.local/share/applications");
+    fs::create_directories(home.Home + "/.config");
+    std::ofstream(home.Home + "/.local/share/applications/userplayer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=User Player\nExec=true %f\nMimeType=video/x-msvideo;\n";
+    std::ofstream(home.Home + "/.config/mimeapps.list") << "[Default Applications]\nvideo/x-msvideo=userplayer.desktop;\n";
     std::string output;
+    ASSERT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0) << output;
+    ASSERT_EQ(output, "userplayer.desktop\n");
+    auto before = home.Snapshot();
     ASSERT_EQ(home.Run(Quote(Bin + "/QorvaPlayerSetup") + " --silent --user", &output), 0) << output;
     EXPECT_NE(output.find("RI.Execute: end. Result: True"), std::string::npos) << output;
 
@@ -210,6 +256,8 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
                        &output),
               124)
         << command << "\n" << output;
+    home.Run("xdg-mime query default video/x-msvideo", &output);
+    EXPECT_EQ(output, "qorvaplayer.desktop\n") << "the player registers its file types when it starts";
 
     EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
     EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),
@@ -226,15 +274,28 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
                              ".local/opt/Qorva Player/Skins/Daylight"})
         expected[kept] = "dir 493";
     expected[".local/opt/Qorva Player/Skins/Daylight/mine.bmp"] = "file 420 a user's own skin picture";
-    // The player registered its file types when it started (its desktop entry and the desktop's
-    // MIME cache); undoing that is not the uninstaller's work yet, so only those stay besides.
-    for (const std::string registered : {".local/share", ".local/share/applications",
-                                         ".local/share/applications/qorvaplayer.desktop",
-                                         ".local/share/applications/mimeinfo.cache"})
-        if (after.count(registered))
-            expected[registered] = after[registered];
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), "");
+    EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
+    EXPECT_EQ(output, "userplayer.desktop\n");
+    // neither the installer's nor the player's registry keys stay, in any hive
+    for (const auto& hive : fs::directory_iterator(home.RegistryFolder()))
+        if (hive.path().extension() == ".reg") {
+            EXPECT_EQ(Read(hive.path()).find("Qorva"), std::string::npos) << hive.path() << "\n" << Read(hive.path());
+        }
+}
+
+// The uninstaller runs it also when the player never started: then it must change nothing.
+TEST(Install, RemovingAssociationsThatWereNeverMadeChangesNothing)
+{
+    TestHome home;
+    fs::create_directories(home.Home + "/.local/share/applications");
+    fs::create_directories(home.Home + "/.config");  // where the registry's hives are
+    std::ofstream(home.Home + "/.local/share/applications/userplayer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=User Player\nExec=true %f\nMimeType=video/x-msvideo;\n";
+    auto before = home.Snapshot();
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(Bin + "/qorva") + " associations remove", &output), 0) << output;
+    EXPECT_EQ(home.Snapshot(), before);
 }
 
 TEST(Install, UninstallerWithoutLogEndsSilently)
@@ -256,6 +317,8 @@ TEST(Install, FailedInstallationsRollBackExactly)
         std::string Limit;  // shell commands before the installer
         std::string TextTarget = "%InstallPath%\\data\\a.txt";
         std::function<void(const std::string& installFolder)> Prepare = [](const std::string&) {};
+        const char* ReadOnlyFolder = nullptr;  // in the install folder, after the files before it were written
+        bool SmallDisk = false;                // the install folder on a disk too small for the files
     } cases[] = {
         {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
         {"a file size limit", "", "ulimit -f 1024;"},
@@ -266,21 +329,63 @@ TEST(Install, FailedInstallationsRollBackExactly)
              fs::create_directories(folder + "/../elsewhere");
              fs::create_symlink("../elsewhere", folder + "/bin");
          }},
+        {"a read-only target folder", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, "data"},
+        {"a disk that fills during the copy", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, true},
     };
     for (const auto& c : cases) {
         TestHome home;
         std::string setup = BuildInstaller(build, c.Operations, c.TextTarget);
         const std::string folder = home.Home + "/App";
+        struct Unmount {
+            std::string Folder;
+            ~Unmount() { if (!Folder.empty()) ::umount2(Folder.c_str(), MNT_DETACH); }
+        } unmount;
+        if (c.SmallDisk) {
+            // room for the uninstaller and the small files, not for the 3 MB one
+            if (!MountSmallDisk(folder, fs::file_size(Bin + "/Uninstall") + (512 << 10))) {
+                std::printf("skipped \"%s\": no file system can be mounted here\n", c.Name);
+                continue;
+            }
+            unmount.Folder = folder;
+        }
         PrepareEarlierState(home, folder);
         c.Prepare(folder);
+        struct Writable {
+            std::string Folder;
+            ~Writable() { if (!Folder.empty()) MakeWritable(Folder); }
+        } writable;
+        if (c.ReadOnlyFolder) {
+            if (!MakeReadOnly(folder + "/" + c.ReadOnlyFolder)) {
+                std::printf("skipped \"%s\": this file system keeps no folder from root\n", c.Name);
+                continue;
+            }
+            writable.Folder = folder + "/" + c.ReadOnlyFolder;
+        }
         auto before = home.Snapshot();
         std::string output;
         EXPECT_EQ(home.Run(c.Limit + Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1)
             << c.Name << "\n" << output;
         EXPECT_NE(output.find("rolled back"), std::string::npos) << c.Name << "\n" << output;
+        if (c.SmallDisk) {  // the copy failed where the disk was full
+            EXPECT_NE(output.find("error: Adding file \"" + folder + "/data/big.bin\" failed"), std::string::npos) << output;
+        }
         EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
         EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
     }
+}
+
+TEST(Install, SetupForOtherSystemsRefusesBeforeWritingAnything)
+{
+    TempFolder build;
+    std::string setup = BuildInstaller(build, "", "%InstallPath%\\data\\a.txt", "<var name=\"SupportedOS\" value=\"9X\"/>");
+    TestHome home;
+    const std::string folder = home.Home + "/App";
+    auto before = home.Snapshot();
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1) << output;
+    EXPECT_NE(output.find("made for the systems \"9X\" (SupportedOS), not for \"NT\""), std::string::npos) << output;
+    EXPECT_EQ(home.Snapshot(), before);
+    EXPECT_TRUE(fs::is_empty(home.Tmp));
 }
 
 TEST(Install, KilledInstallationIsUndoneExactly)

@@ -3,6 +3,8 @@
 #include "Installer/PackageWriter.h"
 #include "support/TempFolder.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -52,6 +54,30 @@ void PutU32(std::string& bytes, size_t at, uint32_t value)
     for (int i = 0; i < 4; ++i)
         bytes[at + size_t(i)] = char(value >> (8 * i));
 }
+
+// An output that keeps no bytes: it counts them and tells whether all were zero.
+struct ZeroCounter : std::streambuf {
+    uint64_t Count = 0;
+    bool AllZero = true;
+    std::streamsize xsputn(const char* bytes, std::streamsize n) override
+    {
+        static const char zeros[TCompressor::BufferSize] = {};
+        for (std::streamsize at = 0; at < n; at += std::streamsize(sizeof zeros))
+            AllZero = AllZero && std::memcmp(bytes + at, zeros, size_t(std::min<std::streamsize>(n - at, sizeof zeros))) == 0;
+        Count += uint64_t(n);
+        return n;
+    }
+    int overflow(int c) override
+    {
+        char byte = char(c);
+        return c == EOF ? 0 : (xsputn(&byte, 1), c);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override { return position == 0 ? 0 : -1; }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode mode) override
+    {
+        return way == std::ios_base::beg ? seekpos(offset, mode) : pos_type(-1);
+    }
+};
 
 } // namespace
 
@@ -133,8 +159,9 @@ TEST(Package, MalformedFilesAreNoPackage)
         TFileConfigurationList list;
         EXPECT_FALSE(ReadPackageTable(path, list)) << c.Name;
         EXPECT_EQ(list.Count(), 0) << c.Name;
-        if (c.NothingExtracts)
+        if (c.NothingExtracts) {
             EXPECT_TRUE(ExtractionFails(path, "")) << c.Name;
+        }
     }
     TFileConfigurationList list;
     EXPECT_FALSE(ReadPackageTable(folder / "missing", list));
@@ -236,4 +263,32 @@ TEST(Package, HundredThousandEntries)
     std::stringstream out;
     ASSERT_TRUE(ExtractKnownEntry(list[77777], out));
     EXPECT_EQ(out.str(), "77777");
+}
+
+// The sizes are unsigned: an entry of more than 2 GB (a sparse file of zeros, so that neither it
+// nor its packed form takes room) is written with its size, listed with it and inflates to
+// exactly that many bytes, counted without being kept.
+TEST(Package, EntryPastTwoGigabytes)
+{
+    const uint64_t size = (uint64_t(1) << 31) + 12345;
+    TempFolder folder;
+    std::string big = folder.Write("big.bin", "");
+    std::filesystem::resize_file(big, size);
+    std::string path = folder.Write("big", Installer({{"big.bin", "%InstallPath%\\big.bin", "", big}}, 1, ""));
+    TFileConfigurationList list;
+    ASSERT_TRUE(ReadPackageTable(path, list));
+    EXPECT_EQ(uint64_t(list[0].Size), size);
+    EXPECT_LT(list[0].PackedSize, 16u << 20);
+
+    ZeroCounter counter;
+    std::ostream out(&counter);
+    TCompressor compressor;
+    int64_t expected = 0, last = 0;
+    compressor.OnStart = [&](int64_t, int64_t max) { expected = max; };
+    compressor.OnProgress = [&](int64_t position) { last = position; };
+    ASSERT_TRUE(ExtractKnownEntry(list[0], out, &compressor));
+    EXPECT_EQ(counter.Count, size);
+    EXPECT_TRUE(counter.AllZero);
+    EXPECT_EQ(uint64_t(expected), size);
+    EXPECT_EQ(uint64_t(last), size);
 }

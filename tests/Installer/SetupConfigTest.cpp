@@ -181,3 +181,29 @@ TEST(SetupConfig, JoinPath)
     EXPECT_EQ(JoinPath("/opt/App/", "x"), "/opt/App/x");
     EXPECT_EQ(JoinPath("/opt/App", "/home/u/x"), "/home/u/x");  // an absolute part stands alone
 }
+
+TEST(SetupConfig, SupportedSystemsAndLaunchConditions)
+{
+    struct Case {
+        const char* SupportedOS;
+        bool Supported;
+    } cases[] = {{"9X,NT", true}, {" nt ", true}, {"9X, NT", true}, {"", true}, {"9X", false}, {"NTX", false}};
+    for (const auto& c : cases) {
+        TSetupConfig config;
+        ASSERT_TRUE(config.LoadFromString(Project(Var("SupportedOS", c.SupportedOS))));
+        config.SetVariable("OSPlatform", "NT");
+        std::string reason = config.UnsupportedSystemReason();
+        EXPECT_EQ(reason.empty(), c.Supported) << c.SupportedOS << ": " << reason;
+        if (!c.Supported)
+            EXPECT_NE(reason.find(std::string("\"") + c.SupportedOS + "\" (SupportedOS)"), std::string::npos) << reason;
+    }
+
+    TSetupConfig config;
+    ASSERT_TRUE(config.LoadFromString(Project(
+        "", "<launchconditions><launchcondition msg=\"Needs a sound card\" condition=\"HasSound\"/>"
+            "<launchcondition msg=\"Second\"/></launchconditions>")));
+    ASSERT_EQ(config.LaunchConditions.size(), 2u);
+    EXPECT_EQ(config.LaunchConditions[0].Message, "Needs a sound card");
+    EXPECT_EQ(config.LaunchConditions[0].Condition, "HasSound");
+    EXPECT_EQ(config.LaunchConditions[1].Message, "Second");
+}
