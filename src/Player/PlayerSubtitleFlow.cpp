@@ -305,7 +305,6 @@ void TQorvaPlayer::TimeCorrection(bool forward)
 
 void TQorvaPlayer::SubtitleFontDialog()
 {
-    TDShowPlayerFrame* frame = Frame();
     QFont initial(QString::fromStdString(SubtitleFont.FontName), SubtitleFont.Size);
     initial.setBold(SubtitleFont.Style & 1);
     initial.setItalic(SubtitleFont.Style & 2);
