@@ -93,6 +93,8 @@ const std::map<int, std::pair<const char*, const char*>>& OwnTexts()
                 "zakończyła.||Wciśnij \"Dalej\", aby cofnąć wszystkie jej zmiany i przywrócić stan sprzed niej.",
                 "An installation of %AppName% into \"%InstallPath%\" was cut short before it finished.||"
                 "Press Next to undo all of its changes and return to the state before it."}},
+        {1711, {"Przewidywany czas zakończenia:", "Expected to finish:"}},
+        {1712, {"godz.", "at"}},
         {1706, {"Nie udało się cofnąć wszystkich zmian przerwanej instalacji.",
                 "Not every change of the interrupted installation could be undone."}},
     };
