@@ -135,6 +135,7 @@ TEST(SetupConfig, LanguagesAndTexts)
     ASSERT_TRUE(polish.LoadFromString(Project(Var("Languages", "PLK, ENG"))));
     EXPECT_EQ(polish.Language, slPolish);
     EXPECT_EQ(polish.Text(94), "Deinstalacja");
+    EXPECT_EQ(polish.Text(1), "Program Application xyz nie został jeszcze zainstalowany.\rCzy chcesz przerwać jego instalację?");
     EXPECT_EQ(polish.LanguagePart(polish.Features[0].Name), "Polski");
 
     setenv("LANG", "de_DE.UTF-8", 1);
@@ -144,6 +145,7 @@ TEST(SetupConfig, LanguagesAndTexts)
     EXPECT_EQ(other.LanguagePart("Polski|English\nDrugi|Second"), "English\nSecond");
     EXPECT_EQ(other.LanguagePart("Only one"), "Only one");
     EXPECT_EQ(other.Text(5000), "");
+    EXPECT_EQ(other.Text(90), "Cancel");
 
     // the start-up language is replaced by the list's first when the project does not offer it
     TSetupConfig onlyPolish;
