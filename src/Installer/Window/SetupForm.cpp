@@ -59,13 +59,27 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A text file shown in a box: UTF-8 when it is, else the Windows-1250 of older projects read
-// as Latin-1 would lose the Polish letters, so invalid bytes are replaced instead.
+// A text file shown in a box, read as UTF-8.
 QPlainTextEdit* TextBox(const std::string& bytes, TColourRef background, QWidget* parent)
 {
     auto* box = new QPlainTextEdit(parent);
     box->setReadOnly(true);
-    box->setPlainText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    // The box lays out only the lines in view, so a huge text shows at once, but one line is
+    // laid out whole: overlong lines are broken into pieces first.
+    constexpr qsizetype LongestLine = 2000;
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    QString broken;
+    broken.reserve(text.size() + text.size() / LongestLine);
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c == '\n' ? 0 : run + 1;
+        if (run > LongestLine) {
+            broken += '\n';
+            run = 1;
+        }
+        broken += c;
+    }
+    box->setPlainText(broken);
     QPalette colours = box->palette();
     colours.setColor(QPalette::Base, Colour(background));
     colours.setColor(QPalette::Text, Colour(background).lightness() < 128 ? Qt::white : Qt::black);
