@@ -79,7 +79,7 @@ QImage Background()
     image.fill(Page);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Mark(p, QRectF(392, 150, 120, 120), 0.07);
+    Mark(p, QRectF(372, 110, 110, 110), 0.06);
     return image;
 }
 

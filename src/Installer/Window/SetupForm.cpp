@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int ClientWidth = 497, ClientHeight = 360, BannerHeight = 55;
+constexpr int ClientWidth = 497, ClientHeight = 360, BannerHeight = 55, BannerTextRight = 425;
 const QRect ContentArea(24, 66, 449, 234);
 
 QColor Colour(TColourRef ref)
@@ -135,8 +135,9 @@ TSetupForm::TSetupForm(TSetupConfig& config, TRunInstall& install, QWidget* pare
     laDialogTitile->setFont(Font(wizard.DialogTitleFont));
     TColourRef titleColour = wizard.DialogTitleFrontColor ? wizard.DialogTitleFrontColor : wizard.DialogTitleFont.Colour;
     laDialogTitile->setStyleSheet(QStringLiteral("color: %1; background: transparent").arg(Colour(titleColour).name()));
+    // Both end before the banner's right part, where pictures put their mark.
     laDialogTitile->setGeometry(wizard.TitlePosition.X, wizard.TitlePosition.Y,
-                                ClientWidth - wizard.TitlePosition.X - 8, 22);
+                                BannerTextRight - wizard.TitlePosition.X, 22);
     if (wizard.DialogTitleShadow) {
         auto* shadow = new QGraphicsDropShadowEffect(laDialogTitile);
         shadow->setColor(Colour(wizard.DialogTitleShadowColor));
@@ -150,7 +151,7 @@ TSetupForm::TSetupForm(TSetupConfig& config, TRunInstall& install, QWidget* pare
         QStringLiteral("color: %1; background: transparent").arg(Colour(wizard.DialogSubTitleFont.Colour).name()));
     laDialogSubTitle->setWordWrap(true);
     laDialogSubTitle->setGeometry(wizard.DialogSubTitlePosition.X, wizard.DialogSubTitlePosition.Y,
-                                  ClientWidth - wizard.DialogSubTitlePosition.X - 8,
+                                  BannerTextRight - wizard.DialogSubTitlePosition.X,
                                   BannerHeight - wizard.DialogSubTitlePosition.Y);
 
     auto* bottomBevel = new QFrame(this);
@@ -376,7 +377,7 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
         layout->addWidget(WrappedLabel(Text(108), frame));
         auto* group = new QGroupBox(Text(105), frame);
         auto* row = new QHBoxLayout(group);
-        auto* edit = new QLineEdit(WizardText(Config.ExpandVariables("%InstallPath%")), group);
+        auto* edit = new QLineEdit(QString::fromStdString(NativeTarget(Config.ExpandVariables("%InstallPath%"))), group);
         edit->setObjectName(QStringLiteral("edFolder"));
         auto* browse = new QPushButton(Text(106), group);
         browse->setObjectName(QStringLiteral("btBrowse"));
@@ -510,6 +511,8 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
         FFileBar = new TMyProgressBar(frame);
         auto* totalLabel = new QLabel(Text(1108), frame);
         FTotalBar = new TMyProgressBar(frame);
+        FFileBar->setObjectName(QStringLiteral("pbFile"));
+        FTotalBar->setObjectName(QStringLiteral("pbTotal"));
         auto* estimate = new QLabel(frame);
         estimate->setObjectName(QStringLiteral("laEstimate"));
         for (TMyProgressBar* bar : {FFileBar.data(), FTotalBar.data()}) {
