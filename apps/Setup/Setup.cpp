@@ -95,17 +95,14 @@ int main(int argc, char** argv)
     install.SetupFile = self;
     install.SourceFolder = self.substr(0, self.rfind('/'));
     if (!silent && config.Variable("SilentMode") == "0") {
-        config.OnNeedFile = [&self](const std::string& name, std::string& bytes) {
-            std::ostringstream entry;
-            bool found = false;
-            try {
-                found = ExtractEntry(self, entry, false, name);
-            } catch (const std::exception&) {
-                found = false;  // a damaged picture or text is shown as none
-            }
-            bytes = entry.str();
-            return found;
-        };
+        bool desktop = false;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            desktop = desktop || (std::getenv(name) && *std::getenv(name));
+        if (!desktop) {
+            std::fputs("Setup: no desktop to show the wizard on; run Setup --silent to install without it\n", stderr);
+            return 2;
+        }
+        config.OnNeedFile = PackageFiles(self);
         QApplication application(argc, argv);
         TSetupForm form(config, install);
         form.Start();

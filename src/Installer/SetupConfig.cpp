@@ -1,8 +1,11 @@
 #include "Installer/SetupConfig.h"
 
+#include "Installer/Package.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -746,4 +749,19 @@ std::vector<std::string> TSetupConfig::SelectedFeatures() const
         return {};
     const TInstallType& type = InstallTypes[size_t(SelectedType)];
     return type.Custom ? CustomFeatures : type.Features;
+}
+
+std::function<bool(const std::string& name, std::string& bytes)> PackageFiles(const std::string& packagePath)
+{
+    return [packagePath](const std::string& name, std::string& bytes) {
+        std::ostringstream entry;
+        bool found = false;
+        try {
+            found = ExtractEntry(packagePath, entry, false, name);
+        } catch (const std::exception&) {
+            found = false;
+        }
+        bytes = found ? entry.str() : std::string();
+        return found;
+    };
 }

@@ -135,6 +135,10 @@ private:
     std::map<std::string, std::string> FVariables;  // names as written, looked up exactly
 };
 
+// An OnNeedFile that takes the files out of the package carried by packagePath; a damaged
+// entry counts as missing.
+std::function<bool(const std::string& name, std::string& bytes)> PackageFiles(const std::string& packagePath);
+
 // The elements of parent called name.
 std::vector<const TTag*> ChildrenNamed(const TTag* parent, const std::string& name);
 const TTag* ChildNamed(const TTag* parent, const std::string& name);

@@ -4,6 +4,7 @@
 #include "Installer/SystemFolders.h"
 #include "Installer/Window/SetupForm.h"
 #include "support/QtTestApp.h"
+#include "WizardHome.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractButton>
@@ -41,6 +42,16 @@ std::string RandomBytes(size_t size, unsigned seed)
     for (char& c : bytes)
         c = char(random());
     return bytes;
+}
+
+// count entries of size random bytes installed into data\\.
+std::vector<TPackageSource> RandomFiles(int count, size_t size)
+{
+    std::vector<TPackageSource> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back({"data\\f" + std::to_string(i) + ".bin", "%InstallPath%\\data\\f" + std::to_string(i) + ".bin",
+                         RandomBytes(size, unsigned(i))});
+    return files;
 }
 
 // The message boxes the window opens from now on, answered with the given buttons in turn;
@@ -97,16 +108,7 @@ struct Wizard {
            const char* language = "C")
     {
         TestApp();
-        fs::create_directories(Home + "/.local/state");
-        fs::create_directories(Folder / "tmp");
-        setenv("HOME", Home.c_str(), 1);
-        for (auto [name, value] : {std::pair{"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"},
-                                   {"XDG_STATE_HOME", "/.local/state"}})
-            setenv(name, (Home + value).c_str(), 1);
-        setenv("TMPDIR", (Folder / "tmp").c_str(), 1);
-        setenv("LANG", language, 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
+        UseThrowAwayHome(Folder, language);
         if (files.empty())
             for (int i = 0; i < 3; ++i)
                 files.push_back({"data\\f" + std::to_string(i) + ".txt", "%InstallPath%\\data\\f" + std::to_string(i) + ".txt",
@@ -141,12 +143,7 @@ struct Wizard {
         Config = std::make_unique<TSetupConfig>();
         EXPECT_TRUE(Config->LoadFromString(project)) << Config->LastError;
         SetSystemVariables(*Config, SetupFile, "", false);
-        Config->OnNeedFile = [this](const std::string& name, std::string& bytes) {
-            std::ostringstream entry;
-            bool found = ExtractEntry(SetupFile, entry, false, name);
-            bytes = entry.str();
-            return found;
-        };
+        Config->OnNeedFile = PackageFiles(SetupFile);
         Install = std::make_unique<TRunInstall>(*Config);
         Install->SetupFile = SetupFile;
         Install->SourceFolder = Folder.Path;
@@ -317,10 +314,7 @@ TEST(SetupForm, FolderRules)
 
 TEST(SetupForm, InstallsWithProgressAndFinishes)
 {
-    std::vector<TPackageSource> files;
-    for (int i = 0; i < 8; ++i)
-        files.push_back({"data\\f" + std::to_string(i) + ".bin", "%InstallPath%\\data\\f" + std::to_string(i) + ".bin",
-                         RandomBytes(1 << 20, unsigned(i))});
+    std::vector<TPackageSource> files = RandomFiles(8, 1 << 20);
     Wizard wizard(Param("PreInstallDialogSequence", "DLG_DIR,DLG_START"), files);
     TSetupForm& form = wizard.Show();
     form.Page()->findChild<QLineEdit*>("edFolder")->setText(QString::fromStdString(wizard.Folder / "Zażółć app"));
@@ -340,10 +334,7 @@ TEST(SetupForm, InstallsWithProgressAndFinishes)
 
 TEST(SetupForm, CancelDuringTheCopyRollsBack)
 {
-    std::vector<TPackageSource> files;
-    for (int i = 0; i < 120; ++i)
-        files.push_back({"data\\f" + std::to_string(i) + ".bin", "%InstallPath%\\data\\f" + std::to_string(i) + ".bin",
-                         RandomBytes(512 << 10, unsigned(i))});
+    std::vector<TPackageSource> files = RandomFiles(120, 512 << 10);
     Wizard wizard(Param("PreInstallDialogSequence", "DLG_WELCOME,DLG_START"), files);
     auto before = Snapshot(wizard.Home);
     TSetupForm& form = wizard.Show();

@@ -4,6 +4,7 @@
 #include "Installer/SystemFolders.h"
 #include "Installer/Window/ChooseDirForm.h"
 #include "Installer/Window/SetupForm.h"
+#include "WizardHome.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/ScreenLook.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -63,28 +65,13 @@ struct DesktopWizard {
 
     explicit DesktopWizard(const char* language)
     {
-        fs::create_directories(Home + "/.local/state");
-        fs::create_directories(Folder / "tmp");
-        setenv("HOME", Home.c_str(), 1);
-        for (auto [name, value] : {std::pair{"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"},
-                                   {"XDG_STATE_HOME", "/.local/state"}, {"XDG_CACHE_HOME", "/.cache"}})
-            setenv(name, (Home + value).c_str(), 1);
-        setenv("TMPDIR", (Folder / "tmp").c_str(), 1);
-        setenv("LANG", language, 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        unsetenv("QORVA_REGISTRY_DIR");
+        UseThrowAwayHome(Folder, language);
         std::ostringstream project;
         EXPECT_TRUE(ExtractEntry(SetupFile, project, true, ""));
         Config = std::make_unique<TSetupConfig>();
         EXPECT_TRUE(Config->LoadFromString(project.str())) << Config->LastError;
         SetSystemVariables(*Config, SetupFile, "", false);
-        Config->OnNeedFile = [](const std::string& name, std::string& bytes) {
-            std::ostringstream entry;
-            bool found = ExtractEntry(SetupFile, entry, false, name);
-            bytes = entry.str();
-            return found;
-        };
+        Config->OnNeedFile = PackageFiles(SetupFile);
         Install = std::make_unique<TRunInstall>(*Config);
         Install->SetupFile = SetupFile;
         Install->SourceFolder = Bin;
@@ -293,4 +280,21 @@ TEST_F(SetupWizardDesktop, PolishWizardUnderAPolishLocale)
     });
     form.close();
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(SetupWizardDesktop, SetupWithoutSilentShowsTheWizard)
+{
+    TempFolder folder;
+    std::string home = UseThrowAwayHome(folder, "C");
+    std::string pidFile = folder / "pid";
+    CommandOutput("(ASAN_OPTIONS=detect_leaks=0 " + ShellQuote(SetupFile) + " --user >/dev/null 2>&1 & echo $! > " +
+                  ShellQuote(pidFile) + ")");
+    std::string window = CommandOutput("timeout 60 xdotool search --sync --onlyvisible --name " +
+                                       ShellQuote("^Installer - Qorva Player$") + " 2>/dev/null | head -1");
+    EXPECT_FALSE(window.empty()) << "no wizard window";
+    pid_t pid = std::atoi(Read(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    // Killed on its first page: nothing was installed.
+    EXPECT_FALSE(fs::exists(home + "/.local/opt"));
 }
