@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -315,7 +316,9 @@ TEST(SetupForm, FolderRules)
 TEST(SetupForm, InstallsWithProgressAndFinishes)
 {
     std::vector<TPackageSource> files = RandomFiles(8, 1 << 20);
-    Wizard wizard(Param("PreInstallDialogSequence", "DLG_DIR,DLG_START"), files);
+    Wizard wizard(Param("PreInstallDialogSequence", "DLG_DIR,DLG_START") +
+                      Param("AutoRun1", "'Run', 1, '/usr/bin/touch', '&quot;%InstallPath%/ran it&quot;', '%InstallPath%'"),
+                  files);
     TSetupForm& form = wizard.Show();
     form.Page()->findChild<QLineEdit*>("edFolder")->setText(QString::fromStdString(wizard.Folder / "Zażółć app"));
     ASSERT_TRUE(wizard.NextUntil(wpStart));
@@ -328,8 +331,11 @@ TEST(SetupForm, InstallsWithProgressAndFinishes)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(fs::file_size(wizard.Folder / ("Zażółć app/data/f" + std::to_string(i) + ".bin")), 1u << 20);
     EXPECT_TRUE(fs::exists(wizard.Home + "/Desktop/Test.desktop"));
+    // The ticked program of the finished page starts with OK.
+    ASSERT_TRUE(form.Page()->findChild<QCheckBox*>("cbAutoRun"));
     Click(form.btOK);
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(ProcessUntil([&] { return fs::exists(wizard.Folder / "Zażółć app/ran it"); }, 10000));
 }
 
 TEST(SetupForm, CancelDuringTheCopyRollsBack)

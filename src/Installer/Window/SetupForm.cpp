@@ -648,9 +648,8 @@ void TSetupForm::OK()
     if (CurrentPage() == wpFinish && ticked && ticked->isChecked()) {
         QString command = QString::fromStdString(NativeTarget(Config.ExpandVariables(run.Command)));
         QString folder = QString::fromStdString(NativeTarget(Config.ExpandVariables(run.WorkDir)));
-        QStringList arguments;
-        for (const QString& word : QString::fromStdString(Config.ExpandVariables(run.Arguments)).split(' ', Qt::SkipEmptyParts))
-            arguments << word;
+        // Blank-separated, double quotes keeping a folder with blanks in one piece.
+        QStringList arguments = QProcess::splitCommand(QString::fromStdString(Config.ExpandVariables(run.Arguments)));
         if (QFileInfo(command).isFile())
             QProcess::startDetached(command, arguments, folder);
     }
