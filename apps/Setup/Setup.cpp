@@ -1,7 +1,11 @@
 // Setup: the installer stub. Its own file carries the package with the project file and every
-// file to install; without a window it installs silently and prints what it did.
+// file to install; it walks the user through the wizard, or with --silent installs without a
+// window and prints what it did.
 #include "Installer/RunInstall.h"
 #include "Installer/SystemFolders.h"
+#include "Installer/Window/SetupForm.h"
+
+#include <QApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -14,8 +18,9 @@
 namespace {
 
 const char* const Usage =
-    "Usage: Setup --silent [--dir PATH] [--type N] [--lang plk|eng]\n"
+    "Usage: Setup [--silent] [--dir PATH] [--type N] [--lang plk|eng]\n"
     "       Setup --silent --undo-interrupted [--dir PATH]\n"
+    "  --silent            installs without the wizard\n"
     "  --dir PATH          install into PATH instead of the project's folder\n"
     "  --type N            the install type, counted from 0 (a custom type installs every feature)\n"
     "  --lang CODE         the language of the texts\n"
@@ -90,13 +95,25 @@ int main(int argc, char** argv)
     }
     for (const auto& feature : config.Features)
         config.CustomFeatures.push_back(feature.Id);
-    if (!silent && config.Variable("SilentMode") == "0") {
-        std::fputs("Setup: the setup window is not available in this build; run Setup --silent\n", stderr);
-        return 2;
-    }
     TRunInstall install(config);
     install.SetupFile = self;
     install.SourceFolder = self.substr(0, self.rfind('/'));
+    if (!silent && config.Variable("SilentMode") == "0") {
+        bool desktop = false;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            desktop = desktop || (std::getenv(name) && *std::getenv(name));
+        if (!desktop) {
+            std::fputs("Setup: no desktop to show the wizard on; run Setup --silent to install without it\n", stderr);
+            return 2;
+        }
+        config.OnNeedFile = PackageFiles(self);
+        QApplication application(argc, argv);
+        TSetupForm form(config, install);
+        form.Start();
+        form.show();
+        application.exec();
+        return form.CurrentPage() == wpFinish || form.CurrentPage() == wpReboot ? 0 : 1;
+    }
     try {
         if (install.InterruptedRunExists()) {
             if (!undo) {

@@ -2,7 +2,12 @@
 // and removes itself.
 #include "Installer/Uninstall.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -16,11 +21,31 @@ std::string OwnPath()
     return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
-// The terminal's answer to the question; without a terminal the answer is no.
+bool OnDesktop()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+// The question box; no is the default.
+bool ConfirmInBox(const std::string& name, const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(name + " - " + UninstallText(94)),
+                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The user's answer to the question: in a box on a desktop, else on the terminal; without
+// either the answer is no.
 bool Confirm(const std::string& name)
 {
     std::string question = UninstallText(95);
     question.replace(question.find("%s"), 2, name);
+    if (OnDesktop())
+        return ConfirmInBox(name, question);
     if (!::isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "%s\nUninstall: run with --yes to confirm without a terminal\n", question.c_str());
         return false;
@@ -39,8 +64,13 @@ int main(int argc, char** argv)
     TUninstall uninstall;
     if (!uninstall.ReadLog(OwnPath()))
         return 0;  // nothing was appended: no installation to undo
+    std::unique_ptr<QApplication> application;
+    if (!yes && OnDesktop())
+        application = std::make_unique<QApplication>(argc, argv);
     if (!yes && !Confirm(uninstall.DisplayName()))
         return 1;
+    if (application)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         bool ok = uninstall.Uninstall();
         if (!ok)

@@ -8,6 +8,7 @@
 #include "Installer/Package.h"
 #include "Installer/SetupConfig.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ public:
     std::string SetupFile;     // the running installer: its own package
     std::string SourceFolder;  // where further packages lie
     std::string InstallFolder;
-    bool Cancelled = false;
+    // Set from the window's thread while Execute runs on another: stops before the next file.
+    std::atomic<bool> Cancelled{false};
     std::vector<std::string> EventLog;
 
     TFileConfigurationList InstallList;

@@ -1,8 +1,11 @@
 #include "Installer/SetupConfig.h"
 
+#include "Installer/Package.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -289,6 +292,25 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
     return texts;
 }
 
+// Texts of this installer's own pages, Polish first, English second.
+const std::map<int, std::pair<const char*, const char*>>& OwnTexts()
+{
+    static const std::map<int, std::pair<const char*, const char*>> texts = {
+        {1701, {"Przerwana instalacja", "Interrupted Installation"}},
+        {1702, {"Poprzednia instalacja programu %AppName% nie została dokończona.",
+                "An earlier installation of %AppName% did not finish."}},
+        {1705, {"Instalacja programu %AppName% do katalogu \"%InstallPath%\" została przerwana, zanim się "
+                "zakończyła.||Wciśnij \"Dalej\", aby cofnąć wszystkie jej zmiany i przywrócić stan sprzed niej.",
+                "An installation of %AppName% into \"%InstallPath%\" was cut short before it finished.||"
+                "Press Next to undo all of its changes and return to the state before it."}},
+        {1711, {"Przewidywany czas zakończenia:", "Expected to finish:"}},
+        {1712, {"godz.", "at"}},
+        {1706, {"Nie udało się cofnąć wszystkich zmian przerwanej instalacji.",
+                "Not every change of the interrupted installation could be undone."}},
+    };
+    return texts;
+}
+
 } // namespace
 
 TInstallAction ParseAction(const std::string& word)
@@ -473,6 +495,8 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
     InstallTypes.clear();
     LaunchConditions.clear();
     WizardConfig.clear();
+    ParamGroups.clear();
+    ErrorText.clear();
     SelectedType = 0;
     FDocument = std::make_unique<TXML>(true, false);
     try {
@@ -493,6 +517,8 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
             ReadPackages(*packages);
         if (const TTag* conditions = ChildNamed(project, "launchconditions"))
             ReadLaunchConditions(*conditions);
+        Wizard.Read(ParamGroups);
+        Pages.Pages = Wizard.PreInstallDialogSequence;
         std::vector<std::string> codes;
         std::string list = Lower(Variable("Languages"));
         for (size_t start = 0; start <= list.size();) {
@@ -507,7 +533,8 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
             SelectLanguage(codes.front());
         for (size_t i = 0; i < InstallTypes.size(); ++i)
             if (InstallTypes[i].Default)
-                SelectInstallType(int(i));
+                SelectedType = int(i);
+        SelectInstallType(SelectedType);
         ExpandVariables("%InstallPath%%AppFolder%%AppName%");  // a cycle fails here, not mid-install
     } catch (const std::exception& error) {
         LastError = error.what();
@@ -575,9 +602,9 @@ void TSetupConfig::ReadPackages(const TTag& section)
             if (Attr(plugin, "id") != "StdUI")
                 continue;
             for (const TTag* group : ChildrenNamed(ChildNamed(plugin, "config"), "paramgroup"))
-                if (Attr(group, "name") == "Config")
-                    for (const TTag* param : ChildrenNamed(group, "param"))
-                        WizardConfig[Attr(param, "name")] = Attr(param, "value");
+                for (const TTag* param : ChildrenNamed(group, "param"))
+                    ParamGroups[Attr(group, "name")][Attr(param, "name")] = Attr(param, "value");
+            WizardConfig = ParamGroups["Config"];
         }
     }
 }
@@ -698,10 +725,42 @@ bool TSetupConfig::SelectLanguage(const std::string& code)
 
 std::string TSetupConfig::Text(int number) const
 {
-    auto found = Texts().find(number);
-    if (found == Texts().end())
+    std::string text;
+    for (const auto* table : {&Texts(), &OwnTexts()})
+        if (auto found = table->find(number); found != table->end()) {
+            text = ExpandVariables(Language == slPolish ? found->second.first : found->second.second);
+            break;
+        }
+    if (number == 1406 && !ErrorText.empty())
+        text += "\r\r" + ErrorText;
+    return text;
+}
+
+std::vector<std::string> TSetupConfig::LanguageCodes() const
+{
+    std::vector<std::string> codes;
+    std::string list = Lower(Variable("Languages"));
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string code = Trim(list.substr(start, comma - start));
+        if ((code == "plk" || code == "eng") && std::find(codes.begin(), codes.end(), code) == codes.end())
+            codes.push_back(code);
+        start = comma + 1;
+    }
+    return codes;
+}
+
+std::string TSetupConfig::LanguageDisplayName(const std::string& code)
+{
+    return Lower(code) == "plk" ? "Polski" : "English";
+}
+
+std::string TSetupConfig::NeedFile(const std::string& name) const
+{
+    std::string bytes;
+    if (name.empty() || !OnNeedFile || !OnNeedFile(ExpandVariables(name), bytes))
         return {};
-    return ExpandVariables(Language == slPolish ? found->second.first : found->second.second);
+    return bytes;
 }
 
 bool TSetupConfig::SelectInstallType(int index)
@@ -709,6 +768,7 @@ bool TSetupConfig::SelectInstallType(int index)
     if (index < 0 || index >= int(InstallTypes.size()))
         return false;
     SelectedType = index;
+    Pages.SetCustomType(InstallTypes[size_t(index)].Custom);
     return true;
 }
 
@@ -718,4 +778,19 @@ std::vector<std::string> TSetupConfig::SelectedFeatures() const
         return {};
     const TInstallType& type = InstallTypes[size_t(SelectedType)];
     return type.Custom ? CustomFeatures : type.Features;
+}
+
+std::function<bool(const std::string& name, std::string& bytes)> PackageFiles(const std::string& packagePath)
+{
+    return [packagePath](const std::string& name, std::string& bytes) {
+        std::ostringstream entry;
+        bool found = false;
+        try {
+            found = ExtractEntry(packagePath, entry, false, name);
+        } catch (const std::exception&) {
+            found = false;
+        }
+        bytes = found ? entry.str() : std::string();
+        return found;
+    };
 }

@@ -2,9 +2,11 @@
 // their operations, variables, wizard settings), variable expansion and the wizard texts.
 #pragma once
 
+#include "Installer/WizardSettings.h"
 #include "qlib/Xml/XmlDocument.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -93,7 +95,13 @@ public:
     // "plk" or "eng"; false for another code.
     bool SelectLanguage(const std::string& code);
     // Wizard text by number in the current language, expanded; "" for an unknown number.
+    // Text 1406 gets two line breaks and ErrorText appended when there is one.
     std::string Text(int number) const;
+    std::string ErrorText;
+    // The codes of "Languages" this installer knows ("plk", "eng"), in the listed order.
+    std::vector<std::string> LanguageCodes() const;
+    // "Polski" or "English".
+    static std::string LanguageDisplayName(const std::string& code);
 
     std::vector<TFeatureItem> Features;
     std::vector<TInstallType> InstallTypes;
@@ -112,6 +120,17 @@ public:
     bool MachineWide = false;
 
     std::map<std::string, std::string> WizardConfig;  // paramgroup "Config" of the StdUI plugin
+    TParamGroups ParamGroups;                         // every paramgroup of the StdUI plugin
+    TWizardSettings Wizard;
+    // The pages this run walks: the sequence of the settings, the features page following the
+    // selected install type.
+    TPageSequence Pages;
+
+    // Where pre-setup files (banner, background, readme, agreement) come from: the installer's
+    // own package. False when there is no such file.
+    std::function<bool(const std::string& name, std::string& bytes)> OnNeedFile;
+    // The file's bytes (name expanded first), "" when it is missing or the name is empty.
+    std::string NeedFile(const std::string& name) const;
 
     // The document element of the project, walked again by the install engine.
     const TTag* Project() const;
@@ -127,6 +146,10 @@ private:
     std::unique_ptr<TXML> FDocument;
     std::map<std::string, std::string> FVariables;  // names as written, looked up exactly
 };
+
+// An OnNeedFile that takes the files out of the package carried by packagePath; a damaged
+// entry counts as missing.
+std::function<bool(const std::string& name, std::string& bytes)> PackageFiles(const std::string& packagePath);
 
 // The elements of parent called name.
 std::vector<const TTag*> ChildrenNamed(const TTag* parent, const std::string& name);
