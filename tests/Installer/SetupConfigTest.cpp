@@ -194,8 +194,9 @@ TEST(SetupConfig, SupportedSystemsAndLaunchConditions)
         config.SetVariable("OSPlatform", "NT");
         std::string reason = config.UnsupportedSystemReason();
         EXPECT_EQ(reason.empty(), c.Supported) << c.SupportedOS << ": " << reason;
-        if (!c.Supported)
+        if (!c.Supported) {
             EXPECT_NE(reason.find(std::string("\"") + c.SupportedOS + "\" (SupportedOS)"), std::string::npos) << reason;
+        }
     }
 
     TSetupConfig config;
