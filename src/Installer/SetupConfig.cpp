@@ -288,14 +288,7 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
                 "No"}},
         {1657, {"Żaden",
                 "No to all"}},
-    };
-    return texts;
-}
-
-// Texts of this installer's own pages, Polish first, English second.
-const std::map<int, std::pair<const char*, const char*>>& OwnTexts()
-{
-    static const std::map<int, std::pair<const char*, const char*>> texts = {
+        // Beyond the designed table: the offer to undo an interrupted run and the estimate label.
         {1701, {"Przerwana instalacja", "Interrupted Installation"}},
         {1702, {"Poprzednia instalacja programu %AppName% nie została dokończona.",
                 "An earlier installation of %AppName% did not finish."}},
@@ -519,14 +512,7 @@ bool TSetupConfig::LoadFromString(const std::string& xml)
             ReadLaunchConditions(*conditions);
         Wizard.Read(ParamGroups);
         Pages.Pages = Wizard.PreInstallDialogSequence;
-        std::vector<std::string> codes;
-        std::string list = Lower(Variable("Languages"));
-        for (size_t start = 0; start <= list.size();) {
-            size_t comma = std::min(list.find(',', start), list.size());
-            if (std::string code = Trim(list.substr(start, comma - start)); !code.empty())
-                codes.push_back(code);
-            start = comma + 1;
-        }
+        std::vector<std::string> codes = LanguageCodes();
         const char* current = Language == slPolish ? "plk" : "eng";
         bool listed = std::find(codes.begin(), codes.end(), current) != codes.end();
         if (!codes.empty() && (!BoolVariable("AutoSelectLanguage") || !listed))
@@ -726,11 +712,8 @@ bool TSetupConfig::SelectLanguage(const std::string& code)
 std::string TSetupConfig::Text(int number) const
 {
     std::string text;
-    for (const auto* table : {&Texts(), &OwnTexts()})
-        if (auto found = table->find(number); found != table->end()) {
-            text = ExpandVariables(Language == slPolish ? found->second.first : found->second.second);
-            break;
-        }
+    if (auto found = Texts().find(number); found != Texts().end())
+        text = ExpandVariables(Language == slPolish ? found->second.first : found->second.second);
     if (number == 1406 && !ErrorText.empty())
         text += "\r\r" + ErrorText;
     return text;
