@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
     ExitOnTerminationSignals(player);
     InstallFileAssociations(*player.Settings);
-    std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, false);
+    std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, player.PlayerMode == 1);
     auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
     player.Initialize(view.get());
     splash.reset();

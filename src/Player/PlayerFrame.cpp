@@ -460,7 +460,11 @@ bool TDShowPlayerFrame::SetFrameSpeed(double rate)
 
 double TDShowPlayerFrame::FrameRate() const
 {
-    if (FGraphMode == gmDVD || !HasVideoWindow() || !(FGraph->FrameRate() > 0))
+    if (FGraphMode == gmDVD) {
+        const TDvdTitle* title = CurrentDVDTitle();
+        return title ? title->FramesPerSecond : -1;
+    }
+    if (!HasVideoWindow() || !(FGraph->FrameRate() > 0))
         return -1;
     return FGraph->FrameRate();
 }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int MaxChapterItems = 100;
-constexpr int DiscFramesPerSecond = 25;  // the test and most discs here are PAL
 
 } // namespace
 
@@ -130,18 +129,20 @@ void TDShowPlayerFrame::DVDTimeTick()
     if (!Graph() || !FGraph->GetPosition(position))
         return;
     FDVDTimePosition = position;
+    const TDvdTitle* title = CurrentDVDTitle();
+    const int framesPerSecond = title ? title->FramesPerSecond : 25;
     int whole = int(position);
     int hours = whole / 3600, minutes = whole / 60 % 60, seconds = whole % 60;
-    int frames = int((position - whole) * DiscFramesPerSecond);
+    int frames = int((position - whole) * framesPerSecond);
     TraceFormat("TDShowPlayerFrame.WndProc] WM_GRAPHNOTIFY evCode = EC_DVD_CURRENT_TIME (HH:MM:SS = %.2d:%.2d:%.2d, "
                 "FDVDTimePosition=%f",
                 hours, minutes, seconds, FDVDTimePosition);
     if (OnDVDCurrentTime)
-        OnDVDCurrentTime(this, hours, minutes, seconds, frames, DiscFramesPerSecond);
+        OnDVDCurrentTime(this, hours, minutes, seconds, frames, framesPerSecond);
     if (OnDVDCurrentHMSFTime) {
         TDVDHMSFTimeCode hmsf{uint8_t(hours), uint8_t(minutes), uint8_t(seconds), uint8_t(frames)};
         TDVDTimeCode code{hours / 10 % 10, hours % 10, minutes / 10, minutes % 10, seconds / 10, seconds % 10,
-                          frames / 10, frames % 10, 1};
+                          frames / 10, frames % 10, framesPerSecond == 25 ? 1 : 3};
         OnDVDCurrentHMSFTime(this, hmsf, code);
     }
 }

@@ -30,6 +30,7 @@ TEST_F(DvdGraphTest, DiscFactsFromFolderAndImage)
         EXPECT_EQ(info.Titles[1].Chapters, 2);
         EXPECT_EQ(info.Titles[0].Angles, 1);
         EXPECT_NEAR(info.Titles[0].Seconds, 8.0, 0.3);
+        EXPECT_EQ(info.Titles[0].FramesPerSecond, 25);  // PAL
         ASSERT_EQ(info.Titles[0].Audio.size(), 2u);
         EXPECT_EQ(info.Titles[0].Audio[0].Language, pl);
         EXPECT_EQ(info.Titles[0].Audio[0].Format, 0);  // AC3

@@ -133,6 +133,7 @@ TEST_F(PlayerDvdTest, MenuClickStartsTheTitleAndTheSubmenusFollowTheDisc)
     EXPECT_EQ(Captions(MenuDVDSubtitle), (std::vector<std::string>{"Polish", "English"}));
     EXPECT_TRUE(View->MenuItem(MenuDVDChapter)->isEnabled());
     EXPECT_TRUE(View->MenuItem(MenuNextChapter)->isEnabled());
+    EXPECT_EQ(Frame().FrameRate(), 25);
     EXPECT_TRUE(Item(MenuDVDChapter, "Chapter 01")->isChecked());
     EXPECT_EQ(View->MenuItem(MenuDVDSubtitleTurnOnOff)->text().toStdString(), "Turn On");
 

@@ -67,15 +67,9 @@ protected:
         return shot;
     }
 
-    void Click(QPoint at)
-    {
-        std::string display = "DISPLAY=" + Server.Display + " ";
-        CommandOutput(display + "xdotool mousemove " + std::to_string(at.x() - 20) + " " + std::to_string(at.y()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        CommandOutput(display + "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        CommandOutput(display + "xdotool click 1");
-    }
+    void Xdotool(const std::string& arguments) { CommandOutput("DISPLAY=" + Server.Display + " xdotool " + arguments); }
+
+    void MoveTo(QPoint at) { Xdotool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y())); }
 
     XvfbServer Server{"1024x768x24", XvfbServer::WithWindowManager};
     TempFolder Folder;
@@ -92,9 +86,32 @@ TEST_F(PlayerDvdXvfbTest, TheDiscMenuShowsAndAClickOnAButtonStartsTheTitle)
         menu = MenuArea(Shot("dvd-menu"));
     }
     ASSERT_GE(menu.width(), 200) << "the disc menu never showed";
-    // The right button (188-316, 176-244 of the 352 x 288 picture) starts title 2: colour bars.
-    QPoint button(menu.left() + 252 * menu.width() / 352, menu.top() + 210 * menu.height() / 288);
-    Click(button);
+    auto onPicture = [&](int x, int y) {
+        return QPoint(menu.left() + x * menu.width() / 352, menu.top() + y * menu.height() / 288);
+    };
+    // The disc draws a yellow frame around the selected button (36-164 or 188-316, 176-244).
+    auto framed = [&](const QImage& shot) {
+        auto yellow = [&](int x) {
+            QRgb p = shot.pixel(onPicture(x, 177));
+            return qRed(p) > 160 && qGreen(p) > 160 && qBlue(p) < 100;
+        };
+        return std::string(yellow(100) ? "left" : "") + (yellow(252) ? "right" : "");
+    };
+    // Moving the pointer over the right button selects it; a click starts its title 2 (colour bars).
+    MoveTo(onPicture(100, 210));
+    std::string selected;
+    for (int i = 0; i < 30 && selected != "left"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        selected = framed(Shot("dvd-menu-left"));
+    }
+    EXPECT_EQ(selected, "left");
+    MoveTo(onPicture(252, 210));
+    for (int i = 0; i < 30 && selected != "right"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        selected = framed(Shot("dvd-menu-right"));
+    }
+    EXPECT_EQ(selected, "right") << "the button under the pointer is not selected";
+    Xdotool("click 1");
     bool title = false;
     for (int i = 0; i < 50 && !title; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

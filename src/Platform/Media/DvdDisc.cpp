@@ -172,6 +172,7 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         }
         ifo_handle_t* vts = titleSets[set].get();
         const vtsi_mat_t* mat = vts->vtsi_mat;
+        title.FramesPerSecond = mat->vts_video_attr.video_format == 1 ? 25 : 30;
         for (int a = 0; a < mat->nr_of_vts_audio_streams && a < 8; ++a)
             title.Audio.push_back({LanguageFromDisc(mat->vts_audio_attr[a].lang_type == 1, mat->vts_audio_attr[a].lang_code),
                                    mat->vts_audio_attr[a].audio_format});
