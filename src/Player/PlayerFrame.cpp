@@ -511,9 +511,10 @@ void TDShowPlayerFrame::TakeGraphEvents()
                     event.Param1, event.Param2);
         if (event.Code == evComplete) {
             // A film cut short (a broken download) ends long before the length its header gives.
+            // A disc ends where its own program says, and its position is read in ticks.
             double duration = FileDuration(), position = FilePosition();
             TraceFormat("[TDShowPlayerFrame.WndProc] end of stream at %.2f of %.2f s", position, duration);
-            if (duration > 1 && position < duration * 0.9)
+            if (FGraphMode != gmDVD && duration > 1 && position < duration * 0.9)
                 FRenderProblem = rpDamaged;
             SetState(stStopped);
             ReleaseGraph();

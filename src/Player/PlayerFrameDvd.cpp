@@ -12,6 +12,12 @@ namespace {
 
 constexpr int MaxChapterItems = 100;
 
+// The chapter playing at a position; a jump may land a little before its chapter's start.
+int ChapterAt(const std::vector<double>& starts, double position)
+{
+    return int(std::upper_bound(starts.begin(), starts.end(), position + 0.25) - starts.begin());
+}
+
 } // namespace
 
 TRenderResult TDShowPlayerFrame::RenderDisc()
@@ -131,6 +137,14 @@ void TDShowPlayerFrame::DVDTimeTick()
     FDVDTimePosition = position;
     const TDvdTitle* title = CurrentDVDTitle();
     const int framesPerSecond = title ? title->FramesPerSecond : 25;
+    // The disc source tells chapters only when it jumps; while a title plays on, the
+    // position says when the next chapter starts.
+    if (title && FDVDDomain == 4)
+        if (int chapter = ChapterAt(title->ChapterStarts, position); chapter > 0 && chapter != FDVDChapterId) {
+            FDVDChapterId = chapter;
+            if (OnDVDChapterStart)
+                OnDVDChapterStart(this, chapter);
+        }
     int whole = int(position);
     int hours = whole / 3600, minutes = whole / 60 % 60, seconds = whole % 60;
     int frames = int((position - whole) * framesPerSecond);

@@ -31,6 +31,12 @@ TEST_F(DvdGraphTest, DiscFactsFromFolderAndImage)
         EXPECT_EQ(info.Titles[0].Angles, 1);
         EXPECT_NEAR(info.Titles[0].Seconds, 8.0, 0.3);
         EXPECT_EQ(info.Titles[0].FramesPerSecond, 25);  // PAL
+        // dvdauthor starts a chapter at the group of pictures (0.48 s) before the time it was given.
+        for (auto [title, starts] : {std::pair{0, std::vector<double>{0, 2, 4, 6}}, std::pair{1, std::vector<double>{0, 1.5}}}) {
+            ASSERT_EQ(info.Titles[title].ChapterStarts.size(), starts.size());
+            for (size_t c = 0; c < starts.size(); ++c)
+                EXPECT_NEAR(info.Titles[title].ChapterStarts[c], starts[c], 0.48) << "title " << title + 1 << " chapter " << c + 1;
+        }
         ASSERT_EQ(info.Titles[0].Audio.size(), 2u);
         EXPECT_EQ(info.Titles[0].Audio[0].Language, pl);
         EXPECT_EQ(info.Titles[0].Audio[0].Format, 0);  // AC3

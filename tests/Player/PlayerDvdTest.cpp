@@ -159,6 +159,10 @@ TEST_F(PlayerDvdTest, MenuClickStartsTheTitleAndTheSubmenusFollowTheDisc)
     EXPECT_TRUE(Item(MenuDVDSound, "English")->isChecked());
     double before = Frame().FilePosition();
     EXPECT_TRUE(ProcessUntil([&] { return Frame().FilePosition() > before + 0.5; }, 2000));
+    // Playing on from chapter 3 reaches chapter 4 at 6 s, with the menu's check following.
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().DVDChapterId() == 4; }, 4000)) << Frame().FilePosition();
+    View->UpdateMenuState();
+    EXPECT_TRUE(Item(MenuDVDChapter, "Chapter 04")->isChecked());
 
     EXPECT_TRUE(Messages.empty());
 }
@@ -174,8 +178,11 @@ TEST_F(PlayerDvdTest, ArrowKeysAndEnterChooseAMenuButton)
     }
     EXPECT_TRUE(ProcessUntil([&] { return Frame().DVDTitleId() == 2; }, 5000));
     // Outside a menu the keys keep their usual meaning.
-    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     EXPECT_FALSE(Frame().DVDNavigateKey(Qt::Key_Right));
+    // Title 2 ends the disc: the player is empty again, with nothing reported wrong.
+    EXPECT_TRUE(ProcessUntil([&] { return !Frame().IsLoaded(); }, 10000));
+    EXPECT_EQ(Frame().RenderProblem(), rpNone);
+    EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(PlayerDvdTest, DiscsThatCannotPlayEndInAMessageAndAnEmptyPlayer)

@@ -49,6 +49,41 @@ double Seconds(const dvd_time_t& time)
     return Bcd(time.hour) * 3600.0 + Bcd(time.minute) * 60.0 + Bcd(time.second) + frames / rate;
 }
 
+// Where each chapter of a title set's title starts. A chapter is a program of a program
+// chain; the chains of a title play one after another; of the cells of an angle block only
+// the first counts, the others are the same time seen from other angles. Empty when the
+// tables do not hold together.
+std::vector<double> ChapterStarts(const ifo_handle_t* vts, int vtsTitle)
+{
+    if (!vts->vts_ptt_srpt || !vts->vts_pgcit || vtsTitle < 1 || vtsTitle > vts->vts_ptt_srpt->nr_of_srpts)
+        return {};
+    const ttu_t& title = vts->vts_ptt_srpt->title[vtsTitle - 1];
+    std::vector<double> starts;
+    double chainStart = 0, chainLength = 0;
+    int chain = 0;
+    for (int i = 0; i < title.nr_of_ptts; ++i) {
+        const ptt_info_t& ptt = title.ptt[i];
+        if (ptt.pgcn < 1 || ptt.pgcn > vts->vts_pgcit->nr_of_pgci_srp)
+            return {};
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[ptt.pgcn - 1].pgc;
+        if (!pgc || !pgc->program_map || !pgc->cell_playback || ptt.pgn < 1 || ptt.pgn > pgc->nr_of_programs)
+            return {};
+        if (ptt.pgcn != chain) {
+            chainStart += chainLength;
+            chain = ptt.pgcn;
+            chainLength = Seconds(pgc->playback_time);
+        }
+        double offset = 0;
+        for (int cell = 1; cell < pgc->program_map[ptt.pgn - 1] && cell <= pgc->nr_of_cells; ++cell) {
+            const cell_playback_t& playback = pgc->cell_playback[cell - 1];
+            if (playback.block_type != BLOCK_TYPE_ANGLE_BLOCK || playback.block_mode == BLOCK_MODE_FIRST_CELL)
+                offset += Seconds(playback.playback_time);
+        }
+        starts.push_back(chainStart + offset);
+    }
+    return starts;
+}
+
 int LanguageFromDisc(bool given, uint16_t code)
 {
     return given && code > 0x100 ? int(code) : -1;
@@ -179,6 +214,7 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         for (int s = 0; s < mat->nr_of_vts_subp_streams && s < 32; ++s)
             title.Subpictures.push_back(LanguageFromDisc(mat->vts_subp_attr[s].type == 1, mat->vts_subp_attr[s].lang_code));
         int vtsTitle = entry.vts_ttn;
+        title.ChapterStarts = ChapterStarts(vts, vtsTitle);
         if (vts->vts_ptt_srpt && vtsTitle >= 1 && vtsTitle <= vts->vts_ptt_srpt->nr_of_srpts &&
             vts->vts_ptt_srpt->title[vtsTitle - 1].nr_of_ptts > 0 && vts->vts_pgcit) {
             int pgcn = vts->vts_ptt_srpt->title[vtsTitle - 1].ptt[0].pgcn;

@@ -25,6 +25,7 @@ struct TDvdTitle {
     int Angles = 0;
     double Seconds = 0;  // playing time of the title's first program chain
     int FramesPerSecond = 25;  // 25 for PAL video, 30 for NTSC (the disc's field rate halved)
+    std::vector<double> ChapterStarts;  // seconds from the title's start, one per chapter
     std::vector<TDvdAudioStream> Audio;
     std::vector<int> Subpictures;  // language ids, -1 where a stream has none
     bool ChapterPlayForbidden = false;  // the disc forbids choosing a chapter in this title
