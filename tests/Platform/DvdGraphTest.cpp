@@ -144,6 +144,19 @@ struct DiscPlayer {
     {
         return Loop.RunUntil([&] { return Bar() == colour; }, timeoutMs);
     }
+    bool Running()
+    {
+        TGraphState state = gsStopped;
+        return Graph.GetState(0, state) == srDone && state == gsRunning;
+    }
+    // Running, and the disc's time moves on.
+    bool WaitPlaying(int timeoutMs = 5000)
+    {
+        if (!Loop.RunUntil([&] { return Running(); }, timeoutMs))
+            return false;
+        Events.clear();
+        return WaitFor(evDvdTimeTick, 0, timeoutMs) && Running();
+    }
 };
 
 class DvdPlayTest : public DvdGraphTest, public ::testing::WithParamInterface<bool> {
@@ -238,6 +251,32 @@ TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
     player.Loop.RunFor(300);
     EXPECT_EQ(player.Graph.DvdAudio(), 1);
     EXPECT_TRUE(player.Loop.RunUntil([&] { return player.Bar() != '-'; }, 1000) == false) << "hidden pictures came back";
+}
+
+// Jumps between the titles while one plays and from the still menu: each one gets to
+// playing the new title, many times over.
+TEST_P(DvdPlayTest, TitleJumpsAlwaysReachPlaying)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    for (int jump = 0; jump < 12; ++jump) {
+        int title = jump % 2 + 1;
+        bool fromMenu = jump % 4 == 3;
+        SCOPED_TRACE("jump " + std::to_string(jump) + " to title " + std::to_string(title) +
+                     (fromMenu ? " from the menu" : ""));
+        if (fromMenu) {
+            player.Events.clear();
+            ASSERT_TRUE(player.Graph.DvdShowMenu(2));
+            ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2)) << player.Log();
+            player.Loop.RunFor(200);
+        }
+        player.Events.clear();
+        ASSERT_TRUE(player.Graph.DvdPlayTitle(title));
+        ASSERT_TRUE(player.WaitFor(evDvdTitleChange, title, 5000)) << player.Log();
+        ASSERT_TRUE(player.WaitPlaying()) << player.Log();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndImage, DvdPlayTest, ::testing::Bool(),

@@ -261,6 +261,9 @@ struct TMediaGraph::TImpl {
     int AudioNow = -1, SubpictureNow = -1;
     bool SubpictureShownNow = false;
     int TitleNow = -1, ChapterNow = -1, DomainNow = 0;
+    // Where the disc source itself is, ahead of the picture: in a menu, at a still picture.
+    bool SourceInMenu = false, SourceStill = false;
+    int SourceFlushes = 0;
     std::chrono::steady_clock::time_point LastTick;
 
     static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
@@ -451,7 +454,9 @@ struct TMediaGraph::TImpl {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (!pad)
             return;
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        gst_pad_add_probe(pad,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                          GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                           OnDiscData, impl, nullptr);
         gst_object_unref(pad);
         std::lock_guard<std::mutex> guard(impl->DiscLock);
@@ -469,6 +474,7 @@ struct TMediaGraph::TImpl {
             bool tick = false;
             {
                 std::lock_guard<std::mutex> guard(impl->DiscLock);
+                impl->SourceStill = false;
                 pending.swap(impl->DiscPending);
                 auto now = std::chrono::steady_clock::now();
                 if (now - impl->LastTick >= std::chrono::milliseconds(250)) {
@@ -488,6 +494,8 @@ struct TMediaGraph::TImpl {
             return GST_PAD_PROBE_OK;
         }
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event)
+            impl->NoteSourcePlace(event);
         const GstStructure* structure = event ? gst_event_get_structure(event) : nullptr;
         if (!structure || !gst_structure_has_name(structure, "application/x-gst-dvd"))
             return GST_PAD_PROBE_OK;
@@ -534,6 +542,49 @@ struct TMediaGraph::TImpl {
             impl->SubpictureShownNow = shown;
         }
         return GST_PAD_PROBE_OK;
+    }
+
+    void NoteSourcePlace(GstEvent* event)
+    {
+        gboolean still = FALSE;
+        GstTagList* tags = nullptr;
+        gchar* title = nullptr;
+        std::lock_guard<std::mutex> guard(DiscLock);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            ++SourceFlushes;
+        } else if (gst_video_event_parse_still_frame(event, &still)) {
+            SourceStill = still;
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+            gst_event_parse_tag(event, &tags);
+            if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title) {
+                if (g_str_has_prefix(title, "DVD Menu"))
+                    SourceInMenu = true;
+                else if (g_str_has_prefix(title, "Title "))
+                    SourceInMenu = false;
+            }
+            g_free(title);
+        }
+    }
+
+    // The disc library keeps waiting at a still picture (every still menu has one) through a
+    // jump to a title, and the disc would then hold the new title's first picture for ever:
+    // calling a menu ends that wait, as a menu button does. The jump follows at once.
+    void EndStillBeforeJump()
+    {
+        int flushes;
+        {
+            std::lock_guard<std::mutex> guard(DiscLock);
+            if (!SourceInMenu && !SourceStill)
+                return;
+            flushes = SourceFlushes;
+        }
+        for (GstNavigationCommand menu : {GST_NAVIGATION_COMMAND_DVD_TITLE_MENU, GST_NAVIGATION_COMMAND_DVD_ROOT_MENU}) {
+            SendToDisc(gst_navigation_event_new_command(menu));
+            // The source flushes at once, on this thread, when it takes the call.
+            std::lock_guard<std::mutex> guard(DiscLock);
+            if (SourceFlushes != flushes)
+                return;
+        }
     }
 
     // Called with DiscLock held.
@@ -684,6 +735,8 @@ struct TMediaGraph::TImpl {
         SubpictureShownNow = false;
         TitleNow = ChapterNow = -1;
         DomainNow = 0;
+        SourceInMenu = SourceStill = false;
+        SourceFlushes = 0;
     }
 
     void HandleMissingPlugin(GstMessage* message)
@@ -1077,6 +1130,9 @@ bool TMediaGraph::DvdJump(const char* unit, int number)
 
 bool TMediaGraph::DvdPlayTitle(int title)
 {
+    if (!DiscLoaded())
+        return false;
+    Impl->EndStillBeforeJump();
     return DvdJump("title", title);
 }
 
