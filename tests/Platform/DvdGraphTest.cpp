@@ -52,6 +52,7 @@ TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
         {"folder of files", Disc().NotADisc, dpNotADisc},
         {"truncated image", Disc().TruncatedIso, dpNotADisc},
         {"damaged title set", Disc().DamagedIfo, dpDamaged},
+        {"no title with chapters", Disc().NoChapters, dpNoTitles},
         {"drive without a disc", "/dev/null", dpUnreadable},
     };
     for (const auto& c : cases) {
@@ -346,6 +347,35 @@ TEST_P(DvdPlayTest, AudioSwitchesAcrossChapterJumpsKeepPlaying)
 
 INSTANTIATE_TEST_SUITE_P(FolderAndImage, DvdPlayTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? std::string("Iso") : std::string("Folder"); });
+
+// A title the disc lists without chapters cannot be played: a jump there is refused, from the
+// menu and from a playing title, and the disc goes on where it was.
+TEST_F(DvdGraphTest, ATitleWithoutChaptersIsRefusedAndTheDiscPlaysOn)
+{
+    TDvdDiscInfo info = ReadDvdDisc(Disc().EmptyTitle);
+    ASSERT_TRUE(info.Valid()) << info.Message;
+    ASSERT_EQ(info.Titles.size(), 2u);
+    EXPECT_EQ(info.Titles[0].Chapters, 4);
+    EXPECT_EQ(info.Titles[1].Chapters, 0);
+
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(info.Root, player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    player.Loop.RunFor(300);
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(2));
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(3));
+    ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1)) << player.Log();
+    ASSERT_TRUE(player.WaitPlaying()) << player.Log();
+    player.Events.clear();
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(2));
+    EXPECT_TRUE(player.WaitPlaying()) << player.Log();
+    int title = 0, chapter = 0;
+    ASSERT_TRUE(player.Graph.DvdLocation(title, chapter));
+    EXPECT_EQ(title, 1);
+    EXPECT_FALSE(player.WaitFor(evErrorAbort, 0, 0)) << player.Log();
+}
 
 TEST_F(DvdGraphTest, ADiscThatCannotPlayFailsInBoundedTime)
 {

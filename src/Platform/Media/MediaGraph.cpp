@@ -1,6 +1,7 @@
 // TMediaGraph over GStreamer's playbin.
 #include "Platform/Media/MediaGraph.h"
 #include "Platform/Media/AudioSink.h"
+#include "Platform/Media/DvdDisc.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TimeCounter.h"
@@ -250,6 +251,7 @@ struct TMediaGraph::TImpl {
     std::atomic<bool> Disc{false};          // the pipeline plays a disc
     GstElement* VideoSink = nullptr;        // the sink we gave playbin (compared only, not owned)
     std::string DiscDevice;                 // what the disc source reads
+    std::vector<int> DiscChapters;          // each title's chapters (from title 1); empty when unknown
     // The disc source, while a disc plays (a reference of our own).
     GstElement* DiscSource = nullptr;
     std::mutex DiscLock;                    // guards the disc fields below
@@ -796,6 +798,7 @@ struct TMediaGraph::TImpl {
     void ForgetDisc()
     {
         Disc = false;
+        DiscChapters.clear();
         VideoSink = nullptr;
         std::lock_guard<std::mutex> guard(DiscLock);
         if (DiscSource)
@@ -1154,7 +1157,10 @@ TRenderResult TMediaGraph::RenderDisc(const std::string& discRoot, const TGraphO
         Impl->Disc = false;
         if (result.Problem == rpNotMedia)
             result.Problem = rpDamaged;
+        return result;
     }
+    for (const TDvdTitle& title : ReadDvdDisc(discRoot).Titles)
+        Impl->DiscChapters.push_back(title.Chapters);
     return result;
 }
 
@@ -1209,6 +1215,10 @@ bool TMediaGraph::DvdJump(const char* unit, int number)
 bool TMediaGraph::DvdPlayTitle(int title)
 {
     if (!DiscLoaded())
+        return false;
+    // The disc library takes a jump to a title without chapters and stays where it is.
+    const std::vector<int>& chapters = Impl->DiscChapters;
+    if (!chapters.empty() && (title < 1 || title > int(chapters.size()) || chapters[title - 1] == 0))
         return false;
     Impl->EndStillBeforeJump();
     return DvdJump("title", title);
