@@ -263,9 +263,8 @@ struct TMediaGraph::TImpl {
     int AudioNow = -1, SubpictureNow = -1;
     bool SubpictureShownNow = false;
     int TitleNow = -1, ChapterNow = -1, DomainNow = 0;
-    // Where the disc source itself is, ahead of the picture: in a menu, at a still picture.
-    bool SourceInMenu = false, SourceStill = false;
-    int SourceFlushes = 0;
+    bool SourceStill = false;  // the disc source waits at a still picture
+    int SourceFlushes = 0;     // flushes that left the disc source
     std::chrono::steady_clock::time_point LastTick;
 
     static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
@@ -575,7 +574,7 @@ struct TMediaGraph::TImpl {
         }
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
         if (event)
-            impl->NoteSourcePlace(event);
+            impl->NoteSourceEvent(event);
         const GstStructure* structure = event ? gst_event_get_structure(event) : nullptr;
         if (!structure || !gst_structure_has_name(structure, "application/x-gst-dvd"))
             return GST_PAD_PROBE_OK;
@@ -624,37 +623,25 @@ struct TMediaGraph::TImpl {
         return GST_PAD_PROBE_OK;
     }
 
-    void NoteSourcePlace(GstEvent* event)
+    void NoteSourceEvent(GstEvent* event)
     {
         gboolean still = FALSE;
-        GstTagList* tags = nullptr;
-        gchar* title = nullptr;
         std::lock_guard<std::mutex> guard(DiscLock);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
             ++SourceFlushes;
-        } else if (gst_video_event_parse_still_frame(event, &still)) {
+        else if (gst_video_event_parse_still_frame(event, &still))
             SourceStill = still;
-        } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
-            gst_event_parse_tag(event, &tags);
-            if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title) {
-                if (g_str_has_prefix(title, "DVD Menu"))
-                    SourceInMenu = true;
-                else if (g_str_has_prefix(title, "Title "))
-                    SourceInMenu = false;
-            }
-            g_free(title);
-        }
     }
 
     // The disc library keeps waiting at a still picture (every still menu has one) through a
-    // jump to a title, and the disc would then hold the new title's first picture for ever:
-    // calling a menu ends that wait, as a menu button does. The jump follows at once.
+    // jump to a title, and the disc then held the new title's first picture for ever. Calling
+    // a menu ends that wait, as a menu button does; the jump follows at once.
     void EndStillBeforeJump()
     {
         int flushes;
         {
             std::lock_guard<std::mutex> guard(DiscLock);
-            if (!SourceInMenu && !SourceStill)
+            if (!SourceStill)
                 return;
             flushes = SourceFlushes;
         }
@@ -816,7 +803,7 @@ struct TMediaGraph::TImpl {
         SubpictureShownNow = false;
         TitleNow = ChapterNow = -1;
         DomainNow = 0;
-        SourceInMenu = SourceStill = false;
+        SourceStill = false;
         SourceFlushes = 0;
     }
 
