@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -57,6 +59,7 @@ TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
         {"folder of files", Disc().NotADisc, dpNotADisc},
         {"truncated image", Disc().TruncatedIso, dpNotADisc},
         {"damaged title set", Disc().DamagedIfo, dpDamaged},
+        {"no title with chapters", Disc().NoChapters, dpNoTitles},
         {"drive without a disc", "/dev/null", dpUnreadable},
     };
     for (const auto& c : cases) {
@@ -95,6 +98,26 @@ char BarColour(const std::vector<uint8_t>& bgrx, int width, int height)
     return '-';
 }
 
+// The pitch of the latest fifth of a second of 16-bit mono sound in a growing file, from its
+// zero crossings: about 440 for the disc's "pl" track, 880 for "en"; 0 when silent.
+int LatestPitch(const std::string& path)
+{
+    constexpr int Rate = 48000, Samples = Rate / 5;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::streamoff size = file ? std::streamoff(file.tellg()) : 0;
+    if (size < Samples * 2)
+        return 0;
+    std::vector<int16_t> sound(Samples);
+    file.seekg((size / 2 - Samples) * 2);
+    file.read(reinterpret_cast<char*>(sound.data()), Samples * 2);
+    int crossings = 0, loudest = 0;
+    for (int i = 1; i < Samples; ++i) {
+        crossings += (sound[i - 1] < 0) != (sound[i] < 0);
+        loudest = std::max(loudest, std::abs(int(sound[i])));
+    }
+    return loudest < 1000 ? 0 : crossings * 5 / 2;
+}
+
 // A disc graph whose events a plain loop collects, with the last picture kept.
 struct DiscPlayer {
     TCallLoop Loop;
@@ -112,11 +135,16 @@ struct DiscPlayer {
                 Events.push_back(event);
         });
     }
+    TempFolder SoundFolder;
+    std::string Sound = SoundFolder / "sound.raw";  // what the disc plays, when asked to keep it
+
     ~DiscPlayer() { Graph.Abort(); }
-    TGraphOptions Options()
+    TGraphOptions Options(bool keepSound = false)
     {
         TGraphOptions options;
-        options.AudioSink = "fakeaudiosink sync=true";
+        options.AudioSink = keepSound ? "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! "
+                                        "filesink sync=true buffer-mode=unbuffered location=" + Sound
+                                      : "fakeaudiosink sync=true";
         options.OnFrame = [this](const TVideoFrame& frame) {
             std::lock_guard<std::mutex> guard(PictureLock);
             Width = frame.Width;
@@ -150,6 +178,19 @@ struct DiscPlayer {
     bool WaitForBar(char colour, int timeoutMs = 5000)
     {
         return Loop.RunUntil([&] { return Bar() == colour; }, timeoutMs);
+    }
+    bool Running()
+    {
+        TGraphState state = gsStopped;
+        return Graph.GetState(0, state) == srDone && state == gsRunning;
+    }
+    // Running, and the disc's time moves on.
+    bool WaitPlaying(int timeoutMs = 5000)
+    {
+        if (!Loop.RunUntil([&] { return Running(); }, timeoutMs))
+            return false;
+        Events.clear();
+        return WaitFor(evDvdTimeTick, 0, timeoutMs) && Running();
     }
 };
 
@@ -247,8 +288,101 @@ TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
     EXPECT_TRUE(player.Loop.RunUntil([&] { return player.Bar() != '-'; }, 1000) == false) << "hidden pictures came back";
 }
 
+// Jumps between the titles while one plays and from the still menu: each one gets to
+// playing the new title, many times over.
+TEST_P(DvdPlayTest, TitleJumpsAlwaysReachPlaying)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    for (int jump = 0; jump < 12; ++jump) {
+        int title = jump % 2 + 1;
+        bool fromMenu = jump % 4 == 3;
+        SCOPED_TRACE("jump " + std::to_string(jump) + " to title " + std::to_string(title) +
+                     (fromMenu ? " from the menu" : ""));
+        if (fromMenu) {
+            player.Events.clear();
+            ASSERT_TRUE(player.Graph.DvdShowMenu(2));
+            ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2)) << player.Log();
+            player.Loop.RunFor(200);
+        }
+        player.Events.clear();
+        ASSERT_TRUE(player.Graph.DvdPlayTitle(title));
+        ASSERT_TRUE(player.WaitFor(evDvdTitleChange, title, 5000)) << player.Log();
+        ASSERT_TRUE(player.WaitPlaying()) << player.Log();
+    }
+}
+
+// The two audio tracks are coded differently (AC3 and MPEG): switching between them around
+// chapter jumps keeps the disc playing, with no decoding error.
+TEST_P(DvdPlayTest, AudioSwitchesAcrossChapterJumpsKeepPlaying)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options(true)).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1));
+    ASSERT_TRUE(player.WaitPlaying());
+    auto pitchNear = [&](int hz) { return std::abs(LatestPitch(player.Sound) - hz) < hz / 5; };
+    EXPECT_TRUE(player.Loop.RunUntil([&] { return pitchNear(440); }, 3000)) << LatestPitch(player.Sound);
+    for (int round = 0; round < 8; ++round) {
+        // Away from where the disc is and from the next chapter, and off the title's end.
+        int title = 0, now = 0;
+        ASSERT_TRUE(player.Graph.DvdLocation(title, now));
+        int stream = round % 2 == 0 ? 1 : 0, chapter = now == 1 ? 3 : 1;
+        SCOPED_TRACE("round " + std::to_string(round) + ": audio " + std::to_string(stream) + ", chapter " +
+                     std::to_string(chapter));
+        player.Events.clear();
+        if (round % 4 < 2) {
+            ASSERT_TRUE(player.Graph.DvdSelectAudio(stream));
+            ASSERT_TRUE(player.Graph.DvdPlayChapter(chapter));
+        } else {
+            ASSERT_TRUE(player.Graph.DvdPlayChapter(chapter));
+            ASSERT_TRUE(player.Graph.DvdSelectAudio(stream));
+        }
+        ASSERT_TRUE(player.WaitFor(evDvdChapterStart, chapter)) << player.Log();
+        EXPECT_TRUE(player.WaitPlaying()) << player.Log();
+        int pitch = stream == 1 ? 880 : 440;
+        EXPECT_TRUE(player.Loop.RunUntil([&] { return pitchNear(pitch); }, 3000))
+            << LatestPitch(player.Sound) << " Hz; " << player.Log();
+        EXPECT_FALSE(player.WaitFor(evErrorAbort, 0, 0)) << player.Log();
+        EXPECT_EQ(player.Graph.DvdAudio(), stream);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FolderAndImage, DvdPlayTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? std::string("Iso") : std::string("Folder"); });
+
+// A title the disc lists without chapters cannot be played: a jump there is refused, from the
+// menu and from a playing title, and the disc goes on where it was.
+TEST_F(DvdGraphTest, ATitleWithoutChaptersIsRefusedAndTheDiscPlaysOn)
+{
+    TDvdDiscInfo info = ReadDvdDisc(Disc().EmptyTitle);
+    ASSERT_TRUE(info.Valid()) << info.Message;
+    ASSERT_EQ(info.Titles.size(), 2u);
+    EXPECT_EQ(info.Titles[0].Chapters, 4);
+    EXPECT_EQ(info.Titles[1].Chapters, 0);
+
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(info.Root, player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    player.Loop.RunFor(300);
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(2));
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(3));
+    ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
+    ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1)) << player.Log();
+    ASSERT_TRUE(player.WaitPlaying()) << player.Log();
+    player.Events.clear();
+    EXPECT_FALSE(player.Graph.DvdPlayTitle(2));
+    EXPECT_TRUE(player.WaitPlaying()) << player.Log();
+    int title = 0, chapter = 0;
+    ASSERT_TRUE(player.Graph.DvdLocation(title, chapter));
+    EXPECT_EQ(title, 1);
+    EXPECT_FALSE(player.WaitFor(evErrorAbort, 0, 0)) << player.Log();
+}
 
 TEST_F(DvdGraphTest, ADiscThatCannotPlayFailsInBoundedTime)
 {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #ifndef QORVA_TEST_DISC_SCRIPT
@@ -20,8 +21,31 @@ struct TestDisc {
     std::string NotADisc;     // a folder of ordinary files
     std::string TruncatedIso; // the image cut after its first 64 KB
     std::string DamagedIfo;   // a disc folder whose title set information is overwritten
+    std::string EmptyTitle;   // a disc folder whose title table gives title 2 no chapters
+    std::string NoChapters;   // a disc folder whose title table gives no title a chapter
     bool Made = false;
 };
+
+// Copies the disc folder to name and sets the chapter count of the given titles (from 1) in
+// its title table (VIDEO_TS.IFO and its backup) to 0.
+inline std::string CopyWithoutChapters(const TestDisc& d, const std::string& name, std::initializer_list<int> titles)
+{
+    namespace fs = std::filesystem;
+    std::string root = d.Folder / name;
+    fs::copy(d.Root, root, fs::copy_options::recursive);
+    for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+        std::fstream ifo(root + "/VIDEO_TS/" + file, std::ios::binary | std::ios::in | std::ios::out);
+        unsigned char sector[4] = {};
+        ifo.seekg(0xC4);  // the title table's sector
+        ifo.read(reinterpret_cast<char*>(sector), 4);
+        std::streamoff table = std::streamoff((sector[0] << 24) | (sector[1] << 16) | (sector[2] << 8) | sector[3]) * 2048;
+        for (int title : titles) {
+            ifo.seekp(table + 8 + 12 * (title - 1) + 2);  // the entry's chapter count
+            ifo.write("\0\0", 2);
+        }
+    }
+    return root;
+}
 
 inline const TestDisc& Disc()
 {
@@ -50,6 +74,8 @@ inline const TestDisc& Disc()
             std::fstream ifo(d.DamagedIfo + "/VIDEO_TS/" + name, std::ios::binary | std::ios::in | std::ios::out);
             ifo.write(std::string(2048, '\xff').data(), 2048);
         }
+        d.EmptyTitle = CopyWithoutChapters(d, "empty-title", {2});
+        d.NoChapters = CopyWithoutChapters(d, "no-chapters", {1, 2});
         d.Made = true;
         return true;
     }();

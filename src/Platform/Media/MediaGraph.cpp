@@ -1,6 +1,7 @@
 // TMediaGraph over GStreamer's playbin.
 #include "Platform/Media/MediaGraph.h"
 #include "Platform/Media/AudioSink.h"
+#include "Platform/Media/DvdDisc.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TimeCounter.h"
@@ -250,6 +251,7 @@ struct TMediaGraph::TImpl {
     std::atomic<bool> Disc{false};          // the pipeline plays a disc
     GstElement* VideoSink = nullptr;        // the sink we gave playbin (compared only, not owned)
     std::string DiscDevice;                 // what the disc source reads
+    std::vector<int> DiscChapters;          // each title's chapters (from title 1); empty when unknown
     // The disc source, while a disc plays (a reference of our own).
     GstElement* DiscSource = nullptr;
     std::mutex DiscLock;                    // guards the disc fields below
@@ -261,6 +263,8 @@ struct TMediaGraph::TImpl {
     int AudioNow = -1, SubpictureNow = -1;
     bool SubpictureShownNow = false;
     int TitleNow = -1, ChapterNow = -1, DomainNow = 0;
+    bool SourceStill = false;  // the disc source waits at a still picture
+    int SourceFlushes = 0;     // flushes that left the disc source
     std::chrono::steady_clock::time_point LastTick;
 
     static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
@@ -412,38 +416,116 @@ struct TMediaGraph::TImpl {
             g_object_set(source, "device", impl->DiscDevice.c_str(), nullptr);
     }
 
-    // The disc demuxer announces MPEG audio without its layer, which no decoder of the disc
-    // bin accepts; discs carry layer II.
-    static GstPadProbeReturn OnDiscAudioCaps(GstPad*, GstPadProbeInfo* info, gpointer)
+    // The disc bin feeds MPEG audio to its decoder as the disc's packs cut it, frames split
+    // across buffers and announced without their layer: no decoder takes such caps, and the
+    // ones taking "layer 2" decode nothing from split frames. A parser behind the demuxer
+    // frames the audio and names its format. Runs after the disc bin linked the pad.
+    static void OnDemuxPad(GstElement* demuxer, GstPad* pad, gpointer)
     {
-        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
-            return GST_PAD_PROBE_OK;
-        GstCaps* caps = nullptr;
-        gst_event_parse_caps(event, &caps);
-        const GstStructure* s = caps && gst_caps_get_size(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
-        int version = 0;
-        if (!s || !gst_structure_has_name(s, "audio/mpeg") || !gst_structure_get_int(s, "mpegversion", &version) ||
-            version != 1 || gst_structure_has_field(s, "layer"))
-            return GST_PAD_PROBE_OK;
-        GstCaps* fixed = gst_caps_copy(caps);
-        gst_caps_set_simple(fixed, "layer", G_TYPE_INT, 2, nullptr);
-        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(fixed);
-        gst_caps_unref(fixed);
-        gst_event_unref(event);
+        if (!std::string_view(GST_OBJECT_NAME(pad)).starts_with("audio_c"))
+            return;
+        GstPad* queueInput = gst_pad_get_peer(pad);
+        GstObject* bin = gst_object_get_parent(GST_OBJECT(demuxer));
+        GstElement* parser = queueInput && bin ? gst_element_factory_make("mpegaudioparse", nullptr) : nullptr;
+        if (parser && gst_bin_add(GST_BIN(bin), parser)) {
+            GstPad* parserInput = gst_element_get_static_pad(parser, "sink");
+            GstPad* parserOutput = gst_element_get_static_pad(parser, "src");
+            gst_element_sync_state_with_parent(parser);
+            gst_pad_unlink(pad, queueInput);
+            if (gst_pad_link(pad, parserInput) != GST_PAD_LINK_OK || gst_pad_link(parserOutput, queueInput) != GST_PAD_LINK_OK)
+                TraceLine("[TMediaGraph] the disc's MPEG audio could not be led through a parser");
+            gst_object_unref(parserInput);
+            gst_object_unref(parserOutput);
+        } else if (parser) {
+            gst_object_unref(parser);
+        }
+        if (queueInput)
+            gst_object_unref(queueInput);
+        if (bin)
+            gst_object_unref(bin);
+    }
+
+    // Sends caps on sendOn unless they are the caps that last passed passedOn.
+    static void SendCapsIfChanged(GstCaps* caps, GstPad* sendOn, GstPad* passedOn)
+    {
+        GstCaps* passed = gst_pad_get_current_caps(passedOn);
+        if (caps && (!passed || !gst_caps_is_equal(caps, passed)))
+            gst_pad_push_event(sendOn, gst_event_new_caps(caps));
+        if (passed)
+            gst_caps_unref(passed);
+    }
+
+    // The disc bin's audio selector forgets that a newly chosen input still has to announce
+    // its coding when a flush (a jump) reaches that input before its first data; the decoder
+    // then kept the old track's coding and got the other track's data (AC3 against MPEG).
+    // The chosen input repeats its caps whenever they differ from those the selector passed on.
+    static GstPadProbeReturn OnAudioSelectorInput(GstPad* pad, GstPadProbeInfo*, gpointer selectorOutput)
+    {
+        GstObject* selector = gst_pad_get_parent(pad);
+        GstPad* active = nullptr;
+        if (selector)
+            g_object_get(selector, "active-pad", &active, nullptr);
+        if (active == pad) {
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            SendCapsIfChanged(caps, GST_PAD(selectorOutput), GST_PAD(selectorOutput));
+            if (caps)
+                gst_caps_unref(caps);
+        }
+        if (active)
+            gst_object_unref(active);
+        if (selector)
+            gst_object_unref(selector);
         return GST_PAD_PROBE_OK;
     }
 
-    static void OnDemuxPad(GstElement*, GstPad* pad, gpointer)
+    static void OnAudioSelectorPad(GstElement* selector, GstPad* pad, gpointer)
     {
-        if (std::string_view(GST_OBJECT_NAME(pad)).starts_with("audio_c"))
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnDiscAudioCaps, nullptr, nullptr);
+        GstPad* output = gst_element_get_static_pad(selector, "src");
+        if (GST_PAD_IS_SINK(pad) && output)
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, OnAudioSelectorInput, gst_object_ref(output),
+                              gst_object_unref);
+        if (output)
+            gst_object_unref(output);
+    }
+
+    // The disc bin's audio decoder holds one decoder per coding and takes the one that fits
+    // the caps; a decoder taken again did not repeat its output caps, and its samples went out
+    // under the other decoder's format (noise). Each decoder repeats them when they differ
+    // from those that last left the disc bin's decoder.
+    static GstPadProbeReturn OnDiscDecoderOutput(GstPad* pad, GstPadProbeInfo*, gpointer discDecoderOutput)
+    {
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        SendCapsIfChanged(caps, pad, GST_PAD(discDecoderOutput));
+        if (caps)
+            gst_caps_unref(caps);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // A decoder inside the disc bin's audio decoder ("auddec", which chooses among its children).
+    static void WatchDiscAudioDecoder(GstElement* element)
+    {
+        GstObject* chooser = GST_OBJECT_PARENT(element);
+        GstObject* discDecoder = chooser ? GST_OBJECT_PARENT(chooser) : nullptr;
+        if (!discDecoder || std::string_view(GST_OBJECT_NAME(discDecoder)) != "auddec")
+            return;
+        GstPad* output = gst_element_get_static_pad(element, "src");
+        GstPad* discOutput = gst_element_get_static_pad(GST_ELEMENT(discDecoder), "src");
+        if (output && discOutput)
+            gst_pad_add_probe(output, GST_PAD_PROBE_TYPE_BUFFER, OnDiscDecoderOutput, gst_object_ref(discOutput),
+                              gst_object_unref);
+        if (output)
+            gst_object_unref(output);
+        if (discOutput)
+            gst_object_unref(discOutput);
     }
 
     static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
     {
+        WatchDiscAudioDecoder(element);
         if (std::string_view(GST_OBJECT_NAME(element)) == "dvddemux")
-            g_signal_connect(element, "pad-added", G_CALLBACK(OnDemuxPad), nullptr);
+            g_signal_connect_after(element, "pad-added", G_CALLBACK(OnDemuxPad), nullptr);
+        if (std::string_view(GST_OBJECT_NAME(element)) == "audioselect")
+            g_signal_connect(element, "pad-added", G_CALLBACK(OnAudioSelectorPad), nullptr);
         // The disc bin makes its source without a factory: known by its type.
         if (std::string_view(G_OBJECT_TYPE_NAME(element)) != "resinDvdSrc")
             return;
@@ -451,7 +533,9 @@ struct TMediaGraph::TImpl {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (!pad)
             return;
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        gst_pad_add_probe(pad,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                          GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                           OnDiscData, impl, nullptr);
         gst_object_unref(pad);
         std::lock_guard<std::mutex> guard(impl->DiscLock);
@@ -469,6 +553,7 @@ struct TMediaGraph::TImpl {
             bool tick = false;
             {
                 std::lock_guard<std::mutex> guard(impl->DiscLock);
+                impl->SourceStill = false;
                 pending.swap(impl->DiscPending);
                 auto now = std::chrono::steady_clock::now();
                 if (now - impl->LastTick >= std::chrono::milliseconds(250)) {
@@ -488,6 +573,8 @@ struct TMediaGraph::TImpl {
             return GST_PAD_PROBE_OK;
         }
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event)
+            impl->NoteSourceEvent(event);
         const GstStructure* structure = event ? gst_event_get_structure(event) : nullptr;
         if (!structure || !gst_structure_has_name(structure, "application/x-gst-dvd"))
             return GST_PAD_PROBE_OK;
@@ -534,6 +621,37 @@ struct TMediaGraph::TImpl {
             impl->SubpictureShownNow = shown;
         }
         return GST_PAD_PROBE_OK;
+    }
+
+    void NoteSourceEvent(GstEvent* event)
+    {
+        gboolean still = FALSE;
+        std::lock_guard<std::mutex> guard(DiscLock);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            ++SourceFlushes;
+        else if (gst_video_event_parse_still_frame(event, &still))
+            SourceStill = still;
+    }
+
+    // The disc library keeps waiting at a still picture (every still menu has one) through a
+    // jump to a title, and the disc then held the new title's first picture for ever. Calling
+    // a menu ends that wait, as a menu button does; the jump follows at once.
+    void EndStillBeforeJump()
+    {
+        int flushes;
+        {
+            std::lock_guard<std::mutex> guard(DiscLock);
+            if (!SourceStill)
+                return;
+            flushes = SourceFlushes;
+        }
+        for (GstNavigationCommand menu : {GST_NAVIGATION_COMMAND_DVD_TITLE_MENU, GST_NAVIGATION_COMMAND_DVD_ROOT_MENU}) {
+            SendToDisc(gst_navigation_event_new_command(menu));
+            // The source flushes at once, on this thread, when it takes the call.
+            std::lock_guard<std::mutex> guard(DiscLock);
+            if (SourceFlushes != flushes)
+                return;
+        }
     }
 
     // Called with DiscLock held.
@@ -667,6 +785,7 @@ struct TMediaGraph::TImpl {
     void ForgetDisc()
     {
         Disc = false;
+        DiscChapters.clear();
         VideoSink = nullptr;
         std::lock_guard<std::mutex> guard(DiscLock);
         if (DiscSource)
@@ -684,6 +803,8 @@ struct TMediaGraph::TImpl {
         SubpictureShownNow = false;
         TitleNow = ChapterNow = -1;
         DomainNow = 0;
+        SourceStill = false;
+        SourceFlushes = 0;
     }
 
     void HandleMissingPlugin(GstMessage* message)
@@ -1023,7 +1144,10 @@ TRenderResult TMediaGraph::RenderDisc(const std::string& discRoot, const TGraphO
         Impl->Disc = false;
         if (result.Problem == rpNotMedia)
             result.Problem = rpDamaged;
+        return result;
     }
+    for (const TDvdTitle& title : ReadDvdDisc(discRoot).Titles)
+        Impl->DiscChapters.push_back(title.Chapters);
     return result;
 }
 
@@ -1077,6 +1201,13 @@ bool TMediaGraph::DvdJump(const char* unit, int number)
 
 bool TMediaGraph::DvdPlayTitle(int title)
 {
+    if (!DiscLoaded())
+        return false;
+    // The disc library takes a jump to a title without chapters and stays where it is.
+    const std::vector<int>& chapters = Impl->DiscChapters;
+    if (!chapters.empty() && (title < 1 || title > int(chapters.size()) || chapters[title - 1] == 0))
+        return false;
+    Impl->EndStillBeforeJump();
     return DvdJump("title", title);
 }
 

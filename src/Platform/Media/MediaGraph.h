@@ -126,7 +126,7 @@ public:
     bool DvdNavigate(const std::string& key);       // "Left", "Right", "Up", "Down", "Return"
     bool DvdPointerMove(double x, double y);        // in picture pixels
     bool DvdPointerRelease(double x, double y);     // activates the button there
-    bool DvdPlayTitle(int title);                   // from 1
+    bool DvdPlayTitle(int title);                   // from 1; false for a title without chapters
     bool DvdPlayChapter(int chapter);               // from 1, in the current title
     bool DvdNextChapter();
     bool DvdPreviousChapter();
