@@ -314,6 +314,33 @@ TEST_P(DvdPlayTest, TitleJumpsAlwaysReachPlaying)
     }
 }
 
+// A title started from the still menu shows the subpicture stream chosen right after the
+// jump, round after round, each from the still menu again: each jump comes with stream 0 in
+// effect and the choice then moves to stream 1 and back, both drawn in their own colour.
+TEST_P(DvdPlayTest, SubpicturesChosenAfterAJumpFromTheStillMenuShow)
+{
+    DiscPlayer player;
+    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
+    ASSERT_NE(player.Graph.Run(), srFailed);
+    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) {
+            player.Events.clear();
+            ASSERT_TRUE(player.Graph.DvdShowMenu(2));
+            ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2)) << player.Log();
+        }
+        player.Loop.RunFor(300);  // the menu reaches its still picture
+        player.Events.clear();
+        ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
+        ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1)) << player.Log();
+        ASSERT_TRUE(player.Graph.DvdSelectSubpicture(1, true));
+        ASSERT_TRUE(player.WaitForBar('g')) << "bar " << player.Bar() << "; " << player.Log();
+        ASSERT_TRUE(player.Graph.DvdSelectSubpicture(0, true));
+        ASSERT_TRUE(player.WaitForBar('r')) << "bar " << player.Bar() << "; " << player.Log();
+    }
+}
+
 // The two audio tracks are coded differently (AC3 and MPEG): switching between them around
 // chapter jumps keeps the disc playing, with no decoding error.
 TEST_P(DvdPlayTest, AudioSwitchesAcrossChapterJumpsKeepPlaying)

@@ -519,9 +519,32 @@ struct TMediaGraph::TImpl {
             gst_object_unref(discOutput);
     }
 
+    // The subpicture renderer passes the subpictures' stream start and tags on to its picture
+    // output. While a flush (a jump, a seek) has reached the picture but not the subpictures,
+    // that output refuses them; the renderer's subpicture input then fails, and the subtitle
+    // bin drops the renderer: the one it makes at the next caps never gets the disc's colour
+    // table, and its pictures stay invisible. The picture carries its own stream start and tags.
+    static GstPadProbeReturn OnRendererSubpictureEvent(GstPad*, GstPadProbeInfo* info, gpointer)
+    {
+        GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+        return type == GST_EVENT_TAG || type == GST_EVENT_STREAM_START ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+
+    static void WatchSubpictureRenderer(GstElement* element)
+    {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (!factory || std::string_view(GST_OBJECT_NAME(factory)) != "dvdspu")
+            return;
+        if (GstPad* pad = gst_element_get_static_pad(element, "subpicture")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnRendererSubpictureEvent, nullptr, nullptr);
+            gst_object_unref(pad);
+        }
+    }
+
     static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
     {
         WatchDiscAudioDecoder(element);
+        WatchSubpictureRenderer(element);
         if (std::string_view(GST_OBJECT_NAME(element)) == "dvddemux")
             g_signal_connect_after(element, "pad-added", G_CALLBACK(OnDemuxPad), nullptr);
         if (std::string_view(GST_OBJECT_NAME(element)) == "audioselect")
