@@ -61,7 +61,7 @@ private:
     int ReadEnd = -1;
     pid_t WindowManagerPid = -1;
 
-    bool StartWindowManager()
+    void LaunchWindowManager()
     {
         WindowManagerPid = fork();
         if (WindowManagerPid == 0) {
@@ -72,9 +72,17 @@ private:
             execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
             _exit(127);
         }
-        // Ready once it has announced itself on the root window.
+    }
+
+    // Ready once it has announced itself on the root window. On a busy machine that can take
+    // a while, and a window manager that gave up at start is started again.
+    bool StartWindowManager()
+    {
+        LaunchWindowManager();
         std::string query = "xprop -display " + Display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
-        for (int i = 0; i < 200; ++i) {
+        int launches = 1;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+             std::chrono::steady_clock::now() < deadline;) {
             std::string answer;
             if (FILE* pipe = popen(query.c_str(), "r")) {
                 char buffer[256];
@@ -84,6 +92,12 @@ private:
             }
             if (answer.find("window id") != std::string::npos)
                 return true;
+            if (WindowManagerPid > 0 && waitpid(WindowManagerPid, nullptr, WNOHANG) == WindowManagerPid) {
+                WindowManagerPid = -1;
+                if (launches++ == 3)
+                    return false;
+                LaunchWindowManager();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
