@@ -33,7 +33,7 @@ TRenderResult TDShowPlayerFrame::RenderDisc()
         FDVDError = result.Message;
         return result;
     }
-    result = FGraph->RenderDisc(FDisc.Root, GraphOptions());
+    result = FGraph->RenderDisc(FDisc, GraphOptions());
     if (!result.Rendered())
         FDVDError = result.Message.empty() ? "The disc cannot be played." : result.Message;
     return result;

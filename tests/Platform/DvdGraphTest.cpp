@@ -139,6 +139,18 @@ struct DiscPlayer {
     std::string Sound = SoundFolder / "sound.raw";  // what the disc plays, when asked to keep it
 
     ~DiscPlayer() { Graph.Abort(); }
+
+    // The disc rendered, running and at its first menu.
+    ::testing::AssertionResult StartAtMenu(const std::string& path, bool keepSound = false)
+    {
+        if (!Graph.RenderDisc(ReadDvdDisc(path), Options(keepSound)).Rendered())
+            return ::testing::AssertionFailure() << "the disc did not render";
+        if (Graph.Run() == srFailed)
+            return ::testing::AssertionFailure() << "the disc did not run";
+        if (!WaitFor(evDvdDomainChange, 2))
+            return ::testing::AssertionFailure() << "the disc menu never showed";
+        return ::testing::AssertionSuccess();
+    }
     TGraphOptions Options(bool keepSound = false)
     {
         TGraphOptions options;
@@ -202,7 +214,7 @@ protected:
 TEST_P(DvdPlayTest, MenuButtonStartsTitleAndChaptersLandAtTheirStart)
 {
     DiscPlayer player;
-    TRenderResult render = player.Graph.RenderDisc(Path(), player.Options());
+    TRenderResult render = player.Graph.RenderDisc(ReadDvdDisc(Path()), player.Options());
     ASSERT_TRUE(render.Rendered()) << render.Message;
     EXPECT_TRUE(player.Graph.DiscLoaded());
     EXPECT_EQ(player.Graph.VideoWidth(), 352);
@@ -237,9 +249,7 @@ TEST_P(DvdPlayTest, MenuButtonStartsTitleAndChaptersLandAtTheirStart)
 TEST_P(DvdPlayTest, MenuKeysStartTheOtherTitleWhichPlaysToTheEnd)
 {
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(Path()));
     player.Loop.RunFor(300);
     EXPECT_TRUE(player.Graph.DvdNavigate("Right"));
     EXPECT_TRUE(player.Graph.DvdNavigate("Return"));
@@ -253,9 +263,7 @@ TEST_P(DvdPlayTest, MenuKeysStartTheOtherTitleWhichPlaysToTheEnd)
 TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
 {
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(Path()));
     ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
     ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1));
 
@@ -293,9 +301,7 @@ TEST_P(DvdPlayTest, SubpictureStreamsSwitchThePicture)
 TEST_P(DvdPlayTest, TitleJumpsAlwaysReachPlaying)
 {
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(Path()));
     for (int jump = 0; jump < 12; ++jump) {
         int title = jump % 2 + 1;
         bool fromMenu = jump % 4 == 3;
@@ -320,9 +326,7 @@ TEST_P(DvdPlayTest, TitleJumpsAlwaysReachPlaying)
 TEST_P(DvdPlayTest, SubpicturesChosenAfterAJumpFromTheStillMenuShow)
 {
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options()).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(Path()));
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round > 0) {
@@ -346,9 +350,7 @@ TEST_P(DvdPlayTest, SubpicturesChosenAfterAJumpFromTheStillMenuShow)
 TEST_P(DvdPlayTest, AudioSwitchesAcrossChapterJumpsKeepPlaying)
 {
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(Path(), player.Options(true)).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(Path(), true));
     ASSERT_TRUE(player.Graph.DvdPlayTitle(1));
     ASSERT_TRUE(player.WaitFor(evDvdTitleChange, 1));
     ASSERT_TRUE(player.WaitPlaying());
@@ -393,9 +395,7 @@ TEST_F(DvdGraphTest, ATitleWithoutChaptersIsRefusedAndTheDiscPlaysOn)
     EXPECT_EQ(info.Titles[1].Chapters, 0);
 
     DiscPlayer player;
-    ASSERT_TRUE(player.Graph.RenderDisc(info.Root, player.Options()).Rendered());
-    ASSERT_NE(player.Graph.Run(), srFailed);
-    ASSERT_TRUE(player.WaitFor(evDvdDomainChange, 2));
+    ASSERT_TRUE(player.StartAtMenu(info.Root));
     player.Loop.RunFor(300);
     EXPECT_FALSE(player.Graph.DvdPlayTitle(2));
     EXPECT_FALSE(player.Graph.DvdPlayTitle(3));
@@ -416,7 +416,9 @@ TEST_F(DvdGraphTest, ADiscThatCannotPlayFailsInBoundedTime)
     DiscPlayer player;
     TGraphOptions options = player.Options();
     options.RenderTimeoutMs = 3000;
-    TRenderResult render = player.Graph.RenderDisc(Disc().NotADisc, options);
+    TDvdDiscInfo notADisc;
+    notADisc.Root = Disc().NotADisc;
+    TRenderResult render = player.Graph.RenderDisc(notADisc, options);
     EXPECT_FALSE(render.Rendered());
     EXPECT_FALSE(render.Message.empty());
     EXPECT_FALSE(player.Graph.Loaded());

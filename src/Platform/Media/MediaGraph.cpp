@@ -1157,10 +1157,10 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     return result;
 }
 
-TRenderResult TMediaGraph::RenderDisc(const std::string& discRoot, const TGraphOptions& options)
+TRenderResult TMediaGraph::RenderDisc(const TDvdDiscInfo& disc, const TGraphOptions& options)
 {
     Abort();
-    Impl->DiscDevice = discRoot;
+    Impl->DiscDevice = disc.Root;
     Impl->Disc = true;
     TRenderResult result = RenderUri("dvd://", options, {});
     if (!result.Rendered()) {
@@ -1169,7 +1169,7 @@ TRenderResult TMediaGraph::RenderDisc(const std::string& discRoot, const TGraphO
             result.Problem = rpDamaged;
         return result;
     }
-    for (const TDvdTitle& title : ReadDvdDisc(discRoot).Titles)
+    for (const TDvdTitle& title : disc.Titles)
         Impl->DiscChapters.push_back(title.Chapters);
     return result;
 }

@@ -102,6 +102,8 @@ struct TGraphOptions {
     int RenderTimeoutMs = 10000;
 };
 
+struct TDvdDiscInfo;
+
 class TMediaGraph {
 public:
     explicit TMediaGraph(TDispatcher dispatcher = nullptr);
@@ -117,9 +119,9 @@ public:
     TRenderResult RenderFile(const std::string& fileName, const TGraphOptions& options);
     bool Loaded() const;
 
-    // Builds the pipeline for a DVD-Video disc (a device, an ISO image or a disc folder
-    // checked beforehand) and waits (bounded) until its first picture is ready, paused.
-    TRenderResult RenderDisc(const std::string& discRoot, const TGraphOptions& options);
+    // Builds the pipeline for a DVD-Video disc read beforehand (ReadDvdDisc: a device, an ISO
+    // image or a disc folder) and waits (bounded) until its first picture is ready, paused.
+    TRenderResult RenderDisc(const TDvdDiscInfo& disc, const TGraphOptions& options);
     bool DiscLoaded() const;
     // Disc navigation; false without a disc or when the disc refuses.
     bool DvdShowMenu(int menu);                     // 2 title, 3 root, 4 subpicture, 5 audio, 6 angle, 7 chapter
