@@ -3,7 +3,7 @@
 // a million lines is measured beside them.
 #include "QtBenchmarkMain.h"
 #include "Playlist/M3UFile.h"
-#include "Playlist/PlayListWindow.h"
+#include "Playlist/Window/PlayListWindow.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -1,5 +1,5 @@
 // A full save of the settings model: every key rewrites the settings file once.
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // film for the panel — a new time label and the slider moved (goal under 0.5 % of a core,
 // so under 5 ms per second).
 #include "QtBenchmarkMain.h"
-#include "Components/RegionedControls.h"
+#include "Components/Widgets/RegionedControls.h"
 #include "Components/SkinPainting.h"
-#include "Player/PlayerControlWindow.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Platform/System.h"
 
 #include <QApplication>

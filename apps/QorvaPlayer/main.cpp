@@ -1,11 +1,11 @@
 // QorvaPlayer: the program entry. The controller is created before any window and freed after
 // the message loop; the main window lives until the controller has stored its placement.
-#include "Player/DesktopMimeTypes.h"
-#include "Player/PlayerView.h"
+#include "Platform/Desktop/DesktopMimeTypes.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/ScreenHooks.h"
-#include "Player/SplashWindow.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Window/SplashWindow.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "qlib/Trace.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
 
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
     ExitOnTerminationSignals(player);
-    InstallFileAssociations(*player.Settings);
+    InstallFileAssociations(player.Settings->Associations);
     std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, player.PlayerMode == 1);
     auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
     player.Initialize(view.get());

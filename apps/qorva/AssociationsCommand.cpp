@@ -1,8 +1,8 @@
 // qorva associations: takes back the file types the player registered, for the uninstaller.
 #include "Commands.h"
 
-#include "Player/FileAssociation.h"
-#include "Player/QorvaSettings.h"
+#include "Platform/Desktop/FileAssociation.h"
+#include "Settings/QorvaSettings.h"
 #include "qlib/TextTools.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // qorva settings: the player's settings model.
 #include "Commands.h"
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "qlib/TextTools.h"
 
 #include <cstdio>
@@ -84,7 +84,7 @@ int Cmdline(Arguments& arguments)
     TSettings settings(ini ? *ini : temporary->Path());
     settings.Load();
     TBookmarkData data;
-    bool result = settings.ParseCommandLine(arguments, data);
+    bool result = ParseCommandLine(settings, arguments, data);
     std::printf("result=%s\n", BoolText(result));
     std::printf("Films=%s\n", JoinLines(data.Films).c_str());
     std::printf("Subtitles=%s\n", JoinLines(data.Subtitles).c_str());

@@ -1,7 +1,7 @@
 // qorva update: asks the maker's server (or another) what the newest version is.
 #include "Commands.h"
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Updater/UpdateManager.h"
 #include "qlib/TextTools.h"
 

@@ -2,7 +2,7 @@
 // one command of the ActionTable.
 #pragma once
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,7 @@
 // The remote-control client: reads the server's lines and runs the assigned commands.
 #include "Irc/IrcCommandList.h"
 
-#include "Irc/ActionAssignmentsForm.h"
-#include "Player/ActionTable.h"
+#include "Actions/ActionTable.h"
 #include "qlib/TextTools.h"
 
 #include <QHostAddress>
@@ -119,16 +118,6 @@ bool TInfraredControl::Disconnect()
     FSocket.abort();
     Connected = FSocket.state() != QAbstractSocket::UnconnectedState;
     return !Connected;
-}
-
-bool TInfraredControl::EditAssignments(QWidget* parent)
-{
-    TInfraredActionList copy;
-    copy.Assign(ActionList);
-    if (!RunActionAssignmentsForm(parent, copy))
-        return false;
-    ActionList.Assign(copy);
-    return true;
 }
 
 void TInfraredControl::SocketConnected()

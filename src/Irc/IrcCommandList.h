@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
-
 // One button line of the server: "<hex code> <repeat counter> <button name> <remote name>".
 struct TRemoteLine {
     std::string ButtonName;
@@ -40,8 +38,6 @@ public:
     bool Connect();
     // true when the socket is closed afterwards.
     bool Disconnect();
-    // Runs the assignments dialog on a copy of ActionList; true when the user accepted it.
-    bool EditAssignments(QWidget* parent);
 
     // The received text of the server, in pieces as they arrive; the socket's read event calls it.
     void ReceiveText(std::string_view text);

@@ -1,7 +1,7 @@
 // Qt's translations and the default locale for the interface language.
 #include "Player/InterfaceLocale.h"
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "qlib/Trace.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Platform/Media/DvdDisc.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"

@@ -2,8 +2,8 @@
 // list, playing from a caption, letting go of the list.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/TextEditorWindow.h"
 

@@ -2,8 +2,8 @@
 // it has, stopping on seeks, lowering the film's sound while speaking, the "Say it" test.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayerFrame.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Settings/QorvaSettings.h"
 #include "Platform/Speech/SpeechOutput.h"
 #include "Subtitles/TTSUnit.h"
 #include "Subtitles/TextCaptionList.h"

@@ -1,9 +1,9 @@
 // The controller's side of the desktop's media controls: each call runs the path the panel
 // buttons and the menu take.
-#include "Player/ActionTable.h"
+#include "Actions/ActionTable.h"
 #include "Playlist/PlayListTools.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Platform/DBus/MprisService.h"
 #include "qlib/Trace.h"

@@ -1,9 +1,9 @@
 // The controller's side of the network services: the update check (made at start-up, run
 // when due or asked for, the question when a newer version exists) and the banners shown in
 // full screen.
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Platform/Media/InstalledDecoders.h"
 #include "Settings/Languages.h"
 #include "Updater/BannerManager.h"

@@ -2,12 +2,12 @@
 // its enabled buttons, lamps, labels and sliders, hiding it and the skins dialog.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Subtitles/Window/SubtitleForm.h"
-#include "Player/QorvaSettings.h"
-#include "Player/SkinWindow.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/SkinWindow.h"
 #include "Settings/Languages.h"
 #include "Platform/Shell.h"
 #include "Subtitles/TextCaptionList.h"

@@ -2,11 +2,11 @@
 // keys, dropped files added a slice at a time, and its place stored at exit.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 #include "Playlist/M3UFile.h"
-#include "Playlist/PlayListWindow.h"
+#include "Playlist/Window/PlayListWindow.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubTools.h"
 #include "qlib/FileTools.h"

@@ -2,10 +2,10 @@
 // with its hooks, what OK changes at once, and the registration of the media file types.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/FileAssociation.h"
-#include "Player/InterVideoAC3Form.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Platform/Desktop/FileAssociation.h"
+#include "Player/Window/InterVideoAC3Form.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
 #include "qlib/Trace.h"

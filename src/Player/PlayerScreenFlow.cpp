@@ -1,10 +1,10 @@
 // TQorvaPlayer: volume, full screen, the panel's visibility and the mouse cursor.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 
 #include <QApplication>
 #include <QCursor>

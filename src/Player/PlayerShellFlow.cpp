@@ -2,11 +2,11 @@
 // and the about box.
 #include "Player/QorvaPlayerApp.h"
 
-#include "Player/AboutForm.h"
-#include "Player/LogoWindow.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
-#include "Player/Tray.h"
+#include "Player/Window/AboutForm.h"
+#include "Player/Window/LogoWindow.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/Tray.h"
 #include "Platform/Shell.h"
 #include "Updater/BannerManager.h"
 #include "qlib/TextTools.h"

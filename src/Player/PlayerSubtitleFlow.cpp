@@ -3,9 +3,9 @@
 #include "Player/QorvaPlayerApp.h"
 
 #include "Playlist/PlayListTools.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 #include "Platform/Screen.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleFormats.h"

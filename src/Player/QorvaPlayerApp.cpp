@@ -1,17 +1,20 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
 
+#include "Irc/Window/ActionAssignmentsForm.h"
+#include "Player/CommandLine.h"
+
 #include "Avi/Window/AviFixWindow.h"
 #include "Irc/IrcCommandList.h"
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
-#include "Player/PlayerControlWindow.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Playlist/PlayListTools.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
-#include "Player/Tray.h"
-#include "Playlist/PlayListWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/Tray.h"
+#include "Playlist/Window/PlayListWindow.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -406,7 +409,7 @@ bool TQorvaPlayer::LoadBookmarkData(int index, TBookmarkData& data)
 {
     assert(index >= -1 && index <= 9 && "QorvaPlayerApp: bookmark index");
     if (index == -1)
-        return Settings->ParseCommandLine(CommandLine, data);
+        return ParseCommandLine(*Settings, CommandLine, data);
     return Settings->GetBookmark(index, data);
 }
 
@@ -563,7 +566,7 @@ void TQorvaPlayer::ToggleRemoteConnection()
 void TQorvaPlayer::EditRemoteAssignments()
 {
     // Kept at once as well as at exit, so an assignment survives a player that is killed.
-    if (Infrared->EditAssignments(FView))
+    if (EditAssignments(FView, Infrared->ActionList))
         Settings->SaveInfraredActions(&Infrared->ActionList.Items());
 }
 

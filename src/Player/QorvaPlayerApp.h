@@ -2,8 +2,8 @@
 // wires the windows together and decides what happens on open, play, media end and exit.
 #pragma once
 
-#include "Player/PlayerDialogs.h"
-#include "Player/PlayerTools.h"
+#include "Player/Window/PlayerDialogs.h"
+#include "Player/Frame/PlayerTools.h"
 #include "Platform/Media/MediaGraph.h"
 #include "qlib/QCSSync.h"
 

@@ -3,7 +3,7 @@
 // made by shifting, and a pause kept between captions. Every change goes to the trace.
 #pragma once
 
-#include "Subtitles/SubtitleIntellectOptions.h"
+#include "Settings/SubtitleIntellectOptions.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // with the questions answered by clicking the dialogs the way a user does.
 #include "Avi/Window/AviFixSetupWindow.h"
 #include "Avi/Window/AviFixWindow.h"
-#include "Components/MyProgressBar.h"
+#include "Components/Widgets/MyProgressBar.h"
 
 #include "AviBytes.h"
 #include "support/QtTestApp.h"

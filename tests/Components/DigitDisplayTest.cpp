@@ -1,6 +1,6 @@
 // The digit displays: a number's and a time's cells, overflow and rounding, the steps of a
 // click, and as widgets the recoloured glyphs and the repeat while a button is held.
-#include "Components/DigitDisplay.h"
+#include "Components/Widgets/DigitDisplay.h"
 #include "Components/DigitGlyphs.h"
 #include "support/QtTestApp.h"
 

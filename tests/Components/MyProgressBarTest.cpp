@@ -1,5 +1,5 @@
 // The progress bar: range rules, the estimate of the end and its text, and what it paints.
-#include "Components/MyProgressBar.h"
+#include "Components/Widgets/MyProgressBar.h"
 #include "support/QtTestApp.h"
 
 #include <QImage>

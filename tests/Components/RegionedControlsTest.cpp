@@ -1,8 +1,8 @@
 // The regioned controls as widgets: the button's mouse states and click rule, the skin
 // label's placement, and the slider's value rules with its thumb.
-#include "Components/RegionedControls.h"
-#include "Components/SkinLabel.h"
-#include "Components/SkinSliders.h"
+#include "Components/Widgets/RegionedControls.h"
+#include "Components/Widgets/SkinLabel.h"
+#include "Components/Widgets/SkinSliders.h"
 #include "support/QtTestApp.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Strip painting and shapes on small pictures with known pixels: frames, the nine-slice
 // interior modes and edges, the key-colour shape, and the frame choice of buttons and sliders.
 #include "Components/SkinPainting.h"
-#include "Components/SkinSliders.h"
+#include "Components/Widgets/SkinSliders.h"
 
 #include <gtest/gtest.h>
 

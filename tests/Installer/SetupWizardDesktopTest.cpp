@@ -11,7 +11,7 @@
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 
-#include "Components/MyProgressBar.h"
+#include "Components/Widgets/MyProgressBar.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

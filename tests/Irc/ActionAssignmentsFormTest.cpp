@@ -1,8 +1,8 @@
 // The assignment dialogs under Qt offscreen: the define dialog's choices and OK rule, and what
 // the list dialog stores for a repeated caption.
-#include "Irc/ActionAssignmentsForm.h"
+#include "Irc/Window/ActionAssignmentsForm.h"
 
-#include "Player/ActionTable.h"
+#include "Actions/ActionTable.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

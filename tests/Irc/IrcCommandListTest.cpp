@@ -2,7 +2,7 @@
 // that misbehaves.
 #include "Irc/IrcCommandList.h"
 
-#include "Player/ActionTable.h"
+#include "Actions/ActionTable.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

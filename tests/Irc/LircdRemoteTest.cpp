@@ -1,9 +1,9 @@
 // The player driven by a real lircd: the test starts its own daemon (own socket, pid file and
 // TCP port) on a throw-away remote definition and presses buttons with "irsend SIMULATE".
 #include "Irc/IrcCommandList.h"
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "support/QtTestApp.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 // The command catalogue: its rows, captions by number and back in both languages, and the
 // shared step arithmetic.
-#include "Player/ActionTable.h"
+#include "Actions/ActionTable.h"
 #include "Settings/Languages.h"
 
 #include <gtest/gtest.h>

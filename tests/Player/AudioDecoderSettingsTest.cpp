@@ -1,6 +1,6 @@
 // The AC3 decoder's registry values in a registry kept in a temp folder.
 #include "Platform/Registry.h"
-#include "Player/AudioDecoderSettings.h"
+#include "Settings/AudioDecoderSettings.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The file associations in a throw-away HOME and XDG folders, with the desktop's own tools
 // as the judges: xdg-mime for the default application, gio for how the Exec line is read,
 // desktop-file-validate for the entry's syntax.
-#include "Player/FileAssociation.h"
+#include "Platform/Desktop/FileAssociation.h"
 
-#include "Platform/DesktopAssociations.h"
+#include "Platform/Desktop/DesktopAssociations.h"
 #include "Platform/Registry.h"
 #include "Platform/System.h"
-#include "Player/DesktopMimeTypes.h"
-#include "Player/QorvaSettings.h"
+#include "Platform/Desktop/DesktopMimeTypes.h"
+#include "Settings/QorvaSettings.h"
 #include "qlib/FileTools.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -39,7 +39,7 @@ protected:
     {
         UseThrowAwayDesktop(Folder);
         Settings = std::make_unique<TSettings>(Folder / "QorvaPlayer.ini");
-        InstallFileAssociations(*Settings);
+        InstallFileAssociations(Settings->Associations);
     }
     void TearDown() override { unsetenv("QORVA_REGISTRY_DIR"); }
 

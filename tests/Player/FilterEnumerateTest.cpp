@@ -1,5 +1,5 @@
 // Item descriptions of the updater window.
-#include "Player/FilterEnumerate.h"
+#include "Updater/FilterEnumerate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // driven by the real playerctl and dbus-send against the controller playing generated clips.
 #include "Platform/DBus/MprisService.h"
 #include "Playlist/PlayListTools.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "support/MediaClips.h"
 #include "support/PrivateSessionBus.h"

@@ -2,12 +2,12 @@
 // windows after they are shown: the captions keep to the picture and stack with the player,
 // zoom sizes, dragging, the title and the desktop habits (F11, the wheel), as the user sees
 // them on the screen.
-#include "Player/FilterGraphProperitesWindow.h"
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Window/FilterGraphProperitesWindow.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"

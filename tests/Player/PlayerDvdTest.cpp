@@ -2,8 +2,8 @@
 // offscreen, on the tiny disc the tests make: the menu takes the mouse and the keys, the DVD
 // submenus follow the disc, and discs that cannot play end in a message and an empty player.
 #include "Platform/Media/DvdDisc.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "support/QtTestApp.h"
 #include "support/TestDisc.h"

@@ -1,6 +1,6 @@
 // The playback frame on a real X server (Xvfb): the sink draws into the frame's native video
 // window and a screenshot of the screen shows the picture.
-#include "Player/PlayerFrame.h"
+#include "Player/Frame/PlayerFrame.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/XvfbServer.h"

@@ -1,11 +1,11 @@
 // The control panel on a real X server with a window manager, as the user sees it: shaped
 // (the desktop shows where the skin is cut), its buttons and sliders driving the playing
 // film, its hover, pressed and disabled pictures, and a change of skin.
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"

@@ -1,9 +1,9 @@
 // The controller and its playlist window under Qt offscreen: playing an entry the window
 // names, showing and hiding it, its place and flags kept in the settings file, and long
 // lists (thousands of dropped files, a large folder tree, a huge M3U) added without a freeze.
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
-#include "Playlist/PlayListWindow.h"
+#include "Playlist/Window/PlayListWindow.h"
 #include "support/MediaClips.h"
 #include "support/PlayerSession.h"
 

@@ -1,9 +1,9 @@
 // The playlist window on a real X server with a window manager, used as a user would: three
 // films dropped on it, the second played by a double click, next and previous, the list
 // saved and read back, shuffle and repeat showing their pressed pictures on the screen.
-#include "Components/RegionedControls.h"
+#include "Components/Widgets/RegionedControls.h"
 #include "Playlist/M3UFile.h"
-#include "Playlist/PlayListWindow.h"
+#include "Playlist/Window/PlayListWindow.h"
 #include "support/MediaClips.h"
 #include "support/ScreenLook.h"
 #include "support/PlayerSession.h"

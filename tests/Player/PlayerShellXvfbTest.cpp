@@ -2,10 +2,10 @@
 // has no tray, so the test runs its own (tests/support/TrayHost.cpp, an XEmbed system tray
 // owning _NET_SYSTEM_TRAY_S0); the session bus is left out, so the XEmbed tray is the one
 // Qt uses, as on desktops without a StatusNotifier host.
-#include "Player/AboutForm.h"
-#include "Player/QorvaSettings.h"
-#include "Player/SplashWindow.h"
-#include "Player/Tray.h"
+#include "Player/Window/AboutForm.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/SplashWindow.h"
+#include "Player/Window/Tray.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/ScreenLook.h"

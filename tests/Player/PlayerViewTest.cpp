@@ -1,9 +1,9 @@
 // The main window under Qt offscreen with the real frame on a generated clip: menu enabling in
 // each state, shortcuts and remote commands, captions in both languages, drops, clicks.
-#include "Player/ActionTable.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
-#include "Player/QorvaSettings.h"
+#include "Actions/ActionTable.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/BuiltInTexts.h"
 #include "Settings/Languages.h"
 #include "support/MediaClips.h"

@@ -1,10 +1,10 @@
 // The controller's Preferences command under Qt offscreen: the menu opens the real modal
 // dialog, OK applies at once (subtitle mode and place, language), Cancel
 // keeps everything.
-#include "Player/DesktopMimeTypes.h"
-#include "Player/PlayerView.h"
+#include "Platform/Desktop/DesktopMimeTypes.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
 #include "support/QtTestApp.h"
@@ -33,7 +33,7 @@ protected:
         UseThrowAwayDesktop(Folder);
         Folder.Write("config/mimeapps.list", "[Default Applications]\nvideo/x-msvideo=other.desktop\n");
         Player = &CreateQorvaPlayer({}, Folder / "QorvaPlayer.ini");
-        InstallFileAssociations(*Player->Settings);
+        InstallFileAssociations(Player->Settings->Associations);
         View = std::make_unique<TPlayerView>(Player->Settings.get(), false);
         Player->Initialize(View.get());
     }

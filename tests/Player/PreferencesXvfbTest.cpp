@@ -1,12 +1,12 @@
 // Preferences and file associations on a real X server, as the user sees them: the dialog
 // opened from the menu moves the caption and switches the menus to Polish at once, and a
 // film opened the way a file manager opens it (xdg-open) starts the player with its captions.
-#include "Player/DesktopMimeTypes.h"
-#include "Player/FileAssociation.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Platform/Desktop/DesktopMimeTypes.h"
+#include "Platform/Desktop/FileAssociation.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
@@ -132,7 +132,7 @@ TEST_F(PreferencesXvfb, OpeningAFilmOnTheDesktopStartsThePlayerWithItsCaptions)
     std::string program = Folder / "QorvaPlayer";  // a portable copy: its settings beside it
     std::filesystem::copy_file(std::string(QORVA_BIN_DIR) + "/QorvaPlayer", program);
     TSettings settings(SettingsFile);
-    InstallFileAssociations(settings);
+    InstallFileAssociations(settings.Associations);
     TRegisterAssociationData data = settings.MakeAssociationData("avi");
     data.ExecutablePath = program;
     ASSERT_TRUE(RegisterAssociation(data, false));

@@ -1,10 +1,10 @@
 // The application controller under Qt offscreen with the real main window, frame and media
 // graph, on clips generated for the test.
 #include "Playlist/PlayListTools.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/SubtitleThread.h"

@@ -1,4 +1,4 @@
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Platform/Registry.h"
 #include "Platform/Screen.h"
 #include "Platform/System.h"
@@ -385,7 +385,7 @@ TEST_F(SettingsTest, CommandLineSwitchesAndFiles)
         settings.Load();
         TBookmarkData data;
         std::string label = c.Arguments.empty() ? "(none)" : c.Arguments.front();
-        EXPECT_EQ(settings.ParseCommandLine(c.Arguments, data), c.Result) << label;
+        EXPECT_EQ(ParseCommandLine(settings, c.Arguments, data), c.Result) << label;
         if (!c.Result)
             continue;
         EXPECT_EQ(data.Films, c.Films) << label;
@@ -405,7 +405,7 @@ TEST_F(SettingsTest, CommandLineStartsFromTheOptions)
     settings.Load();
     settings.FullScreenRect = {5, 6, 7, 8};
     TBookmarkData data;
-    ASSERT_TRUE(settings.ParseCommandLine({film}, data));
+    ASSERT_TRUE(ParseCommandLine(settings, {film}, data));
     EXPECT_FALSE(data.AutoPlay);
     EXPECT_TRUE(data.AutoFullScreen);
     EXPECT_EQ(data.PlayWindowRect, (TRect{5, 6, 7, 8}));
@@ -437,7 +437,7 @@ TEST_F(SettingsTest, AutoTextFindsTheSubtitleBesideEachFilm)
     };
     for (const auto& c : cases) {
         TBookmarkData data;
-        EXPECT_TRUE(settings.ParseCommandLine(c.Arguments, data));
+        EXPECT_TRUE(ParseCommandLine(settings, c.Arguments, data));
         EXPECT_EQ(data.Subtitles, c.Subtitles) << c.Arguments.size();
     }
 
@@ -445,7 +445,7 @@ TEST_F(SettingsTest, AutoTextFindsTheSubtitleBesideEachFilm)
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(Folder.Path);
     TBookmarkData data;
-    EXPECT_TRUE(settings.ParseCommandLine({"first.avi", "/t"}, data));
+    EXPECT_TRUE(ParseCommandLine(settings, {"first.avi", "/t"}, data));
     std::filesystem::current_path(previous);
     EXPECT_EQ(data.Films, "first.avi");
     EXPECT_EQ(data.Subtitles, ExpandFileName(Folder / "first.txt"));

@@ -1,11 +1,11 @@
 // The small windows around the main window under Qt offscreen: the tray icon's tip and the
 // clicks it hands on, the banner window, the about box and the splash.
-#include "Player/AboutForm.h"
-#include "Player/LogoWindow.h"
-#include "Player/MyLabel.h"
-#include "Player/QorvaSettings.h"
-#include "Player/SplashWindow.h"
-#include "Player/Tray.h"
+#include "Player/Window/AboutForm.h"
+#include "Player/Window/LogoWindow.h"
+#include "Player/Window/MyLabel.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/SplashWindow.h"
+#include "Player/Window/Tray.h"
 #include "support/QtTestApp.h"
 
 #include <QEnterEvent>

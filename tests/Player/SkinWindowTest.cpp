@@ -1,8 +1,8 @@
 // The skins dialog with the real panel: the list and its first row, instant re-skinning and
 // the settings it stores, and Edit with and without a skin editor registered.
-#include "Player/PlayerControlWindow.h"
-#include "Player/QorvaSettings.h"
-#include "Player/SkinWindow.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Settings/QorvaSettings.h"
+#include "Player/Window/SkinWindow.h"
 #include "Platform/Registry.h"
 #include "Platform/System.h"
 #include "support/QtTestApp.h"

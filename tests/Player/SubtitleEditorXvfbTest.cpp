@@ -1,10 +1,10 @@
 // The subtitle editor and the Lector with the player on a real X server: a caption's text and
 // time changed while the film plays show on screen at once, at the new time; an offset saved
 // is there after reopening; captions are read over the lowered film sound until a seek.
-#include "Components/DigitDisplay.h"
-#include "Player/PlayerControlWindow.h"
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Components/Widgets/DigitDisplay.h"
+#include "Player/Window/PlayerControlWindow.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/TextCaptionList.h"

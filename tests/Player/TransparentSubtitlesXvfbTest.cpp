@@ -1,9 +1,9 @@
 // The player on a real X server, as the user sees it: a film with its subtitle file beside it
 // plays, and the screen shows the outlined captions over the picture exactly while they are due.
-#include "Player/PlayerFrame.h"
-#include "Player/PlayerView.h"
+#include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "support/CaptionedFilm.h"

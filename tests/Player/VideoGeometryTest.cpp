@@ -1,5 +1,5 @@
 // Picture placement arithmetic of the playback frame.
-#include "Player/VideoGeometry.h"
+#include "Player/Frame/VideoGeometry.h"
 
 #include <gtest/gtest.h>
 

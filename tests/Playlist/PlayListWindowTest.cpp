@@ -1,7 +1,7 @@
 // The playlist window under Qt offscreen over the real model: its buttons and menu items
 // change the model as designed, selections, remove and crop, play, next/previous, drops.
-#include "Components/RegionedControls.h"
-#include "Playlist/PlayListWindow.h"
+#include "Components/Widgets/RegionedControls.h"
+#include "Playlist/Window/PlayListWindow.h"
 #include "support/QtTestApp.h"
 #include "support/TempFolder.h"
 

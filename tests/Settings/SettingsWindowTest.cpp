@@ -2,7 +2,7 @@
 // directions, the units and ranges, the enable rules, Default and Cancel.
 #include "Settings/Window/SettingsWindow.h"
 
-#include "Player/FileTypeIcons.h"
+#include "Platform/Desktop/FileTypeIcons.h"
 #include "support/QtTestApp.h"
 #include "support/TempFolder.h"
 

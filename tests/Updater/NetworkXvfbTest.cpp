@@ -1,9 +1,9 @@
 // The player against a local maker's server on a real X desktop: it reports the newer version
 // at start-up and, in full screen, shows the served banner.
-#include "Player/LogoWindow.h"
-#include "Player/QorvaSettings.h"
+#include "Player/Window/LogoWindow.h"
+#include "Settings/QorvaSettings.h"
 #include "Updater/BannerManager.h"
-#include "Player/PlayerFrame.h"
+#include "Player/Frame/PlayerFrame.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaClips.h"
 #include "support/PlayerSession.h"

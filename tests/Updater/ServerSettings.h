@@ -2,7 +2,7 @@
 // local server and makes the check due; the registry goes into the folder too.
 #pragma once
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "support/TempFolder.h"
 
 #include <cstdlib>

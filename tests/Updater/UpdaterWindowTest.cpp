@@ -1,7 +1,7 @@
 // The update window and the player's update check, offscreen, against a local server.
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "Updater/Window/UpdaterForm.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtTestApp.h"

@@ -2,7 +2,7 @@
 // captions as written, for tests of the player on a real X server.
 #pragma once
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 #include "support/MediaClips.h"
 #include "support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 // player's windows; and Qt on a shared Xvfb desktop for the tests that look at the screen.
 #pragma once
 
-#include "Player/PlayerView.h"
+#include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "support/QtTestApp.h"
 #include "support/XvfbServer.h"

@@ -1,7 +1,7 @@
 // The repair options dialog.
 #include "Avi/Window/AviFixSetupWindow.h"
 
-#include "Settings/LanguageText.h"
+#include "Settings/Window/LanguageText.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -3,8 +3,8 @@
 
 #include "Avi/AviFix.h"
 #include "Avi/Window/AviFixSetupWindow.h"
-#include "Components/MyProgressBar.h"
-#include "Settings/LanguageText.h"
+#include "Components/Widgets/MyProgressBar.h"
+#include "Settings/Window/LanguageText.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "Installer/Window/SetupForm.h"
 
-#include "Components/MyProgressBar.h"
+#include "Components/Widgets/MyProgressBar.h"
 #include "Installer/Window/ChooseDirForm.h"
 #include "Installer/Window/URLPanel.h"
 

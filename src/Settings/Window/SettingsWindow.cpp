@@ -1,9 +1,9 @@
 // The Preferences dialog: four tabs built in code, the mapping to TSettings in both directions.
 #include "Settings/Window/SettingsWindow.h"
 
-#include "Player/FileAssociation.h"
-#include "Player/FileTypeIcons.h"
-#include "Settings/LanguageText.h"
+#include "Platform/Desktop/FileAssociation.h"
+#include "Platform/Desktop/FileTypeIcons.h"
+#include "Settings/Window/LanguageText.h"
 #include "qlib/TextTools.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // four tabs, converts between stored and shown units and writes everything back on OK.
 #pragma once
 
-#include "Player/QorvaSettings.h"
+#include "Settings/QorvaSettings.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "Subtitles/Window/TextOffsetWindow.h"
 
-#include "Components/DigitDisplay.h"
-#include "Settings/LanguageText.h"
+#include "Components/Widgets/DigitDisplay.h"
+#include "Settings/Window/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

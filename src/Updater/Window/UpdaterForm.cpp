@@ -1,6 +1,6 @@
 #include "Updater/Window/UpdaterForm.h"
 
-#include "Player/FilterEnumerate.h"
+#include "Updater/FilterEnumerate.h"
 #include "Settings/Languages.h"
 
 #include <QGridLayout>

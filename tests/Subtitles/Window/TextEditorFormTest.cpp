@@ -1,6 +1,6 @@
 // The subtitle editor and its offset dialog on a real caption list read from a file: moving
 // a caption by its time, text edits, insert, delete, offset, saving and its failures.
-#include "Components/DigitDisplay.h"
+#include "Components/Widgets/DigitDisplay.h"
 #include "Subtitles/Window/TextEditorWindow.h"
 #include "Subtitles/Window/TextOffsetWindow.h"
 #include "support/QtTestApp.h"

@@ -1,0 +1,197 @@
+// The control panel window: its controls, hints, dragging and placement.
+#include "Player/Window/PlayerControlWindow.h"
+
+#include "Player/Window/PlayerView.h"
+#include "Settings/Window/LanguageText.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+
+TPlayerControl::TPlayerControl(TPlayerView* owner, std::vector<std::string> skinFolders)
+    : TCustomRegionedForm(owner, "PlayerControl", Qt::Tool | Qt::FramelessWindowHint),
+      Skin_Manager(std::make_unique<TSkinManager>(std::move(skinFolders))),
+      FOwner(owner)
+{
+    setWindowTitle("PlayerControl");
+    resize(344, 142);
+    FStrip.ButtonWidth = 344;
+    FStrip.ButtonHeight = 142;
+
+    slFileName = NewLabel("slFileName", 16, 30, 104, 16, "");
+    slTime = NewLabel("slTime", 80, 48, 94, 16, "0:00:00 / 0:00:00");
+    slVideoInfo = NewLabel("slVideoInfo", 15, 77, 141, 16, "");
+    slState = NewLabel("slState", 161, 77, 136, 16, "");
+
+    rbPlay = NewButton("rbPlay", 25, 120, 26, 13);
+    rbPause = NewButton("rbPause", 51, 120, 26, 13);
+    rbStop = NewButton("rbStop", 77, 120, 26, 13);
+    rbLoadFilm = NewButton("rbLoadFilm", 104, 116, 18, 18);
+    rbLoadText = NewButton("rbLoadText", 128, 116, 18, 18);
+    rbFullScreen = NewButton("rbFullScreen", 152, 116, 18, 18);
+    rbSubtitleEditor = NewButton("rbSubtitleEditor", 176, 116, 15, 16);
+    rbZoomFull = NewButton("rbZoomFull", 200, 116, 18, 18);
+    rbZoomOneToOne = NewButton("rbZoomOneToOne", 221, 116, 18, 18);
+    rbFixAviFile = NewButton("rbFixAviFile", 244, 119, 18, 13);
+    rbZoomOut = NewButton("rbZoomOut", 268, 119, 18, 13);
+    rbZoomIn = NewButton("rbZoomIn", 292, 119, 18, 13);
+    rbLoadSkin = NewButton("rbLoadSkin", 277, 53, 18, 18);
+    rbHide = NewButton("rbHide", 301, 53, 18, 18);
+    rbExit = NewButton("rbExit", 3, 4, 30, 16);
+
+    SubtitleLED = new TRegionedSubtitleLED(this, "SubtitleLED");
+    SubtitleLED->setGeometry(304, 77, 14, 14);
+    AC3Status = new TRegionedSubtitleLED(this, "AC3Status");
+    AC3Status->setGeometry(323, 77, 14, 14);
+
+    SliderBackground = new TRegionedSliderBackground(this, "SliderBackground");
+    SliderBackground->setGeometry(8, 103, 328, 11);
+    SliderButton = new TRegionedSliderButton(this, "SliderButton");
+    SliderButton->setGeometry(11, 98, 16, 17);
+    SliderBackground->SetLinkSliderButton(SliderButton);
+    slSoundVolume = new TRegionedFlatSlider(this, "slSoundVolume");
+    slSoundVolume->setGeometry(18, 54, 41, 14);
+
+    // Registration order is the order of skinning: the window first, then the track before
+    // its thumb, so the thumb lands on the track's value.
+    SetSkinManager(Skin_Manager.get());
+    for (TSkinLabel* label : {slFileName, slTime, slVideoInfo, slState})
+        label->SetLinkSkinManager(Skin_Manager.get());
+    for (TRegionedCustomControl* control : std::initializer_list<TRegionedCustomControl*>{
+             rbPlay, rbPause, rbStop, rbLoadFilm, rbLoadText, rbFullScreen, rbSubtitleEditor, rbZoomFull,
+             rbZoomOneToOne, rbFixAviFile, rbZoomOut, rbZoomIn, rbLoadSkin, rbHide, rbExit, SubtitleLED, AC3Status,
+             SliderBackground, SliderButton, slSoundVolume})
+        control->SetSkinManager(Skin_Manager.get());
+    ApplyLanguage();
+}
+
+TPlayerControl::~TPlayerControl()
+{
+    if (OnDestroyed)
+        OnDestroyed();
+}
+
+TRegionedButton* TPlayerControl::NewButton(const char* name, int x, int y, int w, int h, int frames)
+{
+    auto* button = new TRegionedButton(this, name);
+    button->setGeometry(x, y, w, h);
+    button->SetButtonCount(frames);
+    button->SetSplitMode(spVertical);
+    return button;
+}
+
+TSkinLabel* TPlayerControl::NewLabel(const char* name, int x, int y, int w, int h, const char* text)
+{
+    auto* label = new TSkinLabel(this, name);
+    label->setGeometry(x, y, w, h);
+    QFont font = label->font();
+    font.setPixelSize(13);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(palette);
+    label->setText(QString::fromUtf8(text));
+    return label;
+}
+
+void TPlayerControl::SetFileNameLabel(const std::string& text) { slFileName->SetCaption(QString::fromStdString(text)); }
+void TPlayerControl::SetTimeLabel(const std::string& text) { slTime->SetCaption(QString::fromStdString(text)); }
+void TPlayerControl::SetVideoInfoLabel(const std::string& text) { slVideoInfo->SetCaption(QString::fromStdString(text)); }
+void TPlayerControl::SetStateLabel(const std::string& text) { slState->SetCaption(QString::fromStdString(text)); }
+
+void TPlayerControl::ApplyLanguage()
+{
+    auto pair = [](int a, int b) { return LanguageText(a) + " / " + LanguageText(b); };
+    slFileName->setToolTip(LanguageText(1086));
+    slTime->setToolTip(LanguageText(1087));
+    slVideoInfo->setToolTip(LanguageText(1088));
+    slState->setToolTip(LanguageText(1089));
+    rbPlay->setToolTip(LanguageText(100));
+    rbPause->setToolTip(LanguageText(101));
+    rbStop->setToolTip(LanguageText(102));
+    rbLoadFilm->setToolTip(LanguageText(103));
+    rbLoadText->setToolTip(LanguageText(104));
+    rbFullScreen->setToolTip(LanguageText(105));
+    rbSubtitleEditor->setToolTip(pair(73, 74));
+    rbZoomFull->setToolTip(pair(22, 1023));
+    rbZoomOneToOne->setToolTip(pair(22, 24));
+    rbFixAviFile->setToolTip(LanguageText(76));
+    rbZoomOut->setToolTip(LanguageText(1025));
+    rbZoomIn->setToolTip(LanguageText(1024));
+    rbLoadSkin->setToolTip(LanguageText(79));
+    rbHide->setToolTip(LanguageText(1090));
+    rbExit->setToolTip(LanguageText(106));
+    SubtitleLED->setToolTip(LanguageText(1084));
+    AC3Status->setToolTip(LanguageText(1085));
+    SliderBackground->setToolTip(LanguageText(1081));
+    SliderButton->setToolTip(LanguageText(1082));
+    slSoundVolume->setToolTip(LanguageText(1083));
+}
+
+void TPlayerControl::PlaceOnScreen(bool layoutUnset, int storedX, int storedY)
+{
+    QScreen* screen = FOwner && FOwner->screen() ? FOwner->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    if (layoutUnset)
+        move(area.width() / 4 - 120, area.height() / 2 - 179 / 3);
+    else
+        move(storedX, storedY);
+    KeepOnScreen();
+}
+
+void TPlayerControl::KeepOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->geometry();
+    int left = x(), top = y();
+    if (left + width() > area.right() + 1)
+        left = area.right() + 1 - width();
+    if (top + height() > area.bottom() + 1)
+        top = area.bottom() + 1 - height();
+    // A panel larger than the screen keeps its top-left corner reachable.
+    left = std::max(left, area.left());
+    top = std::max(top, area.top());
+    move(left, top);
+}
+
+void TPlayerControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    FDragging = true;
+    FDragPoint = event->globalPosition().toPoint();
+}
+
+void TPlayerControl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FDragging)
+        return;
+    QPoint now = event->globalPosition().toPoint();
+    move(pos() + now - FDragPoint);
+    FDragPoint = now;
+}
+
+void TPlayerControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        FDragging = false;
+}
+
+void TPlayerControl::keyPressEvent(QKeyEvent* event)
+{
+    if (!FOwner || !FOwner->HandleKey(event))
+        TCustomRegionedForm::keyPressEvent(event);
+}
+
+void TPlayerControl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (FOwner && FOwner->PopupMenu()) {
+        FOwner->UpdateMenuState();
+        FOwner->PopupMenu()->exec(event->globalPos());
+    }
+}
