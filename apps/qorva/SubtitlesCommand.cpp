@@ -258,10 +258,11 @@ const TSubcommand Subcommands[] = {
                 "  Writes the captions of FILE to OUT in the time-coded format (h:mm:ss:text).\n",
      RunConvert},
     {"find", "Usage: qorva subtitles find MEDIA [--fps F] [--duration S]\n"
-             "  Prints the subtitle files beside MEDIA that fit it, best first, one path per line:\n"
-             "  ranked by how close the last caption is to the media's duration S (seconds, default\n"
-             "  0) and the name to the media's name; files of another disc part (CD1..CD4) are left\n"
-             "  out. --fps converts frame-counted files (default 25). Exit 1 when none was found.\n",
+             "  Prints the subtitle files beside MEDIA, best first, one path per line: those named\n"
+             "  after MEDIA first, then the others, each ranked by how close the last caption is to\n"
+             "  the media's duration S (seconds, default 0) and the name to the media's name; files\n"
+             "  of another disc part (CD1..CD4) are left out. --fps converts frame-counted files\n"
+             "  (default 25). Exit 1 when none is named after MEDIA (the player loads none).\n",
      RunFind},
 };
 
