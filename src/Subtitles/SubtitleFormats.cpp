@@ -938,7 +938,7 @@ bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding
     if (!bytes)
         return false;
     TTextEncoding mark;
-    if (DetectByteOrderMark(*bytes, mark) == 0 && IsValidUtf8(*bytes)) {
+    if (DetectByteOrderMark(*bytes, mark) == 0 && !DetectUtf16WithoutMark(*bytes, mark) && IsValidUtf8(*bytes)) {
         // the common case needs no second copy of the file
         text = std::move(*bytes);
         encoding = TTextEncoding::teUtf8;

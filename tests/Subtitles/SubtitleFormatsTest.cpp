@@ -273,6 +273,29 @@ TEST(SubtitleFormats, CodePageDetection)
         {"0:00:01:Wrocław", TTextEncoding::teWindows1250},
         {"0:00:01:Łódź", TTextEncoding::teWindows1250},
         {"0:00:01:Zażółć\n0:00:02:" + std::string(5000, 'a'), TTextEncoding::teWindows1250},
+        // Western signs next to letters, or after the ASS line break, keep the Western verdict
+        {"Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Señor García, está aquí.\\N¿Cómo está usted?\n",
+         TTextEncoding::teWindows1252},
+        {"0:00:01:Il reste ¾ d'heure, près de la gare. Très bien, 10 m³, Louis XIV¹.",
+         TTextEncoding::teWindows1252},
+        // every page the detector names is read by it
+        {"0:00:01:Καλημέρα σας, τι κάνετε σήμερα;\n0:00:03:Πολύ καλά, ευχαριστώ. Εσείς;",
+         TTextEncoding::teWindows1253},
+        {"0:00:01:Άννα, Άρη! Έλα εδώ, είναι ώρα για φαγητό και ύπνο.\n0:00:03:Άσε με ήσυχο.",
+         TTextEncoding::teIso88597},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teIso88595},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teIbm866},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teMacCyrillic},
+        {"0:00:01:你好，你今天做什麼？我們一起去吃飯吧。\n0:00:03:好的，沒問題，我很高興。", TTextEncoding::teBig5},
+        {"0:00:01:こんにちは、元気ですか？今日は何をしていますか？\n0:00:03:特に何もしていません。",
+         TTextEncoding::teShiftJis},
+        {"0:00:01:你好，你今天做什么？我们一起去吃饭吧。\n0:00:03:好的，没问题，我很高兴。",
+         TTextEncoding::teGb18030},
+        {"0:00:01:안녕하세요, 오늘 무엇을 하십니까? 같이 저녁 먹으러 갑시다.\n0:00:03:좋아요.",
+         TTextEncoding::teUhc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.substr(0, 40));
@@ -283,6 +306,27 @@ TEST(SubtitleFormats, CodePageDetection)
         DecodeSubtitleText(bytes, text);
         EXPECT_EQ(text.Encoding, c.Encoding);
         EXPECT_EQ(text.Text, c.Text);
+    }
+}
+
+// Files that are nearly UTF-8, and UTF-16 without a byte-order mark.
+TEST(SubtitleFormats, UnicodeWithoutItsMarks)
+{
+    const std::string polish = "0:00:01:Zażółć gęślą jaźń\n0:00:02:Żółw\n";
+    TSubtitleText text;
+    DecodeSubtitleText(polish + "0:00:03:Caf\xE9 au lait\n", text);
+    EXPECT_EQ(text.Encoding, TTextEncoding::teUtf8);
+    EXPECT_EQ(text.Text, polish + "0:00:03:Caf\uFFFD au lait\n");
+
+    const std::string subRip = "1\r\n00:00:01,000 --> 00:00:02,000\r\nŻółw\r\n";
+    for (TTextEncoding encoding : {TTextEncoding::teUtf16LE, TTextEncoding::teUtf16BE}) {
+        std::string bytes = EncodeText(subRip, encoding).substr(2);  // without its mark
+        DecodeSubtitleText(bytes, text);
+        EXPECT_EQ(text.Encoding, encoding);
+        EXPECT_EQ(text.Text, subRip);
+        auto captions = ParseText("a.srt", bytes);
+        ASSERT_EQ(captions.size(), 1u);
+        EXPECT_EQ(captions[0].Text, "Żółw");
     }
 }
 
