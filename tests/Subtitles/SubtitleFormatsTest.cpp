@@ -74,10 +74,11 @@ const TFixture Fixtures[] = {
     {"mpl.mpl", sfMPL, {{Polish + "\rdrugi", 4, 8}, {"Second, with comma", 10, 12}}},
     {"mpl2.mpl", sfMPL2, {{Polish + "\r/kursywa", 1, 2.5}, {"Second", 3, 4.5}}},
     {"mpl2b.mpl", sfMPL2B, {{"First", 1, -1}, {Polish, 3, -1}}},
-    // the second dialogue line has too few fields: the parse stops there
-    {"ssa.ssa", sfSubStationAlpha, {{Polish + "\rdrugi, z przecinkiem koniec\\h", 1.5, 4}}},
+    // the second dialogue line has too few fields: it is skipped
+    {"ssa.ssa", sfSubStationAlpha,
+     {{"<i>" + Polish + "</i>\rdrugi, z przecinkiem koniec\u00A0", 1.5, 4}, {"After stop", 7, 8}}},
     // 120 lines of an embedded font before the events; comment lines are no captions
-    {"ass.ass", sfSubStationAlpha, {{"Zażółć gęślą\rjaźń", 1, 2.5}, {"Second, with comma", 3, 4}}},
+    {"ass.ass", sfSubStationAlpha, {{"<i>Zażółć</i> gęślą\rjaźń", 1, 2.5}, {"Second, with comma", 3, 4}}},
     // header, NOTE and STYLE blocks passed over; voice, class and timestamp tags and the cue
     // settings dropped; "<i>" stays for the line styles
     {"webvtt.vtt", sfWebVTT,
@@ -151,9 +152,10 @@ TEST(SubtitleFormats, ParsingRules)
         {"a.mpl", "[10][20]One\n[0][0]\n[30][40]Never\n", {{"One", 1, 2}}},
         // numbers must be whole and fit: 40 digits are no number, the line is skipped
         {"a.txt", "{1000000000000000000000000000000000000000}{2}Huge\n{25}{50}Fine\n", {{"Fine", 1, 2}}},
-        // SSA overrides vanish, "\n" becomes a blank, other backslash pairs stay
-        {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h{unclosed\n",
-         {{"a b\rc\\h{unclosed", 1, 2}}},
+        // SSA overrides vanish but for their styles, "\n" becomes a blank, "\h" a hard space,
+        // other backslash pairs stay
+        {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h\\x{unclosed\n",
+         {{"<b>a b\rc\u00A0\\x{unclosed", 1, 2}}},
         // DKS and SubViewer 1.0 break lines at "[BR]" in any case
         {"a.dks", "[00:00:01]one[br]two[BR]\n", {{"one\rtwo", 1, -1}}},
         // SubViewer 2.0: a missing time line ends the run without a caption
@@ -247,6 +249,35 @@ TEST(SubtitleFormats, SubStationAlphaDetection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Content.substr(0, 40));
         EXPECT_EQ(DetectSubtitleFormat(folder.Write(c.Name, c.Content)), c.Format);
+    }
+}
+
+// Event lines as real files have them: keys at the start of a line only, odd lines skipped,
+// and the override tags that change the text.
+TEST(SubtitleFormats, SubStationAlphaEvents)
+{
+    const std::string head = "[Script Info]\nTitle: Dialogue: a film about talking\n[V4+ Styles]\nStyle: S,Arial\n"
+                             "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    const std::string event = "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,";
+    struct TCase {
+        std::string Events;
+        std::vector<TParsed> Captions;
+    };
+    const TCase cases[] = {
+        {event + "Hi\n", {{"Hi", 1, 2}}},
+        {"Comment: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Dialogue: not shown\n" + event + "Shown\n", {{"Shown", 1, 2}}},
+        {"Dialogue: 0,0:00:01.00,0:00:02.00,S\nDialogue: x,bad,time,S,,0,0,0,,Bad\n" + event + "After\n",
+         {{"After", 1, 2}}},
+        {event + "{\\i1}Italic{\\i0} and {\\b1}bold{\\b0}, {\\u1}under{\\r} plain\n",
+         {{"<i>Italic</i> and <b>bold</b>, <u>under</u> plain", 1, 2}}},
+        {event + "{\\b700\\i1}Heavy\\N{\\b0}second{\\blur3\\bord2}\n", {{"<b><i>Heavy\r</b>second", 1, 2}}},
+        {event + "Non\\hbreaking\\h\\hspace\n", {{"Non\u00A0breaking\u00A0\u00A0space", 1, 2}}},
+        {event + "{\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}Text{\\pos(10,20)} after\n", {{"Text after", 1, 2}}},
+        {event + "{\\p2}m 0 0 l 100 0\\N{\\p0}Only\n", {{"Only", 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Events);
+        ExpectCaptions(ParseText("a.ass", head + c.Events), c.Captions);
     }
 }
 
