@@ -442,16 +442,27 @@ std::string WebVTTText(std::string_view text)
     static constexpr std::string_view DroppedTags[] = {"c", "v", "lang", "ruby", "rt"};
     std::string result;
     result.reserve(text.size());
+    size_t close = text.find('>');  // the next ">", searched again only once passed
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '<') {
-            size_t close = text.find('>', i);
+            if (close != std::string_view::npos && close < i)
+                close = text.find('>', i);
             if (close != std::string_view::npos) {
                 std::string_view tag = text.substr(i + 1, close - i - 1);
-                if (tag.starts_with('/'))
+                bool closing = tag.starts_with('/');
+                if (closing)
                     tag.remove_prefix(1);
                 std::string_view name = tag.substr(0, tag.find_first_of(" .\t"));
                 bool timestamp = !tag.empty() && IsDigit(tag[0]);
                 if (timestamp || std::find(std::begin(DroppedTags), std::end(DroppedTags), name) != std::end(DroppedTags)) {
+                    i = close;
+                    continue;
+                }
+                if ((name == "b" || name == "i" || name == "u") && name.size() < tag.size()) {
+                    // a style with classes ("<i.loud>") keeps the style
+                    result += closing ? "</" : "<";
+                    result += name;
+                    result += '>';
                     i = close;
                     continue;
                 }
@@ -516,8 +527,9 @@ void ParseWebVTT(TSubtitleParser& parser)
             ++i;
             continue;
         }
+        // the text ends at an empty line, or at the next timing line when the empty line is missing
         std::string text;
-        for (++i; i < parser.Count() && !parser.Line(i).empty(); ++i) {
+        for (++i; i < parser.Count() && !parser.Line(i).empty() && parser.Line(i).find("-->") == std::string_view::npos; ++i) {
             if (!text.empty())
                 text += '\r';
             text += WebVTTText(parser.Line(i));
@@ -627,6 +639,25 @@ void ParseMPL(TSubtitleParser& parser)
     }
 }
 
+// MPL2 lines are separated by "|"; a "\" that opens a line makes it bold as "/" makes it italic.
+std::string MPL2Text(std::string_view text)
+{
+    std::string result;
+    for (size_t begin = 0; begin <= text.size();) {
+        size_t bar = std::min(text.find('|', begin), text.size());
+        std::string_view line = text.substr(begin, bar - begin);
+        if (begin > 0)
+            result += '|';
+        if (line.starts_with('\\')) {
+            result += "{y:b}";
+            line.remove_prefix(1);
+        }
+        result += line;
+        begin = bar + 1;
+    }
+    return BreakLines(result);
+}
+
 void ParseMPL2(TSubtitleParser& parser)
 {
     for (size_t i = 0; i < parser.Count(); ++i) {
@@ -649,7 +680,7 @@ void ParseMPL2(TSubtitleParser& parser)
                 continue;
             end = double(*endTenths) / 10 / SecondsPerDay;
         }
-        std::string text = BreakLines(line.substr(close2 + 1));
+        std::string text = MPL2Text(line.substr(close2 + 1));
         if (*start == 0 && TrimView(text).empty())
             return;
         if (!parser.Emit(text, end, double(*start) / 10 / SecondsPerDay))

@@ -156,6 +156,14 @@ TEST(SubtitleFormats, ParsingRules)
         // other backslash pairs stay
         {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h\\x{unclosed\n",
          {{"<b>a b\rc\u00A0\\x{unclosed", 1, 2}}},
+        // MPL2: "|" breaks lines, a "\" opening a line makes it bold as "/" makes it italic
+        {"a.mpl", "[10][20]\\Bold line|/italic|plain\n", {{"{y:b}Bold line\r/italic\rplain", 1, 2}}},
+        // WebVTT styles with classes keep the style, lose the classes
+        {"a.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\n<i.loud>Loud</i> <b.x.y>bold</b> <u.a>u</u> <c.c>c</c>\n",
+         {{"<i>Loud</i> <b>bold</b> <u>u</u> c", 1, 2}}},
+        // a WebVTT cue ends at the next timing line when the empty line is missing
+        {"a.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n00:03.000 --> 00:04.000\nTwo\nlines\n",
+         {{"One", 1, 2}, {"Two\rlines", 3, 4}}},
         // DKS and SubViewer 1.0 break lines at "[BR]" in any case
         {"a.dks", "[00:00:01]one[br]two[BR]\n", {{"one\rtwo", 1, -1}}},
         // SubViewer 2.0: a missing time line ends the run without a caption
