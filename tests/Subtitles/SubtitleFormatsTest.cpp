@@ -466,6 +466,14 @@ TEST(SubtitleFormats, LineMarkup)
         for (size_t i = 0; i < span.Lines.size(); ++i)
             EXPECT_EQ(ParseLineMarkup(span.Lines[i], style), span.Expected[i]) << span.Lines[i];
     }
+
+    // unclosed brackets stay as text, read in one pass (a search to the end of the line for
+    // each of them took minutes)
+    for (char bracket : {'<', '{'}) {
+        std::string line = "<i>" + std::string(2'000'000, bracket) + "</i>";
+        TLineStyle style;
+        EXPECT_EQ(ParseLineMarkup(line, style), (TFilmCaptionLine{std::string(2'000'000, bracket), clfItalic, 0}));
+    }
 }
 
 TEST(SubtitleFormats, FileFilter)
@@ -493,6 +501,7 @@ TEST(SubtitleFormats, BadInput)
     std::string longLine = "{1}{2}" + std::string(10'000'000, 'x') + "\n{25}{50}after\n";
     std::string braces = "Style: s\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,," + std::string(2'000'000, '{') + "\n";
     std::string times = "{-250}{-25}Negative\n{99999999999999999}{99999999999999999}Far\n";
+    std::string angles = "WEBVTT\n\n00:01.000 --> 00:02.000\n" + std::string(2'000'000, '<') + "\n";
     struct TCase {
         const char* Name;
         const std::string& Content;
@@ -501,7 +510,7 @@ TEST(SubtitleFormats, BadInput)
     const TCase cases[] = {
         {"a.srt", binary, 0}, {"a.txt", binary, 0}, {"a.sub", binary, 0}, {"a.ssa", binary, 0},
         {"a.txt", nulLines, 2}, {"a.txt", truncatedUtf8, 2}, {"a.txt", longLine, 2},
-        {"a.ssa", braces, 1}, {"a.txt", times, 2},
+        {"a.ssa", braces, 1}, {"a.txt", times, 2}, {"a.vtt", angles, 1},
     };
     for (const auto& c : cases) {
         auto captions = ParseText(c.Name, c.Content);
