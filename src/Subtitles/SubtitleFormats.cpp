@@ -16,9 +16,6 @@
 
 namespace {
 
-// Larger files are refused rather than read whole into memory.
-constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
-
 constexpr double SecondsPerDay = 86400.0;
 
 std::string_view TrimView(std::string_view text)
@@ -1098,6 +1095,20 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines,
         break;
     }
     return detector->Detect(lines, j);
+}
+
+std::string SubtitleFileProblem(const std::string& path)
+{
+    auto size = FileSize(path);
+    if (!FileExists(path) || !size)
+        return "cannot read the file";
+    if (*size == 0)
+        return "empty file";
+    if (*size > MaxSubtitleFileSize)
+        return FormatText("larger than %llu MiB", (unsigned long long)(MaxSubtitleFileSize >> 20));
+    if (!DetectSubtitleFormat(path))
+        return "not a subtitle format we read";
+    return "no captions in it";
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)
