@@ -1,5 +1,7 @@
 // Subtitle parsing and lookup on 60,000 captions: loading a SubRip and a MicroDVD file of the
-// same size, 1,000,000 lookups while playing forward, and lookups after backward seeks.
+// same size, 1,000,000 lookups while playing forward, and lookups after backward seeks; and
+// the tags taken out of a caption line of unclosed brackets, which must grow linearly.
+#include "Subtitles/CaptionLine.h"
 #include "Subtitles/TextCaptionList.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +115,19 @@ void BM_BackwardSeeks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Seeks);
 }
 BENCHMARK(BM_BackwardSeeks)->Unit(benchmark::kMillisecond);
+
+// A line of n unclosed "<" (then "{"): each must not search the rest of the line again.
+void BM_UnclosedBrackets(benchmark::State& state)
+{
+    const std::string angles(size_t(state.range(0)), '<'), braces(size_t(state.range(0)), '{');
+    for (auto _ : state) {
+        TLineStyle style;
+        benchmark::DoNotOptimize(ParseLineMarkup(angles, style));
+        benchmark::DoNotOptimize(ParseLineMarkup(braces, style));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnclosedBrackets)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // Fuzz target: subtitle format detection and every parser, feeding a caption list that is
-// then sorted and looked up.
+// then sorted and looked up; and the rule that matches subtitle names to media names.
 #include "Subtitles/SubTools.h"
 #include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/TextCaptionList.h"
 
 #include <cstddef>
@@ -14,8 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // the first byte picks the frame rate, the rest is the file
     double frameRate = data[0] % 4 == 0 ? 0 : data[0] / 4.0;
+    std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     TSubtitleText text;
-    DecodeSubtitleText(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), text);
+    DecodeSubtitleText(bytes, text);
+
+    // the first line a subtitle file name, the rest a media file name
+    size_t line = bytes.find('\n');
+    if (line != std::string_view::npos && bytes.size() < 4096)
+        TSubtitleLoader::BelongsToMedia(std::string(bytes.substr(0, line)), std::string(bytes.substr(line + 1)));
 
     for (std::string_view extension : SubtitleExtensions)
         DetectSubtitleFormat(text.Lines, extension);

@@ -58,13 +58,22 @@ bool RequireFile(const std::string& path)
     return false;
 }
 
-// Loads path into list with sorting on; false (message printed) when the file is missing.
+// Tells on stderr why path gave nothing.
+void ReportProblem(const std::string& path)
+{
+    std::fprintf(stderr, "qorva subtitles: %s: %s\n", path.c_str(), SubtitleFileProblem(path).c_str());
+}
+
+// Loads path into list with sorting on; false (message printed) when the file is missing or
+// gave no captions.
 bool LoadList(TFilmCaptionList& list, const std::string& path, double frameRate)
 {
     if (!RequireFile(path))
         return false;
-    list.LoadFromFile(path, true, DefaultDuration, frameRate);
-    return true;
+    if (list.LoadFromFile(path, true, DefaultDuration, frameRate))
+        return true;
+    ReportProblem(path);
+    return false;
 }
 
 int RunDetect(Arguments& arguments)
@@ -75,6 +84,7 @@ int RunDetect(Arguments& arguments)
     auto format = DetectSubtitleFormat(arguments[0]);
     if (!format) {
         Print("none\n");
+        ReportProblem(arguments[0]);
         return ecFailure;
     }
     Print(FormatText("%d %s\n", int(*format), SubtitleFormatTable[*format].Name));
@@ -137,7 +147,16 @@ std::string JsonNumber(double value)
     return std::isfinite(value) ? FormatText("%.3f", value) : "null";
 }
 
-std::string CaptionsAsJson(TFilmCaptionList& list)
+// Prints out once it holds a good piece, so that a long file is never held whole as text.
+void PrintInPieces(std::string& out)
+{
+    if (out.size() > (1 << 16)) {
+        Print(out);
+        out.clear();
+    }
+}
+
+void PrintCaptionsAsJson(TFilmCaptionList& list)
 {
     std::string out = "{\"encoding\": " + JsonString(TextEncodingName(list.Encoding)) + ", \"captions\": [";
     for (int i = 0; i < list.Count(); ++i) {
@@ -154,8 +173,9 @@ std::string CaptionsAsJson(TFilmCaptionList& list)
                               line.Flags, line.Colour);
         }
         out += "]}";
+        PrintInPieces(out);
     }
-    return out + (list.Count() ? "\n]}\n" : "]}\n");
+    Print(out + (list.Count() ? "\n]}\n" : "]}\n"));
 }
 
 int RunParse(Arguments& arguments)
@@ -170,7 +190,7 @@ int RunParse(Arguments& arguments)
     if (intelligence)
         TSubtitleIntellect(&list).Analyse();
     if (json) {
-        Print(CaptionsAsJson(list));
+        PrintCaptionsAsJson(list);
     } else {
         std::string out;
         for (int i = 0; i < list.Count(); ++i) {
@@ -181,14 +201,11 @@ int RunParse(Arguments& arguments)
             out += '\t';
             out += OneLine(caption->GetText());
             out += '\n';
-            if (out.size() > (1 << 16)) {
-                Print(out);
-                out.clear();
-            }
+            PrintInPieces(out);
         }
         Print(out);
     }
-    return list.Count() > 0 ? ecSuccess : ecFailure;
+    return ecSuccess;
 }
 
 int RunAt(Arguments& arguments)
@@ -201,7 +218,7 @@ int RunAt(Arguments& arguments)
         return ecFailure;
     TFilmCaptionData* caption = list.GetCaptionAt(position);
     Print((caption ? OneLine(caption->GetText()) : std::string()) + "\n");
-    return list.Count() > 0 ? ecSuccess : ecFailure;
+    return ecSuccess;
 }
 
 int RunConvert(Arguments& arguments)
@@ -211,10 +228,6 @@ int RunConvert(Arguments& arguments)
     TFilmCaptionList list;
     if (!LoadList(list, arguments[0], frameRate))
         return ecFailure;
-    if (list.Count() == 0) {
-        std::fprintf(stderr, "qorva subtitles: no captions read from %s\n", arguments[0].c_str());
-        return ecFailure;
-    }
     if (!list.SaveToFile(arguments[1])) {
         std::fprintf(stderr, "qorva subtitles: cannot write %s\n", arguments[1].c_str());
         return ecFailure;
@@ -241,7 +254,8 @@ int RunFind(Arguments& arguments)
 
 const TSubcommand Subcommands[] = {
     {"detect", "Usage: qorva subtitles detect FILE\n"
-               "  Prints the number and name of the file's subtitle format, or \"none\" (exit 1).\n",
+               "  Prints the number and name of the file's subtitle format, or \"none\" (exit 1) and\n"
+               "  the reason on stderr.\n",
      RunDetect},
     {"parse", "Usage: qorva subtitles parse FILE [--fps F] [--intelligence] [--json]\n"
               "  Prints every caption as START<TAB>DURATION<TAB>TEXT (seconds, lines joined by \"|\"),\n"
@@ -249,7 +263,7 @@ const TSubcommand Subcommands[] = {
               "  the timing first (durations from text length, duplicates, overlaps, joins, pauses);\n"
               "  --json prints {encoding, captions: [{start, duration, text, lines: [{text, flags,\n"
               "  colour}]}]}, encoding being the one the file was read in (\"UTF-8\", \"Windows-1250\", ...).\n"
-              "  Exit 1 when no caption was read.\n",
+              "  Exit 1, with the reason on stderr, when no caption was read.\n",
      RunParse},
     {"at", "Usage: qorva subtitles at FILE SECONDS [--fps F]\n"
            "  Prints the text of the caption showing at SECONDS (an empty line for none).\n",
@@ -258,10 +272,11 @@ const TSubcommand Subcommands[] = {
                 "  Writes the captions of FILE to OUT in the time-coded format (h:mm:ss:text).\n",
      RunConvert},
     {"find", "Usage: qorva subtitles find MEDIA [--fps F] [--duration S]\n"
-             "  Prints the subtitle files beside MEDIA that fit it, best first, one path per line:\n"
-             "  ranked by how close the last caption is to the media's duration S (seconds, default\n"
-             "  0) and the name to the media's name; files of another disc part (CD1..CD4) are left\n"
-             "  out. --fps converts frame-counted files (default 25). Exit 1 when none was found.\n",
+             "  Prints the subtitle files beside MEDIA, best first, one path per line: those named\n"
+             "  after MEDIA first, then the others, each ranked by how close the last caption is to\n"
+             "  the media's duration S (seconds, default 0) and the name to the media's name; files\n"
+             "  of another disc part (CD1..CD4) are left out. --fps converts frame-counted files\n"
+             "  (default 25). Exit 1 when none is named after MEDIA (the player loads none).\n",
      RunFind},
 };
 

@@ -126,6 +126,14 @@ size_t FindTagStart(std::string_view text, size_t from)
 void RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineStyle& running, std::string& out)
 {
     bool fontColoured = OpenFontColour(running) != 0;
+    // The next ">" and "}" at or after a position, each found again only once passed: a line of
+    // unclosed brackets is read in one pass.
+    size_t angleClose = text.find('>'), braceClose = text.find('}');
+    auto closeAfter = [&](size_t& cached, char close, size_t from) {
+        if (cached != std::string_view::npos && cached < from)
+            cached = text.find(close, from);
+        return cached;
+    };
     size_t i = 0;
     while (i < text.size()) {
         size_t special = FindTagStart(text, i);
@@ -146,8 +154,9 @@ void RemoveTags(std::string_view text, TFilmCaptionLine& result, TLineStyle& run
             i += length;
             continue;
         }
-        size_t close = rest.find(rest[0] == '<' ? '>' : '}');
+        size_t close = rest[0] == '<' ? closeAfter(angleClose, '>', i) : closeAfter(braceClose, '}', i);
         if (close != std::string_view::npos) {
+            close -= i;
             if (rest.starts_with("{\\")) {
                 i += close + 1;
                 continue;

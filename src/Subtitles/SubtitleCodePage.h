@@ -1,4 +1,4 @@
-// The code page of a subtitle file that is not Unicode: told by a character-set detector,
+// The encoding of a subtitle file that is not valid UTF-8: told by a character-set detector,
 // Windows-1250 whenever the detector is unsure or names a Central-European page.
 #pragma once
 
@@ -6,5 +6,6 @@
 
 #include <string_view>
 
-// The single-byte code page bytes (not UTF-8) were most likely written in.
+// The encoding bytes that are not valid UTF-8 were most likely written in: UTF-8 still when
+// only a few bytes stray from it, else a code page (read by DecodeText).
 TTextEncoding DetectSubtitleCodePage(std::string_view bytes);

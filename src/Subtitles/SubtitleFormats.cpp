@@ -16,9 +16,6 @@
 
 namespace {
 
-// Larger files are refused rather than read whole into memory.
-constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
-
 constexpr double SecondsPerDay = 86400.0;
 
 std::string_view TrimView(std::string_view text)
@@ -442,16 +439,27 @@ std::string WebVTTText(std::string_view text)
     static constexpr std::string_view DroppedTags[] = {"c", "v", "lang", "ruby", "rt"};
     std::string result;
     result.reserve(text.size());
+    size_t close = text.find('>');  // the next ">", searched again only once passed
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '<') {
-            size_t close = text.find('>', i);
+            if (close != std::string_view::npos && close < i)
+                close = text.find('>', i);
             if (close != std::string_view::npos) {
                 std::string_view tag = text.substr(i + 1, close - i - 1);
-                if (tag.starts_with('/'))
+                bool closing = tag.starts_with('/');
+                if (closing)
                     tag.remove_prefix(1);
                 std::string_view name = tag.substr(0, tag.find_first_of(" .\t"));
                 bool timestamp = !tag.empty() && IsDigit(tag[0]);
                 if (timestamp || std::find(std::begin(DroppedTags), std::end(DroppedTags), name) != std::end(DroppedTags)) {
+                    i = close;
+                    continue;
+                }
+                if ((name == "b" || name == "i" || name == "u") && name.size() < tag.size()) {
+                    // a style with classes ("<i.loud>") keeps the style
+                    result += closing ? "</" : "<";
+                    result += name;
+                    result += '>';
                     i = close;
                     continue;
                 }
@@ -516,8 +524,9 @@ void ParseWebVTT(TSubtitleParser& parser)
             ++i;
             continue;
         }
+        // the text ends at an empty line, or at the next timing line when the empty line is missing
         std::string text;
-        for (++i; i < parser.Count() && !parser.Line(i).empty(); ++i) {
+        for (++i; i < parser.Count() && !parser.Line(i).empty() && parser.Line(i).find("-->") == std::string_view::npos; ++i) {
             if (!text.empty())
                 text += '\r';
             text += WebVTTText(parser.Line(i));
@@ -627,6 +636,25 @@ void ParseMPL(TSubtitleParser& parser)
     }
 }
 
+// MPL2 lines are separated by "|"; a "\" that opens a line makes it bold as "/" makes it italic.
+std::string MPL2Text(std::string_view text)
+{
+    std::string result;
+    for (size_t begin = 0; begin <= text.size();) {
+        size_t bar = std::min(text.find('|', begin), text.size());
+        std::string_view line = text.substr(begin, bar - begin);
+        if (begin > 0)
+            result += '|';
+        if (line.starts_with('\\')) {
+            result += "{y:b}";
+            line.remove_prefix(1);
+        }
+        result += line;
+        begin = bar + 1;
+    }
+    return BreakLines(result);
+}
+
 void ParseMPL2(TSubtitleParser& parser)
 {
     for (size_t i = 0; i < parser.Count(); ++i) {
@@ -649,7 +677,7 @@ void ParseMPL2(TSubtitleParser& parser)
                 continue;
             end = double(*endTenths) / 10 / SecondsPerDay;
         }
-        std::string text = BreakLines(line.substr(close2 + 1));
+        std::string text = MPL2Text(line.substr(close2 + 1));
         if (*start == 0 && TrimView(text).empty())
             return;
         if (!parser.Emit(text, end, double(*start) / 10 / SecondsPerDay))
@@ -657,51 +685,105 @@ void ParseMPL2(TSubtitleParser& parser)
     }
 }
 
-// Override blocks "{...}" are removed; an unclosed brace stays as text.
-std::string RemoveOverrides(std::string_view text)
+// The style switches of an override block ("\i1", "\b0", "\u1", "\r", "\p1") written as the
+// tags the caption lines read ("<i>", "</b>"); drawing tracks whether "\p" with a scale above
+// 0 turned the text into drawing commands.
+void AppendOverrideStyles(std::string_view block, uint32_t& open, bool& drawing, std::string& out)
+{
+    constexpr std::string_view Letters = "biu";  // bit n of open is Letters[n]
+    auto appendTag = [&](size_t bit, bool on) {
+        out += on ? "<" : "</";
+        out += Letters[bit];
+        out += '>';
+    };
+    for (size_t slash = block.find('\\'); slash != std::string_view::npos; slash = block.find('\\', slash + 1)) {
+        std::string_view tag = block.substr(slash + 1);
+        if (tag.empty())
+            continue;
+        size_t digits = 1;
+        while (digits < tag.size() && IsDigit(tag[digits]))
+            ++digits;
+        std::string_view value = tag.substr(1, digits - 1);
+        if (tag[0] == 'p' && !value.empty()) {
+            drawing = value != "0";
+        } else if (tag[0] == 'r' && (tag.size() == 1 || !std::isalpha(static_cast<unsigned char>(tag[1])))) {
+            for (size_t bit = 0; bit < Letters.size(); ++bit)
+                if (open & (1u << bit))
+                    appendTag(bit, false);
+            open = 0;
+        } else if (size_t bit = Letters.find(tag[0]); bit != std::string_view::npos && !value.empty()) {
+            // "\b1" and "\b700" switch on, "\b0" off; "\blur", "\bord", "\be" are no styles
+            bool on = value != "0";
+            if (on != bool(open & (1u << bit)))
+                appendTag(bit, on);
+            open = on ? open | (1u << bit) : open & ~(1u << bit);
+        }
+    }
+}
+
+// The text of a dialogue line: "\N" breaks the line (empty lines dropped), "\n" is a blank,
+// "\h" a hard space; override blocks "{...}" are removed, their bold, italic and underline
+// switches kept as tags, and drawing commands dropped. An unclosed brace stays as text.
+std::string SubStationAlphaText(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
+    uint32_t open = 0;
+    bool drawing = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{') {
+        char c = text[i];
+        if (c == '{') {
             size_t close = text.find('}', i);
             if (close == std::string_view::npos) {
                 result += text.substr(i);  // no later brace closes either
                 break;
             }
+            AppendOverrideStyles(text.substr(i + 1, close - i - 1), open, drawing, result);
             i = close;
+        } else if (drawing) {
             continue;
+        } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'N' || text[i + 1] == 'n' || text[i + 1] == 'h')) {
+            char marker = text[++i];
+            if (marker == 'n')
+                result += ' ';
+            else if (marker == 'h')
+                result += "\u00A0";
+            else if (!result.empty() && result.back() != '\r')
+                result += '\r';
+        } else {
+            result += c;
         }
-        result += text[i];
     }
+    if (!result.empty() && result.back() == '\r')
+        result.pop_back();
     return result;
 }
 
+// Event lines start with "Dialogue:"; one with too few fields is skipped.
 void ParseSubStationAlpha(TSubtitleParser& parser)
 {
     constexpr std::string_view Marker = "DIALOGUE:";
     for (size_t i = 0; i < parser.Count(); ++i) {
         std::string_view line = parser.Line(i);
-        size_t found = FindNoCase(line, Marker);
-        if (found == std::string_view::npos)
+        if (!StartsWithNoCase(line, Marker))
             continue;
-        std::string_view rest = line.substr(found + Marker.size());
+        std::string_view rest = line.substr(Marker.size());
         std::string_view fields[9];
+        bool complete = true;
         for (auto& field : fields) {
             size_t comma = rest.find(',');
-            if (comma == std::string_view::npos)
-                return;
+            if (comma == std::string_view::npos) {
+                complete = false;
+                break;
+            }
             field = rest.substr(0, comma);
             rest.remove_prefix(comma + 1);
         }
-        auto start = ClockTime(fields[1], '.', 100);
-        auto end = ClockTime(fields[2], '.', 100);
-        if (!start || !end)
+        auto start = complete ? ClockTime(fields[1], '.', 100) : std::nullopt;
+        auto end = start ? ClockTime(fields[2], '.', 100) : std::nullopt;
+        if (!end)
             continue;
-        std::string text = RemoveOverrides(SplitAtMarker(rest, "\\N", false));
-        for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
-            text.replace(at, 2, " ");
-        if (!parser.Emit(text, *end, *start))
+        if (!parser.Emit(SubStationAlphaText(rest), *end, *start))
             return;
     }
 }
@@ -860,13 +942,14 @@ std::optional<TSubtitleFormat> DetectDks(const TSubtitleLines& lines, size_t j)
 }
 
 // Styles come before the events, however many styles and embedded fonts precede them: the
-// scan goes on up to the first dialogue line.
+// scan goes on up to the first dialogue line. Both keys count at the start of a line only.
 std::optional<TSubtitleFormat> DetectSsa(const TSubtitleLines& lines, size_t j)
 {
     bool style = false;
     for (size_t i = j; i < lines.size(); ++i) {
-        style = style || FindNoCase(lines[i], "STYLE:") != std::string_view::npos;
-        if (FindNoCase(lines[i], "DIALOGUE:") != std::string_view::npos)
+        std::string_view line = TrimView(lines[i]);
+        style = style || StartsWithNoCase(line, "STYLE:");
+        if (StartsWithNoCase(line, "DIALOGUE:"))
             return style ? std::optional(sfSubStationAlpha) : std::nullopt;
     }
     return std::nullopt;
@@ -938,7 +1021,7 @@ bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding
     if (!bytes)
         return false;
     TTextEncoding mark;
-    if (DetectByteOrderMark(*bytes, mark) == 0 && IsValidUtf8(*bytes)) {
+    if (DetectByteOrderMark(*bytes, mark) == 0 && !DetectUtf16WithoutMark(*bytes, mark) && IsValidUtf8(*bytes)) {
         // the common case needs no second copy of the file
         text = std::move(*bytes);
         encoding = TTextEncoding::teUtf8;
@@ -1012,6 +1095,20 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines,
         break;
     }
     return detector->Detect(lines, j);
+}
+
+std::string SubtitleFileProblem(const std::string& path)
+{
+    auto size = FileSize(path);
+    if (!FileExists(path) || !size)
+        return "cannot read the file";
+    if (*size == 0)
+        return "empty file";
+    if (*size > MaxSubtitleFileSize)
+        return FormatText("larger than %llu MiB", (unsigned long long)(MaxSubtitleFileSize >> 20));
+    if (!DetectSubtitleFormat(path))
+        return "not a subtitle format we read";
+    return "no captions in it";
 }
 
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path)

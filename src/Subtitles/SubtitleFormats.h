@@ -6,6 +6,7 @@
 #include "qlib/TextCodec.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ struct TSubtitleFormatRow {
 };
 extern const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable;
 
+// Larger files are refused rather than read whole into memory.
+constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
+
 // The format of a subtitle file; nullopt when it is missing, has another extension or is not
 // recognised.
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path);
@@ -65,6 +69,10 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::string& path);
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const std::vector<std::string_view>& lines,
                                                     std::string_view extension);
 std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines, std::string_view extension);
+
+// Why a file gives no captions, for a message: "empty file", "larger than 512 MiB", "not a
+// subtitle format we read" (another extension or content), "no captions in it".
+std::string SubtitleFileProblem(const std::string& path);
 
 // Reads path and passes its captions to context.OnCaption (or measures them). False only when
 // the file could not be read.

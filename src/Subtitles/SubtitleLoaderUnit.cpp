@@ -8,9 +8,11 @@
 #include "qlib/TextTools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <dirent.h>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +30,90 @@ std::vector<std::string> ListSubtitleFiles(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The words of a file name without its extension: runs of ASCII letters (lower case) and
+// digits; other bytes (UTF-8 letters included) stay as they are, every other run of
+// characters becomes one blank.
+std::vector<std::string> NameWords(const std::string& fileName)
+{
+    std::vector<std::string> words(1);
+    for (char c : ChangeFileExt(fileName, "")) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || byte >= 0x80)
+            words.back() += char(std::tolower(byte));
+        else if (!words.back().empty())
+            words.emplace_back();
+    }
+    if (words.back().empty())
+        words.pop_back();
+    return words;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "s01e02", "1x02", "e02", "ep2", "cd2", "disc2", "part2": a word naming an episode or a disc.
+bool IsPartWord(std::string_view word)
+{
+    size_t x = word.find('x');
+    if (x != std::string_view::npos && x <= 2 && AllDigits(word.substr(0, x)) && AllDigits(word.substr(x + 1)) &&
+        word.size() - x - 1 <= 3)
+        return true;
+    if (word.starts_with('s')) {
+        size_t e = word.find('e');
+        return e != std::string_view::npos && AllDigits(word.substr(1, e - 1)) && AllDigits(word.substr(e + 1, 2));
+    }
+    for (std::string_view prefix : {"cd", "disc", "disk", "part", "pt", "ep", "e"})
+        if (word.starts_with(prefix) && AllDigits(word.substr(prefix.size())))
+            return true;
+    return false;
+}
+
+// True when words name an episode or a disc: a part word, or "part", "cd", "disc", "episode"
+// followed by a number.
+bool NamesPart(const std::vector<std::string>& words, size_t from)
+{
+    static constexpr std::string_view Counted[] = {"cd", "disc", "disk", "part", "pt", "ep", "episode"};
+    for (size_t i = from; i < words.size(); ++i) {
+        if (IsPartWord(words[i]))
+            return true;
+        if (i + 1 < words.size() && AllDigits(words[i + 1]) &&
+            std::find(std::begin(Counted), std::end(Counted), words[i]) != std::end(Counted))
+            return true;
+    }
+    return false;
+}
+
+// The numbers of a name in their order, without leading zeros ("S01E1" and "s1e01" alike).
+std::vector<std::string> Numbers(const std::vector<std::string>& words)
+{
+    std::vector<std::string> numbers;
+    for (const std::string& word : words)
+        for (size_t i = 0; i < word.size();) {
+            if (!std::isdigit(static_cast<unsigned char>(word[i]))) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < word.size() && std::isdigit(static_cast<unsigned char>(word[end])))
+                ++end;
+            while (i + 1 < end && word[i] == '0')
+                ++i;
+            numbers.push_back(word.substr(i, end - i));
+            i = end;
+        }
+    return numbers;
+}
+
+std::string JoinWords(const std::vector<std::string>& words)
+{
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
 }
 
 long long WholeSeconds(double seconds)
@@ -64,6 +150,21 @@ double TSubtitleLoader::LatestSubtitleTime(const std::string& path, double frame
     }
 }
 
+bool TSubtitleLoader::BelongsToMedia(const std::string& subtitleName, const std::string& mediaName)
+{
+    std::vector<std::string> subtitle = NameWords(subtitleName), media = NameWords(mediaName);
+    if (subtitle.empty() || media.empty())
+        return false;
+    const auto& shorter = subtitle.size() <= media.size() ? subtitle : media;
+    const auto& longer = subtitle.size() <= media.size() ? media : subtitle;
+    if (std::equal(shorter.begin(), shorter.end(), longer.begin()))
+        return !NamesPart(longer, shorter.size());
+    if (Numbers(subtitle) != Numbers(media))
+        return false;
+    std::string a = JoinWords(subtitle), b = JoinWords(media);
+    return 4 * size_t(TDistance::EditDistance(a, b)) <= std::max(a.size(), b.size());
+}
+
 double TSubtitleLoader::CandidateScore(const TSubtitleCandidate& candidate, const std::string& mediaName,
                                        double mediaDuration)
 {
@@ -86,23 +187,33 @@ void TSubtitleLoader::Search(const std::string& mediaPath, double frameRate, dou
         Lists[size_t(CdIndex(name))].push_back({folder + name, WholeSeconds(LatestSubtitleTime(folder + name, frameRate))});
 
     // Each score is computed once, not inside the comparisons.
-    for (auto& list : Lists) {
-        std::vector<std::pair<double, size_t>> order;
+    std::vector<bool> firstBelongs(Lists.size());
+    for (size_t part = 0; part < Lists.size(); ++part) {
+        auto& list = Lists[part];
+        struct TRank {
+            bool Foreign;
+            double Score;
+            size_t Index;
+        };
+        std::vector<TRank> order;
         for (size_t i = 0; i < list.size(); ++i)
-            order.emplace_back(CandidateScore(list[i], mediaName, mediaDuration), i);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+            order.push_back({!BelongsToMedia(ExtractFileName(list[i].Path), mediaName),
+                             CandidateScore(list[i], mediaName, mediaDuration), i});
+        std::stable_sort(order.begin(), order.end(), [](const TRank& a, const TRank& b) {
+            return std::tie(a.Foreign, a.Score) < std::tie(b.Foreign, b.Score);
+        });
         std::vector<TSubtitleCandidate> ranked;
-        for (const auto& [score, i] : order)
-            ranked.push_back(std::move(list[i]));
+        for (const TRank& rank : order)
+            ranked.push_back(std::move(list[rank.Index]));
         list = std::move(ranked);
+        firstBelongs[part] = !order.empty() && !order.front().Foreign;
     }
 
-    if (!names.empty())
-        CurrentIndex = 0;
     SelectedList = CdIndex(mediaName);
-    if (CurrentIndex >= int(Lists[size_t(SelectedList)].size()))
+    if (Lists[size_t(SelectedList)].empty())
         SelectedList = 0;
+    if (firstBelongs[size_t(SelectedList)])
+        CurrentIndex = 0;
 }
 
 std::string TSubtitleLoader::Current()

@@ -1,5 +1,5 @@
 // Finds the subtitle files in a media file's folder and ranks them by how well they fit the
-// media: last caption time against the media's duration, and name against the media's name.
+// media; only a file whose name belongs to the media's is loaded without being asked for.
 #pragma once
 
 #include <array>
@@ -14,11 +14,14 @@ struct TSubtitleCandidate {
 class TSubtitleLoader {
 public:
     // Lists the subtitle files beside mediaPath into four lists (one per disc part "CD1".."CD4",
-    // names without a part in the first), each ranked best first, and selects the list of the
-    // media's own part. frameRate converts frame-counted formats; mediaDuration in seconds.
+    // names without a part in the first), each ranked: the files that belong to the media
+    // (BelongsToMedia) best first, then the others best first. The list of the media's own part
+    // is selected; its first file is current only when it belongs to the media, so that Next
+    // steps to the first of the others. frameRate converts frame-counted formats; mediaDuration
+    // in seconds.
     void Search(const std::string& mediaPath, double frameRate, double mediaDuration);
 
-    std::string Current();        // the selected candidate, empty when there is none
+    std::string Current();        // the current candidate, empty when there is none
     bool HasNext() const;
     std::string Next();           // the following candidate (it becomes current), or empty
 
@@ -33,6 +36,15 @@ public:
     // The latest caption time of a subtitle file in seconds (measured, not loaded), -1 when the
     // format is unknown, nothing was timed or the file cannot be read.
     static double LatestSubtitleTime(const std::string& path, double frameRate);
+    // True when a subtitle file (name without folder) was named after the media file. Both names
+    // lose their extension and are compared as their words (runs of letters and digits, letter
+    // case ignored). The subtitle belongs when one name is the other or starts with it, and
+    // what the longer adds marks no episode or disc ("S01E02", "1x02", "CD2", "Part 2"): so
+    // "Film.pl.srt", "Film_PL.srt" and "Film.2019.srt" belong to "Film.2019.mkv", "Show.srt" to
+    // no episode. Otherwise it belongs when both names hold the same numbers in the same order
+    // and differ in at most a quarter of the longer name's characters: "film1.srt" is not for
+    // "film2.avi", nor "Show.S01E01.srt" for "Show.S01E10.mkv".
+    static bool BelongsToMedia(const std::string& subtitleName, const std::string& mediaName);
     // Lower is better: 0.4 x |time - duration| + 60 x EditDistance(upper-cased path, media name).
     static double CandidateScore(const TSubtitleCandidate& candidate, const std::string& mediaName,
                                  double mediaDuration);

@@ -4,6 +4,8 @@
 #include "qlib/CodePages.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <iconv.h>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +88,92 @@ std::string EncodeUtf16(std::string_view utf8, bool bigEndian)
         } else {
             putUnit(char16_t(code));
         }
+    }
+    return out;
+}
+
+struct TEncodingName {
+    TTextEncoding Encoding;
+    std::string_view Name;  // as shown, and as iconv knows it
+};
+
+constexpr TEncodingName EncodingNames[] = {
+    {TTextEncoding::teUtf8, "UTF-8"},               {TTextEncoding::teUtf8Bom, "UTF-8 BOM"},
+    {TTextEncoding::teUtf16LE, "UTF-16LE"},         {TTextEncoding::teUtf16BE, "UTF-16BE"},
+    {TTextEncoding::teWindows1250, "Windows-1250"}, {TTextEncoding::teWindows1251, "Windows-1251"},
+    {TTextEncoding::teWindows1252, "Windows-1252"}, {TTextEncoding::teWindows1253, "Windows-1253"},
+    {TTextEncoding::teWindows1254, "Windows-1254"}, {TTextEncoding::teWindows1255, "Windows-1255"},
+    {TTextEncoding::teWindows1256, "Windows-1256"}, {TTextEncoding::teWindows1257, "Windows-1257"},
+    {TTextEncoding::teKoi8R, "KOI8-R"},             {TTextEncoding::teWindows1258, "Windows-1258"},
+    {TTextEncoding::teIso88593, "ISO-8859-3"},      {TTextEncoding::teIso88594, "ISO-8859-4"},
+    {TTextEncoding::teIso88595, "ISO-8859-5"},      {TTextEncoding::teIso88596, "ISO-8859-6"},
+    {TTextEncoding::teIso88597, "ISO-8859-7"},      {TTextEncoding::teIso88598, "ISO-8859-8"},
+    {TTextEncoding::teIso885910, "ISO-8859-10"},    {TTextEncoding::teIso885915, "ISO-8859-15"},
+    {TTextEncoding::teIbm855, "IBM855"},            {TTextEncoding::teIbm866, "IBM866"},
+    {TTextEncoding::teMacCyrillic, "MAC-CYRILLIC"}, {TTextEncoding::teTis620, "TIS-620"},
+    {TTextEncoding::teViscii, "VISCII"},            {TTextEncoding::teShiftJis, "Shift_JIS"},
+    {TTextEncoding::teEucJp, "EUC-JP"},             {TTextEncoding::teIso2022Jp, "ISO-2022-JP"},
+    {TTextEncoding::teGb18030, "GB18030"},          {TTextEncoding::teIso2022Cn, "ISO-2022-CN"},
+    {TTextEncoding::teBig5, "Big5"},                {TTextEncoding::teEucTw, "EUC-TW"},
+    {TTextEncoding::teUhc, "CP949"},              {TTextEncoding::teIso2022Kr, "ISO-2022-KR"},
+};
+
+// Converts with iconv, replacing what does not convert (one input byte at a time) by
+// replacement; false when iconv does not know one of the encodings.
+bool IconvConvert(std::string_view in, const char* from, const char* to, std::string_view replacement,
+                  std::string& out, bool* fits)
+{
+    iconv_t converter = iconv_open(to, from);
+    if (converter == iconv_t(-1))
+        return false;
+    out.clear();
+    out.reserve(in.size() * 2);
+    char buffer[4096];
+    char* input = const_cast<char*>(in.data());
+    size_t inputLeft = in.size();
+    bool flushed = false;
+    while (!flushed) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t result = inputLeft ? iconv(converter, &input, &inputLeft, &output, &outputLeft)
+                                  : iconv(converter, nullptr, nullptr, &output, &outputLeft);
+        out.append(buffer, size_t(output - buffer));
+        if (result != size_t(-1)) {
+            flushed = inputLeft == 0 && output == buffer;
+            continue;
+        }
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or an incomplete sequence at the end: skip one byte (a whole character when
+        // encoding from UTF-8) and start the shift state afresh
+        size_t skip = 1;
+        if (std::string_view(from) == "UTF-8") {
+            skip = 0;
+            NextCodePoint(std::string_view(input, inputLeft), skip);
+        }
+        out += replacement;
+        if (fits)
+            *fits = false;
+        input += skip;
+        inputLeft -= skip;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+    return true;
+}
+
+// Valid UTF-8 kept, every byte that does not start a valid sequence made U+FFFD.
+std::string LenientUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    for (size_t i = 0; i < bytes.size();) {
+        size_t start = i;
+        char32_t code = NextCodePoint(bytes, i);
+        if (code == 0xFFFD && !(i - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD"))
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(bytes.substr(start, i - start));
     }
     return out;
 }
@@ -191,6 +279,17 @@ std::string Utf8ToSingleByte(std::string_view utf8, TTextEncoding encoding, bool
     return out;
 }
 
+std::string LegacyToUtf8(std::string_view bytes, TTextEncoding encoding)
+{
+    if (CodePageTable(encoding))
+        return SingleByteToUtf8(bytes, encoding);
+    std::string out;
+    std::string_view name = TextEncodingName(encoding);
+    if (encoding >= TTextEncoding::teWindows1258 && IconvConvert(bytes, name.data(), "UTF-8", "\xEF\xBF\xBD", out, nullptr))
+        return out;
+    return Windows1250ToUtf8(bytes);
+}
+
 std::string Windows1250ToUtf8(std::string_view bytes)
 {
     return SingleByteToUtf8(bytes, TTextEncoding::teWindows1250);
@@ -203,21 +302,9 @@ std::string Utf8ToWindows1250(std::string_view utf8, bool* fits)
 
 std::string_view TextEncodingName(TTextEncoding encoding)
 {
-    switch (encoding) {
-    case TTextEncoding::teUtf8: return "UTF-8";
-    case TTextEncoding::teUtf8Bom: return "UTF-8 BOM";
-    case TTextEncoding::teUtf16LE: return "UTF-16LE";
-    case TTextEncoding::teUtf16BE: return "UTF-16BE";
-    case TTextEncoding::teWindows1250: return "Windows-1250";
-    case TTextEncoding::teWindows1251: return "Windows-1251";
-    case TTextEncoding::teWindows1252: return "Windows-1252";
-    case TTextEncoding::teWindows1253: return "Windows-1253";
-    case TTextEncoding::teWindows1254: return "Windows-1254";
-    case TTextEncoding::teWindows1255: return "Windows-1255";
-    case TTextEncoding::teWindows1256: return "Windows-1256";
-    case TTextEncoding::teWindows1257: return "Windows-1257";
-    case TTextEncoding::teKoi8R: return "KOI8-R";
-    }
+    for (const auto& row : EncodingNames)
+        if (row.Encoding == encoding)
+            return row.Name;
     return "UTF-8";
 }
 
@@ -238,26 +325,54 @@ size_t DetectByteOrderMark(std::string_view bytes, TTextEncoding& encoding)
     return 0;
 }
 
-std::string DecodeText(std::string_view bytes, TTextEncoding* encoding)
+bool DetectUtf16WithoutMark(std::string_view bytes, TTextEncoding& encoding)
 {
-    return DecodeText(bytes, encoding, [](std::string_view) { return TTextEncoding::teWindows1250; });
+    // a UTF-16 file of Latin text has a NUL in nearly every unit; Cyrillic or CJK text still has
+    // its digits, blanks and line ends
+    bytes = bytes.substr(0, std::min<size_t>(bytes.size(), 1 << 16) & ~size_t(1));
+    size_t units = bytes.size() / 2, evenNuls = 0, oddNuls = 0;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        evenNuls += bytes[i] == 0;
+        oddNuls += bytes[i + 1] == 0;
+    }
+    if (units < 2)
+        return false;
+    if (oddNuls * 4 >= units && evenNuls * 16 <= oddNuls) {
+        encoding = TTextEncoding::teUtf16LE;
+        return true;
+    }
+    if (evenNuls * 4 >= units && oddNuls * 16 <= evenNuls) {
+        encoding = TTextEncoding::teUtf16BE;
+        return true;
+    }
+    return false;
 }
 
-std::string DecodeText(std::string_view bytes, TTextEncoding* encoding,
-                       const std::function<TTextEncoding(std::string_view legacyBytes)>& legacyCodePage)
+namespace {
+
+// legacyCodePage empty: the files the program writes itself, Windows-1250 when not Unicode.
+std::string DecodeAnyText(std::string_view bytes, TTextEncoding* encoding,
+                          const std::function<TTextEncoding(std::string_view legacyBytes)>& legacyCodePage)
 {
     TTextEncoding found = TTextEncoding::teUtf8;
     size_t markLength = DetectByteOrderMark(bytes, found);
     std::string_view body = bytes.substr(markLength);
     std::string text;
-    if (markLength == 0) {
+    if (markLength == 0 && legacyCodePage && DetectUtf16WithoutMark(body, found)) {
+        text = DecodeUtf16(body, found == TTextEncoding::teUtf16BE);
+    } else if (markLength == 0) {
         if (IsValidUtf8(body)) {
             text.assign(body);
         } else {
-            found = legacyCodePage(body);
-            if (!CodePageTable(found))
-                found = TTextEncoding::teWindows1250;
-            text = SingleByteToUtf8(body, found);
+            found = legacyCodePage ? legacyCodePage(body) : TTextEncoding::teWindows1250;
+            if (found == TTextEncoding::teUtf8 || found == TTextEncoding::teUtf8Bom) {
+                found = TTextEncoding::teUtf8;
+                text = LenientUtf8(body);
+            } else {
+                if (!CodePageTable(found) && found < TTextEncoding::teWindows1258)
+                    found = TTextEncoding::teWindows1250;
+                text = LegacyToUtf8(body, found);
+            }
         }
     } else if (found == TTextEncoding::teUtf8Bom) {
         text = IsValidUtf8(body) ? std::string(body) : Windows1250ToUtf8(body);
@@ -267,6 +382,19 @@ std::string DecodeText(std::string_view bytes, TTextEncoding* encoding,
     if (encoding)
         *encoding = found;
     return text;
+}
+
+} // namespace
+
+std::string DecodeText(std::string_view bytes, TTextEncoding* encoding)
+{
+    return DecodeAnyText(bytes, encoding, {});
+}
+
+std::string DecodeText(std::string_view bytes, TTextEncoding* encoding,
+                       const std::function<TTextEncoding(std::string_view legacyBytes)>& legacyCodePage)
+{
+    return DecodeAnyText(bytes, encoding, legacyCodePage);
 }
 
 std::string EncodeText(std::string_view utf8, TTextEncoding encoding, bool* fits)
@@ -281,6 +409,11 @@ std::string EncodeText(std::string_view utf8, TTextEncoding encoding, bool* fits
     case TTextEncoding::teUtf16BE:
         return EncodeUtf16(utf8, true);
     default:
+        if (!CodePageTable(encoding)) {
+            std::string out;
+            if (IconvConvert(utf8, "UTF-8", TextEncodingName(encoding).data(), "?", out, fits))
+                return out;
+        }
         return Utf8ToSingleByte(utf8, encoding, fits);
     }
 }

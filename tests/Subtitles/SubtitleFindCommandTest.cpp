@@ -11,19 +11,23 @@ TEST(SubtitlesCommand, FindListsCandidatesBestFirst)
     const std::string media = folder.Write("film.avi", "");
     folder.Write("film.srt", "1\n00:00:01,000 --> 00:01:40,000\nA\n\n");
     folder.Write("film2.srt", "1\n00:00:01,000 --> 00:01:40,000\nA\n\n");
-    folder.Write("long.srt", "1\n00:00:01,000 --> 01:00:00,000\nA\n\n");
+    folder.Write("film.eng.srt", "1\n00:00:01,000 --> 01:00:00,000\nA\n\n");
     folder.Write("film.txt", "{25}{2500}A\n");  // 100 s at 25 fps, 50 s at 50 fps
 
     auto result = RunProgram("qorva", {"subtitles", "find", media, "--duration", "100"});
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-    EXPECT_EQ(result.Output, folder / "film.srt\n" + folder / "film.txt\n" + folder / "film2.srt\n" +
-                                 folder / "long.srt\n");
+    EXPECT_EQ(result.Output, folder / "film.srt\n" + folder / "film.txt\n" + folder / "film.eng.srt\n" +
+                                 folder / "film2.srt\n");
     // At 50 fps the frame-counted file ends 50 s early: 20 from time, less than a name step.
     result = RunProgram("qorva", {"subtitles", "find", media, "--duration=100", "--fps", "50"});
-    EXPECT_EQ(result.Output, folder / "film.srt\n" + folder / "film.txt\n" + folder / "film2.srt\n" +
-                                 folder / "long.srt\n");
+    EXPECT_EQ(result.Output, folder / "film.srt\n" + folder / "film.txt\n" + folder / "film.eng.srt\n" +
+                                 folder / "film2.srt\n");
     result = RunProgram("qorva", {"subtitles", "find", media, "--duration", "3600"});
-    EXPECT_EQ(result.Output.substr(0, result.Output.find('\n')), folder / "long.srt");
+    EXPECT_EQ(result.Output.substr(0, result.Output.find('\n')), folder / "film.eng.srt");
+    // another film's subtitles are listed, but the exit tells that none belongs to the media
+    result = RunProgram("qorva", {"subtitles", "find", folder.Write("film3.avi", "")});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Output, "");
 
     const struct {
         std::vector<std::string> Arguments;

@@ -74,10 +74,11 @@ const TFixture Fixtures[] = {
     {"mpl.mpl", sfMPL, {{Polish + "\rdrugi", 4, 8}, {"Second, with comma", 10, 12}}},
     {"mpl2.mpl", sfMPL2, {{Polish + "\r/kursywa", 1, 2.5}, {"Second", 3, 4.5}}},
     {"mpl2b.mpl", sfMPL2B, {{"First", 1, -1}, {Polish, 3, -1}}},
-    // the second dialogue line has too few fields: the parse stops there
-    {"ssa.ssa", sfSubStationAlpha, {{Polish + "\rdrugi, z przecinkiem koniec\\h", 1.5, 4}}},
+    // the second dialogue line has too few fields: it is skipped
+    {"ssa.ssa", sfSubStationAlpha,
+     {{"<i>" + Polish + "</i>\rdrugi, z przecinkiem koniec\u00A0", 1.5, 4}, {"After stop", 7, 8}}},
     // 120 lines of an embedded font before the events; comment lines are no captions
-    {"ass.ass", sfSubStationAlpha, {{"Zażółć gęślą\rjaźń", 1, 2.5}, {"Second, with comma", 3, 4}}},
+    {"ass.ass", sfSubStationAlpha, {{"<i>Zażółć</i> gęślą\rjaźń", 1, 2.5}, {"Second, with comma", 3, 4}}},
     // header, NOTE and STYLE blocks passed over; voice, class and timestamp tags and the cue
     // settings dropped; "<i>" stays for the line styles
     {"webvtt.vtt", sfWebVTT,
@@ -151,9 +152,18 @@ TEST(SubtitleFormats, ParsingRules)
         {"a.mpl", "[10][20]One\n[0][0]\n[30][40]Never\n", {{"One", 1, 2}}},
         // numbers must be whole and fit: 40 digits are no number, the line is skipped
         {"a.txt", "{1000000000000000000000000000000000000000}{2}Huge\n{25}{50}Fine\n", {{"Fine", 1, 2}}},
-        // SSA overrides vanish, "\n" becomes a blank, other backslash pairs stay
-        {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h{unclosed\n",
-         {{"a b\rc\\h{unclosed", 1, 2}}},
+        // SSA overrides vanish but for their styles, "\n" becomes a blank, "\h" a hard space,
+        // other backslash pairs stay
+        {"a.ssa", "Style: x\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\b1}a\\nb\\Nc\\h\\x{unclosed\n",
+         {{"<b>a b\rc\u00A0\\x{unclosed", 1, 2}}},
+        // MPL2: "|" breaks lines, a "\" opening a line makes it bold as "/" makes it italic
+        {"a.mpl", "[10][20]\\Bold line|/italic|plain\n", {{"{y:b}Bold line\r/italic\rplain", 1, 2}}},
+        // WebVTT styles with classes keep the style, lose the classes
+        {"a.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\n<i.loud>Loud</i> <b.x.y>bold</b> <u.a>u</u> <c.c>c</c>\n",
+         {{"<i>Loud</i> <b>bold</b> <u>u</u> c", 1, 2}}},
+        // a WebVTT cue ends at the next timing line when the empty line is missing
+        {"a.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n00:03.000 --> 00:04.000\nTwo\nlines\n",
+         {{"One", 1, 2}, {"Two\rlines", 3, 4}}},
         // DKS and SubViewer 1.0 break lines at "[BR]" in any case
         {"a.dks", "[00:00:01]one[br]two[BR]\n", {{"one\rtwo", 1, -1}}},
         // SubViewer 2.0: a missing time line ends the run without a caption
@@ -250,6 +260,35 @@ TEST(SubtitleFormats, SubStationAlphaDetection)
     }
 }
 
+// Event lines as real files have them: keys at the start of a line only, odd lines skipped,
+// and the override tags that change the text.
+TEST(SubtitleFormats, SubStationAlphaEvents)
+{
+    const std::string head = "[Script Info]\nTitle: Dialogue: a film about talking\n[V4+ Styles]\nStyle: S,Arial\n"
+                             "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    const std::string event = "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,";
+    struct TCase {
+        std::string Events;
+        std::vector<TParsed> Captions;
+    };
+    const TCase cases[] = {
+        {event + "Hi\n", {{"Hi", 1, 2}}},
+        {"Comment: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Dialogue: not shown\n" + event + "Shown\n", {{"Shown", 1, 2}}},
+        {"Dialogue: 0,0:00:01.00,0:00:02.00,S\nDialogue: x,bad,time,S,,0,0,0,,Bad\n" + event + "After\n",
+         {{"After", 1, 2}}},
+        {event + "{\\i1}Italic{\\i0} and {\\b1}bold{\\b0}, {\\u1}under{\\r} plain\n",
+         {{"<i>Italic</i> and <b>bold</b>, <u>under</u> plain", 1, 2}}},
+        {event + "{\\b700\\i1}Heavy\\N{\\b0}second{\\blur3\\bord2}\n", {{"<b><i>Heavy\r</b>second", 1, 2}}},
+        {event + "Non\\hbreaking\\h\\hspace\n", {{"Non\u00A0breaking\u00A0\u00A0space", 1, 2}}},
+        {event + "{\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}Text{\\pos(10,20)} after\n", {{"Text after", 1, 2}}},
+        {event + "{\\p2}m 0 0 l 100 0\\N{\\p0}Only\n", {{"Only", 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Events);
+        ExpectCaptions(ParseText("a.ass", head + c.Events), c.Captions);
+    }
+}
+
 // The code page of files that are not UTF-8: Windows-1250 unless the text is plainly
 // another page's.
 TEST(SubtitleFormats, CodePageDetection)
@@ -273,6 +312,29 @@ TEST(SubtitleFormats, CodePageDetection)
         {"0:00:01:Wrocław", TTextEncoding::teWindows1250},
         {"0:00:01:Łódź", TTextEncoding::teWindows1250},
         {"0:00:01:Zażółć\n0:00:02:" + std::string(5000, 'a'), TTextEncoding::teWindows1250},
+        // Western signs next to letters, or after the ASS line break, keep the Western verdict
+        {"Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Señor García, está aquí.\\N¿Cómo está usted?\n",
+         TTextEncoding::teWindows1252},
+        {"0:00:01:Il reste ¾ d'heure, près de la gare. Très bien, 10 m³, Louis XIV¹.",
+         TTextEncoding::teWindows1252},
+        // every page the detector names is read by it
+        {"0:00:01:Καλημέρα σας, τι κάνετε σήμερα;\n0:00:03:Πολύ καλά, ευχαριστώ. Εσείς;",
+         TTextEncoding::teWindows1253},
+        {"0:00:01:Άννα, Άρη! Έλα εδώ, είναι ώρα για φαγητό και ύπνο.\n0:00:03:Άσε με ήσυχο.",
+         TTextEncoding::teIso88597},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teIso88595},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teIbm866},
+        {"0:00:01:Привет, мир! Как дела? Что вы делаете сегодня вечером?\n0:00:03:Ничего особенного.",
+         TTextEncoding::teMacCyrillic},
+        {"0:00:01:你好，你今天做什麼？我們一起去吃飯吧。\n0:00:03:好的，沒問題，我很高興。", TTextEncoding::teBig5},
+        {"0:00:01:こんにちは、元気ですか？今日は何をしていますか？\n0:00:03:特に何もしていません。",
+         TTextEncoding::teShiftJis},
+        {"0:00:01:你好，你今天做什么？我们一起去吃饭吧。\n0:00:03:好的，没问题，我很高兴。",
+         TTextEncoding::teGb18030},
+        {"0:00:01:안녕하세요, 오늘 무엇을 하십니까? 같이 저녁 먹으러 갑시다.\n0:00:03:좋아요.",
+         TTextEncoding::teUhc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.substr(0, 40));
@@ -283,6 +345,27 @@ TEST(SubtitleFormats, CodePageDetection)
         DecodeSubtitleText(bytes, text);
         EXPECT_EQ(text.Encoding, c.Encoding);
         EXPECT_EQ(text.Text, c.Text);
+    }
+}
+
+// Files that are nearly UTF-8, and UTF-16 without a byte-order mark.
+TEST(SubtitleFormats, UnicodeWithoutItsMarks)
+{
+    const std::string polish = "0:00:01:Zażółć gęślą jaźń\n0:00:02:Żółw\n";
+    TSubtitleText text;
+    DecodeSubtitleText(polish + "0:00:03:Caf\xE9 au lait\n", text);
+    EXPECT_EQ(text.Encoding, TTextEncoding::teUtf8);
+    EXPECT_EQ(text.Text, polish + "0:00:03:Caf\uFFFD au lait\n");
+
+    const std::string subRip = "1\r\n00:00:01,000 --> 00:00:02,000\r\nŻółw\r\n";
+    for (TTextEncoding encoding : {TTextEncoding::teUtf16LE, TTextEncoding::teUtf16BE}) {
+        std::string bytes = EncodeText(subRip, encoding).substr(2);  // without its mark
+        DecodeSubtitleText(bytes, text);
+        EXPECT_EQ(text.Encoding, encoding);
+        EXPECT_EQ(text.Text, subRip);
+        auto captions = ParseText("a.srt", bytes);
+        ASSERT_EQ(captions.size(), 1u);
+        EXPECT_EQ(captions[0].Text, "Żółw");
     }
 }
 
@@ -383,6 +466,14 @@ TEST(SubtitleFormats, LineMarkup)
         for (size_t i = 0; i < span.Lines.size(); ++i)
             EXPECT_EQ(ParseLineMarkup(span.Lines[i], style), span.Expected[i]) << span.Lines[i];
     }
+
+    // unclosed brackets stay as text, read in one pass (a search to the end of the line for
+    // each of them took minutes)
+    for (char bracket : {'<', '{'}) {
+        std::string line = "<i>" + std::string(2'000'000, bracket) + "</i>";
+        TLineStyle style;
+        EXPECT_EQ(ParseLineMarkup(line, style), (TFilmCaptionLine{std::string(2'000'000, bracket), clfItalic, 0}));
+    }
 }
 
 TEST(SubtitleFormats, FileFilter)
@@ -410,6 +501,7 @@ TEST(SubtitleFormats, BadInput)
     std::string longLine = "{1}{2}" + std::string(10'000'000, 'x') + "\n{25}{50}after\n";
     std::string braces = "Style: s\nDialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,," + std::string(2'000'000, '{') + "\n";
     std::string times = "{-250}{-25}Negative\n{99999999999999999}{99999999999999999}Far\n";
+    std::string angles = "WEBVTT\n\n00:01.000 --> 00:02.000\n" + std::string(2'000'000, '<') + "\n";
     struct TCase {
         const char* Name;
         const std::string& Content;
@@ -418,7 +510,7 @@ TEST(SubtitleFormats, BadInput)
     const TCase cases[] = {
         {"a.srt", binary, 0}, {"a.txt", binary, 0}, {"a.sub", binary, 0}, {"a.ssa", binary, 0},
         {"a.txt", nulLines, 2}, {"a.txt", truncatedUtf8, 2}, {"a.txt", longLine, 2},
-        {"a.ssa", braces, 1}, {"a.txt", times, 2},
+        {"a.ssa", braces, 1}, {"a.txt", times, 2}, {"a.vtt", angles, 1},
     };
     for (const auto& c : cases) {
         auto captions = ParseText(c.Name, c.Content);

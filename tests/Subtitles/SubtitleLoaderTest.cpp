@@ -83,16 +83,13 @@ TEST(SubtitleLoader, SearchRanksMeasuredFilesBestFirst)
     TSubtitleLoader loader;
     loader.Search(folder / "film.avi", 25, 5400);
     const auto& candidates = loader.SelectedCandidates();
-    ASSERT_EQ(candidates.size(), 5u);
-    EXPECT_EQ(candidates[0].Path, folder / "film.srt");
+    // the film's own files first, each group best first; files without a measurable time last
+    EXPECT_EQ(Paths(candidates), (std::vector<std::string>{folder / "film.srt", folder / "film.eng.srt",
+                                                           folder / "film.txt", folder / "other.srt",
+                                                           folder / "notes.pl"}));
     EXPECT_EQ(candidates[0].LatestTime, 5400);
-    EXPECT_EQ(candidates[1].Path, folder / "film.eng.srt");
-    EXPECT_EQ(candidates[2].Path, folder / "other.srt");
-    EXPECT_EQ(candidates[2].LatestTime, 2400);
-    // Files without a measurable time rank last.
-    EXPECT_EQ(std::set<std::string>({candidates[3].Path, candidates[4].Path}),
-              std::set<std::string>({folder / "film.txt", folder / "notes.pl"}));
-    EXPECT_EQ(candidates[3].LatestTime, -1);
+    EXPECT_EQ(candidates[2].LatestTime, -1);
+    EXPECT_EQ(candidates[3].LatestTime, 2400);
 
     EXPECT_EQ(loader.Current(), folder / "film.srt");
     EXPECT_TRUE(loader.HasNext());
@@ -122,11 +119,93 @@ TEST(SubtitleLoader, DiscPartsKeepTheirOwnLists)
 
     loader.Search(folder / "movie cd2.avi", 25, 100);  // lower case: no part number
     EXPECT_EQ(loader.SelectedList, 0);
-    EXPECT_EQ(loader.Current(), folder / "movie.srt");
 
-    loader.Search(folder / "movie CD3.avi", 25, 100);  // no CD3 subtitles: the first list
+    // No CD3 subtitles: the first list, none of which belongs to the third disc; the user can
+    // still step to them.
+    loader.Search(folder / "movie CD3.avi", 25, 100);
     EXPECT_EQ(loader.SelectedList, 0);
-    EXPECT_EQ(loader.Current(), folder / "movie.srt");
+    EXPECT_EQ(loader.Current(), "");
+    EXPECT_TRUE(loader.HasNext());
+    EXPECT_EQ(loader.Next(), folder / "movie.srt");
+}
+
+TEST(SubtitleLoader, BelongsToMedia)
+{
+    const struct {
+        const char* Subtitle;
+        const char* Media;
+        bool Expected;
+    } cases[] = {
+        {"film.srt", "film.avi", true},
+        {"FILM.SRT", "film.avi", true},
+        {"film.pl.srt", "film.avi", true},
+        {"film.eng.srt", "film.avi", true},
+        {"film_PL.txt", "film.avi", true},
+        {"Film.2019.srt", "Film.2019.1080p.BluRay.x264.mkv", true},
+        {"Film.2019.1080p.BluRay.x264-GRP.srt", "Film.2019.mkv", true},
+        {"The.Film.2019.DVDRip.XviD-AAA.srt", "The Film 2019 DVDRip XviD-BBB.avi", true},
+        {"film1.srt", "film2.avi", false},
+        {"film1.srt", "film10.avi", false},
+        {"other.srt", "film.avi", false},
+        {"Show.S01E01.srt", "Show.S01E01.720p.mkv", true},
+        {"Show.S01E01.srt", "Show.S01E10.mkv", false},
+        {"Show.S01E03.srt", "Show.S01E02.mkv", false},
+        {"Show.srt", "Show.S01E02.mkv", false},
+        {"Show.1x02.srt", "Show.1x02.mkv", true},
+        {"Show.srt", "Show.1x02.mkv", false},
+        {"Film.CD1.srt", "Film.CD1.avi", true},
+        {"Film.CD1.srt", "Film.CD2.avi", false},
+        {"Film.srt", "Film.CD2.avi", false},
+        {"Film.srt", "Film Part 2.avi", false},
+        {"Zażółć.srt", "zażółć.avi", true},
+        {".srt", "film.avi", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TSubtitleLoader::BelongsToMedia(c.Subtitle, c.Media), c.Expected) << c.Subtitle << " / " << c.Media;
+}
+
+TEST(SubtitleLoader, AnotherFilmsSubtitlesAreNotLoaded)
+{
+    TempFolder folder;
+    folder.Write("film1.srt", SubRipEndingAt(100));
+    TSubtitleLoader loader;
+    loader.Search(folder / "film2.avi", 25, 100);
+    EXPECT_EQ(loader.Current(), "");
+    EXPECT_EQ(loader.Next(), folder / "film1.srt");
+    loader.Search(folder / "film1.avi", 25, 100);
+    EXPECT_EQ(loader.Current(), folder / "film1.srt");
+}
+
+TEST(SubtitleLoader, EpisodeFolderLoadsEachEpisodesOwn)
+{
+    TempFolder folder;
+    for (int episode : {1, 3, 4, 10})
+        folder.Write(FormatText("Show.S01E%02d.srt", episode), SubRipEndingAt(1500 + episode));
+    folder.Write("Show.S01E03.en.srt", SubRipEndingAt(1503));
+    TSubtitleLoader loader;
+    for (int episode = 1; episode <= 10; ++episode) {
+        SCOPED_TRACE(episode);
+        loader.Search(folder / FormatText("Show.S01E%02d.mkv", episode), 25, 1500 + episode);
+        bool own = episode == 1 || episode == 3 || episode == 4 || episode == 10;
+        EXPECT_EQ(loader.Current(), own ? folder / FormatText("Show.S01E%02d.srt", episode) : std::string());
+        EXPECT_TRUE(loader.HasNext());
+    }
+    loader.Search(folder / "Show.S01E03.mkv", 25, 1503);
+    EXPECT_EQ(loader.Next(), folder / "Show.S01E03.en.srt");
+}
+
+TEST(SubtitleLoader, DiscPartsLoadTheirOwnSubtitles)
+{
+    TempFolder folder;
+    folder.Write("Film.CD1.srt", SubRipEndingAt(3000));
+    TSubtitleLoader loader;
+    loader.Search(folder / "Film.CD1.avi", 25, 3000);
+    EXPECT_EQ(loader.Current(), folder / "Film.CD1.srt");
+    loader.Search(folder / "Film.CD2.avi", 25, 3000);
+    EXPECT_EQ(loader.Current(), "");
+    folder.Write("Film.CD2.srt", SubRipEndingAt(3000));
+    loader.Search(folder / "Film.CD2.avi", 25, 3000);
+    EXPECT_EQ(loader.Current(), folder / "Film.CD2.srt");
 }
 
 TEST(SubtitleLoader, NoSubtitleFiles)

@@ -3,6 +3,7 @@
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +57,50 @@ TEST(SubtitlesCommand, ParsePrintsTheSortedCaptions)
     result = Qorva({"parse", folder.Write("empty.srt", "")});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "");
+}
+
+// A file that gives no captions says why, on stderr.
+TEST(SubtitlesCommand, FilesWithoutCaptionsSayWhy)
+{
+    TempFolder folder;
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 7919 + i / 13) & 0xFF);
+    std::string large = folder.Write("large.srt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n");
+    std::filesystem::resize_file(large, (512ull << 20) + 1);  // sparse: no disk taken
+    const struct {
+        std::string Path;
+        const char* Why;
+    } cases[] = {
+        {folder.Write("empty.srt", ""), "empty file"},
+        {folder.Write("binary.srt", binary), "not a subtitle format we read"},
+        {folder.Write("film.avi", "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n"), "not a subtitle format we read"},
+        {large, "larger than 512 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        for (const char* command : {"parse", "detect", "at"}) {
+            std::vector<std::string> arguments = {command, c.Path};
+            if (std::string(command) == "at")
+                arguments.push_back("1");
+            auto result = Qorva(arguments);
+            EXPECT_EQ(result.ExitCode, 1);
+            EXPECT_EQ(result.Errors, "qorva subtitles: " + c.Path + ": " + c.Why + "\n");
+        }
+    }
+}
+
+// UTF-16 without its byte-order mark is read, and named in the JSON output.
+TEST(SubtitlesCommand, Utf16WithoutMark)
+{
+    TempFolder folder;
+    std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", bytes;
+    for (char c : text)
+        bytes += {c, '\0'};
+    auto result = Qorva({"parse", "--json", folder.Write("a.srt", bytes)});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    const std::string expected = "{\"encoding\": \"UTF-16LE\", \"captions\": [\n {\"start\": 1.000";
+    EXPECT_EQ(result.Output.substr(0, expected.size()), expected);
 }
 
 TEST(SubtitlesCommand, AtAndConvert)

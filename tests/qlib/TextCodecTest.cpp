@@ -57,10 +57,40 @@ TEST(TextCodec, OtherCodePages)
         EXPECT_TRUE(fits);
         EXPECT_EQ(DecodeText(c.Bytes, nullptr, [&](std::string_view) { return c.Encoding; }), c.Text);
     }
-    // a Unicode answer for legacy bytes counts as Windows-1250
+    // a UTF-16 answer for legacy bytes counts as Windows-1250
     TTextEncoding found;
     EXPECT_EQ(DecodeText("\xBF", &found, [](std::string_view) { return TTextEncoding::teUtf16LE; }), "ż");
     EXPECT_EQ(found, TTextEncoding::teWindows1250);
+    // a UTF-8 answer keeps the valid characters
+    EXPECT_EQ(DecodeText("\xC5\xBC\xE9\xC5\xBC", &found, [](std::string_view) { return TTextEncoding::teUtf8; }),
+              "ż\uFFFDż");
+    EXPECT_EQ(found, TTextEncoding::teUtf8);
+}
+
+// The encodings without a table of their own go through iconv, both ways.
+TEST(TextCodec, EncodingsReadByIconv)
+{
+    struct Case {
+        TTextEncoding Encoding;
+        std::string Bytes;
+        std::string Text;
+    } cases[] = {
+        {TTextEncoding::teIso88597, "\xB6\xED\xED\xE1", "Άννα"},
+        {TTextEncoding::teIso88595, "\xB6\xB0", "ЖА"},
+        {TTextEncoding::teShiftJis, "\x82\xA0" "A", "あA"},
+        {TTextEncoding::teIso2022Jp, "\x1B$B$\"\x1B(BA", "あA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TextEncodingName(c.Encoding));
+        EXPECT_EQ(LegacyToUtf8(c.Bytes, c.Encoding), c.Text);
+        bool fits = true;
+        EXPECT_EQ(EncodeText(c.Text, c.Encoding, &fits), c.Bytes);
+        EXPECT_TRUE(fits);
+    }
+    bool fits = true;
+    EXPECT_EQ(EncodeText("żA", TTextEncoding::teShiftJis, &fits), "?A");
+    EXPECT_FALSE(fits);
+    EXPECT_EQ(LegacyToUtf8("A\x82", TTextEncoding::teShiftJis), "A\uFFFD");  // cut in the middle
 }
 
 TEST(TextCodec, RejectsMalformedUtf8)
