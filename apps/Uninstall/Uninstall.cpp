@@ -36,8 +36,8 @@ bool ConfirmInBox(const std::string& name, const std::string& question)
     QMessageBox box(QMessageBox::Question, QString::fromStdString(name + " - " + UninstallText(94)),
                     QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QString::fromStdString(UninstallText(405)));
-    box.button(QMessageBox::No)->setText(QString::fromStdString(UninstallText(406)));
+    box.button(QMessageBox::Yes)->setText(QString::fromStdString(UninstallText(1125)));  // "&Yes", "&Tak"
+    box.button(QMessageBox::No)->setText(QString::fromStdString(UninstallText(1126)));
     return box.exec() == QMessageBox::Yes;
 }
 
