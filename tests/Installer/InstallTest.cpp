@@ -621,15 +621,17 @@ TEST(Install, RefusalsWriteNothing)
 TEST(Install, DiskFullWhileTheLogIsWrittenRollsBackWhole)
 {
     TempFolder build;
-    std::string setup = BuildInstaller(build);
+    // programs for the uninstaller enough for a log longer than a page: it never fits into the
+    // room left in the uninstaller's last page
+    std::string programs = "<runapps>";
+    for (int i = 0; i < 30; ++i)
+        programs += "<runapp cmdline=\"/bin/true\" whenstart=\"after_uninstall\" arg=\"" + std::to_string(i) +
+                    std::string(200, 'x') + "\"/>";
+    std::string setup = BuildInstaller(build, programs + "</runapps>");
     TestHome home;
     const std::string folder = home.Home + "/App";
     auto pages = [](uintmax_t bytes) { return (bytes + 4095) / 4096; };
     const uintmax_t uninstaller = fs::file_size(Bin + "/Uninstall");
-    if (pages(uninstaller) * 4096 - uninstaller > 2000) {
-        std::printf("skipped: the log would fit into the uninstaller's last page\n");
-        return;
-    }
     // the user's two files (the installer keeps the user's a.txt), the tool, b.txt, the big file,
     // the uninstaller and the INI file
     const uintmax_t room = (2 + 1 + 1 + pages(3 << 20) + pages(uninstaller) + 1) * 4096;
