@@ -6,6 +6,7 @@
 #include "Installer/Window/SetupForm.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,27 @@ std::string OwnPath()
     char path[4096];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+bool OnDesktop()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+// Said on the terminal, and in a box when the wizard would have shown.
+int Refuse(const std::string& text, bool window, int argc, char** argv)
+{
+    std::fprintf(stderr, "Setup: %s\n", text.c_str());
+    if (window) {
+        QApplication application(argc, argv);
+        QMessageBox(QMessageBox::Critical, QString::fromStdString(TSetupConfig().Text(96)), QString::fromStdString(text),
+                    QMessageBox::Ok)
+            .exec();
+    }
+    return 1;
 }
 
 } // namespace
@@ -63,10 +85,13 @@ int main(int argc, char** argv)
     // A file size limit must show up as a failed write (and a rollback), not kill the installer.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string self = OwnPath();
+    const bool window = !silent && OnDesktop();
     std::ostringstream project;
-    if (!ExtractEntry(self, project, true, "")) {
-        std::fprintf(stderr, "Setup: %s carries no install package\n", self.c_str());
-        return 1;
+    try {
+        if (!ExtractEntry(self, project, true, ""))
+            return Refuse(self + " carries no install package", window, argc, argv);
+    } catch (const EDecompressError& error) {
+        return Refuse(TSetupConfig().Text(1724, error.Entry), window, argc, argv);
     }
     TSetupConfig config;
     if (!config.LoadFromString(project.str())) {
@@ -89,6 +114,8 @@ int main(int argc, char** argv)
     }
     if (!dir.empty())
         config.SetVariable("InstallPath", std::filesystem::absolute(dir).lexically_normal().string());
+    // shown and stored as this system writes paths
+    config.SetVariable("InstallPath", NativeTarget(config.ExpandVariables("%InstallPath%")));
     if (!type.empty() && !config.SelectInstallType(std::atoi(type.c_str()))) {
         std::fprintf(stderr, "Setup: no install type %s\n", type.c_str());
         return 2;
@@ -99,10 +126,7 @@ int main(int argc, char** argv)
     install.SetupFile = self;
     install.SourceFolder = self.substr(0, self.rfind('/'));
     if (!silent && config.Variable("SilentMode") == "0") {
-        bool desktop = false;
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            desktop = desktop || (std::getenv(name) && *std::getenv(name));
-        if (!desktop) {
+        if (!OnDesktop()) {
             std::fputs("Setup: no desktop to show the wizard on; run Setup --silent to install without it\n", stderr);
             return 2;
         }

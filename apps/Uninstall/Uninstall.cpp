@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ bool ConfirmInBox(const std::string& name, const std::string& question)
     QMessageBox box(QMessageBox::Question, QString::fromStdString(name + " - " + UninstallText(94)),
                     QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QString::fromStdString(UninstallText(1125)));  // "&Yes", "&Tak"
+    box.button(QMessageBox::No)->setText(QString::fromStdString(UninstallText(1126)));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -42,8 +45,7 @@ bool ConfirmInBox(const std::string& name, const std::string& question)
 // either the answer is no.
 bool Confirm(const std::string& name)
 {
-    std::string question = UninstallText(95);
-    question.replace(question.find("%s"), 2, name);
+    std::string question = UninstallText(95, name);
     if (OnDesktop())
         return ConfirmInBox(name, question);
     if (!::isatty(STDIN_FILENO)) {
@@ -73,8 +75,21 @@ int main(int argc, char** argv)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         bool ok = uninstall.Uninstall();
-        if (!ok)
-            std::fprintf(stderr, "Uninstall: some items could not be removed\n");
+        // What could not be removed and what stays on purpose is said, each with its reason.
+        std::string text = ok ? UninstallText(1730, uninstall.DisplayName()) : "";
+        for (const auto* lines : {&uninstall.Report.Failed, &uninstall.Report.Kept})
+            for (const auto& line : *lines)
+                text += (text.empty() ? "" : "\n") + line;
+        if (text.empty())
+            text = UninstallText(1736);
+        std::fprintf(ok ? stdout : stderr, "%s\n", text.c_str());
+        if (application) {
+            QApplication::restoreOverrideCursor();
+            QMessageBox(ok ? QMessageBox::Information : QMessageBox::Warning,
+                        QString::fromStdString(uninstall.DisplayName() + " - " + UninstallText(94)),
+                        QString::fromStdString(text), QMessageBox::Ok)
+                .exec();
+        }
         return ok ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Uninstall: the install log cannot be read: %s\n", error.what());

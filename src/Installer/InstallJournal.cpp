@@ -76,35 +76,6 @@ bool MoveFile(const std::string& from, const std::string& to)
     return !error && fs::remove(from, error);
 }
 
-bool RestoreRegistryValue(HKEY root, const std::string& key, const std::string& name, TRegDataType type,
-                          const std::string& data)
-{
-    try {
-        TRegistry registry(root);
-        if (!registry.OpenKey(key, true))
-            return false;
-        switch (type) {
-        case rdExpandString: registry.WriteExpandString(name, data); break;
-        case rdInteger: registry.WriteInteger(name, std::stoi(data)); break;
-        case rdBinary: registry.WriteBinaryData(name, data); break;
-        case rdMultiString: {
-            std::vector<std::string> strings;
-            for (size_t start = 0; start <= data.size();) {
-                size_t end = std::min(data.find('\0', start), data.size());
-                strings.push_back(data.substr(start, end - start));
-                start = end + 1;
-            }
-            registry.WriteMultiString(name, strings);
-            break;
-        }
-        default: registry.WriteString(name, data); break;
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
 
 TInstallJournal::TInstallJournal(const std::string& installFolder) : Folder(InstallStateFolder(installFolder)) {}
@@ -199,14 +170,19 @@ bool TInstallJournal::RegistryReplaced(unsigned root, const std::string& key, co
 }
 
 bool TInstallJournal::IniWritten(const std::string& file, const std::string& section, const std::string& key,
-                                 bool hadValue, const std::string& oldValue)
+                                 bool hadValue, const std::string& oldValue, bool sectionCreated)
 {
-    return Record({"ini", file, section, key, hadValue ? "1" : "0", oldValue});
+    return Record({"ini", file, section, key, hadValue ? "1" : "0", oldValue, sectionCreated ? "1" : "0"});
 }
 
 bool TInstallJournal::LinkCreated(const std::string& path)
 {
     return Record({"file", path});
+}
+
+bool TInstallJournal::MadeFolder(const std::string& path) const
+{
+    return std::find(FCreated.begin(), FCreated.end(), path) != FCreated.end();
 }
 
 bool TInstallJournal::Undo()
@@ -219,7 +195,13 @@ bool TInstallJournal::Undo()
     for (std::string line; std::getline(in, line);)
         records.push_back(Split(line));  // a torn last line has too few fields and is skipped
     bool ok = true;
-    std::vector<std::string> dirs;
+    // A file this run made goes whole: the entries written into it need no rewrite first
+    // (which a full disk would refuse).
+    std::vector<std::string> created;
+    for (const auto& f : records)
+        if (f[0] == "file" && f.size() == 2)
+            created.push_back(f[1]);
+    auto madeHere = [&](const std::string& path) { return std::find(created.begin(), created.end(), path) != created.end(); };
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         const auto& f = *record;
         if (f[0] == "statedir" && f.size() == 2) {
@@ -231,18 +213,27 @@ bool TInstallJournal::Undo()
             if (::access(f[2].c_str(), F_OK) == 0)
                 ok = MoveFile(f[2], f[1]) && ok;
         } else if (f[0] == "dir" && f.size() == 2) {
-            CleanFolder(f[1]);
+            // what this run put in it went with its own records; anything else is someone's
+            ::rmdir(f[1].c_str());
         } else if ((f[0] == "reg" || f[0] == "regkey") && f.size() == 4) {
-            ok = DeleteRegistryItem(HKEY(std::stoul(f[1])), f[2], f[0] == "regkey" ? "" : f[3]) && ok;
+            HKEY root = HKEY(std::stoul(f[1]));
+            RemoveUnfinishedWrites(RegistryHivePath(root));
+            ok = (f[0] == "regkey" ? DeleteEmptyRegistryKey(root, f[2]) : DeleteRegistryValue(root, f[2], f[3])) && ok;
         } else if (f[0] == "regold" && f.size() == 6) {
+            RemoveUnfinishedWrites(RegistryHivePath(HKEY(std::stoul(f[1]))));
             ok = RestoreRegistryValue(HKEY(std::stoul(f[1])), f[2], f[3], TRegDataType(std::stoi(f[4])), f[5]) && ok;
-        } else if (f[0] == "ini" && f.size() == 6 && (RemoveUnfinishedWrites(f[1]), ::access(f[1].c_str(), F_OK) == 0)) {
+        } else if (f[0] == "ini" && f.size() >= 6 && !madeHere(f[1]) &&
+                   (RemoveUnfinishedWrites(f[1]), ::access(f[1].c_str(), F_OK) == 0)) {
             try {
                 TQorvaIniFile ini(f[1]);
                 if (f[4] == "1")
                     ini.WriteString(f[2], f[3], f[5]);
                 else
                     ini.DeleteKey(f[2], f[3]);
+                std::vector<std::string> keys;
+                ini.ReadSection(f[2], keys);
+                if (f.size() == 7 && f[6] == "1" && keys.empty())
+                    ini.EraseSection(f[2]);
             } catch (const std::exception&) {
                 ok = false;
             }

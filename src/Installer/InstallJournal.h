@@ -24,8 +24,10 @@ public:
     bool RegistryReplaced(unsigned root, const std::string& key, const std::string& param, int type,
                           const std::string& data);
     bool IniWritten(const std::string& file, const std::string& section, const std::string& key, bool hadValue,
-                    const std::string& oldValue);
+                    const std::string& oldValue, bool sectionCreated);
     bool LinkCreated(const std::string& path);
+    // Whether Begin made this folder (a parent of the private folder, such as ~/.local).
+    bool MadeFolder(const std::string& path) const;
 
     // Undoes every recorded change, newest first, then removes the journal and its backups.
     bool Undo();

@@ -7,12 +7,20 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+class TSetupConfig;
 
 struct TRegistryItem {
     HKEY Root = HKEY_CURRENT_USER;
     std::string Path;   // with a leading backslash
-    std::string Param;  // empty: the key itself
+    std::string Param;  // empty: the key's default value
+    bool Key = false;   // the item is the key itself, made by the installation
+    // A value of the user's that the installation replaced: the uninstaller writes it back.
+    bool HadPrevious = false;
+    int PreviousType = 0;  // TRegDataType
+    std::string Previous;
     int Type = 0;
     std::string Value;
     int Action = 0;
@@ -27,6 +35,9 @@ struct TIniFileItem {
     uint16_t Flags = 0;
     std::string Condition;
     bool Log = true;
+    bool SectionCreated = false;  // the installation wrote the section's header
+    bool HadPrevious = false;     // the user's value it replaced, written back on uninstall
+    std::string Previous;
 };
 
 struct TShortCutItem {
@@ -61,8 +72,19 @@ std::vector<std::string> SplitArguments(const std::string& text);
 bool RunProjectProgram(const std::string& command, const std::string& arguments, uint16_t flags);
 
 struct TLogString {
+    TLogString(std::string text = {}, bool log = true) : Text(std::move(text)), Log(log) {}
     std::string Text;
     bool Log = true;
+    // Of an installed file: its size and SHA-256 digest when the installation ended; the
+    // uninstaller removes only a file that still has both.
+    int64_t Size = -1;
+    std::string Checksum;
+};
+
+// What an uninstallation left and why, and what it could not do.
+struct TRollbackReport {
+    std::vector<std::string> Kept;    // a user's change found: left in place
+    std::vector<std::string> Failed;  // could not be undone, with the system's reason
 };
 
 class TInstallerLog {
@@ -83,19 +105,29 @@ public:
     void FromXml(const std::string& xml, std::string& appName);
 
     // Undoes the logged operations, each list from last to first: registry, INI keys, links,
-    // files, folders; then cleans every logged folder and installFolder. True when every step
-    // succeeded.
-    bool Rollback(const std::string& installFolder) const;
+    // files, folders. Only what the log lists goes, a file only while it is still the file
+    // installed, a key or folder only once it is empty; ownPath (the running uninstaller) is
+    // removed before the folders. True when nothing failed.
+    bool Rollback(const std::string& ownPath, const TSetupConfig& texts, TRollbackReport& report) const;
+    // Whether the log lists the file, and the file on disk is still the one logged.
+    bool OwnsFile(const std::string& path) const;
+    // Adds the items of an earlier installation's log that this one does not list again, in
+    // front: the uninstaller then removes what every installation into the folder made.
+    void TakeOver(const TInstallerLog& earlier);
     // Runs the logged programs of that start moment in order; false when one failed.
     bool RunPrograms(int startMode) const;
 };
 
-// Deletes the zero-length files and empty subfolders under folder, then the folder itself if
-// it is then empty. Files with content are never touched.
-void CleanFolder(const std::string& folder);
+// Whether the file on disk has the logged size and checksum.
+bool StillInstalled(const TLogString& file);
 
 // A shell link of this system: a desktop entry, name + ".desktop".
 std::string DesktopEntryPath(const std::string& linkName);
 
-// Removes the logged registry item: its value, or the whole key when the value name is empty.
-bool DeleteRegistryItem(HKEY root, const std::string& path, const std::string& param);
+// Removes a registry value, or a key once it holds no values and no keys; true when it is
+// gone or was never there, or a key stays because something else is in it (then *kept is set).
+bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& param);
+bool DeleteEmptyRegistryKey(HKEY root, const std::string& path, bool* kept = nullptr);
+// Writes a value back as it was read (a multi-string's strings joined by NUL bytes).
+bool RestoreRegistryValue(HKEY root, const std::string& key, const std::string& name, TRegDataType type,
+                          const std::string& data);

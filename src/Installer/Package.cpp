@@ -120,7 +120,7 @@ bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& des
         compressor.OnStart(0, expectedSize);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
-        throw EDecompressError("error");
+        throw EDecompressError();
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
     std::vector<char> input(65536);
     uint64_t left = packedSize, written = 0;
@@ -128,10 +128,10 @@ bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& des
     while (result != Z_STREAM_END) {
         if (zs.avail_in == 0) {
             if (left == 0)
-                return false;  // the stream ends before its end marker
+                throw EDecompressError();  // the stream ends before its end marker
             size_t piece = size_t(std::min<uint64_t>(left, input.size()));
             if (!source.read(input.data(), std::streamsize(piece)))
-                return false;
+                throw EDecompressError();
             left -= piece;
             zs.next_in = reinterpret_cast<Bytef*>(input.data());
             zs.avail_in = uInt(piece);
@@ -140,10 +140,10 @@ bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& des
         zs.avail_out = TCompressor::BufferSize;
         result = inflate(&zs, Z_NO_FLUSH);
         if (result < 0 && result != Z_BUF_ERROR)
-            throw EDecompressError("error");
+            throw EDecompressError();
         size_t produced = TCompressor::BufferSize - zs.avail_out;
         if (written + produced > expectedSize)
-            return false;  // more than recorded: a damaged or hostile entry stops here
+            throw EDecompressError();  // more than recorded: a damaged or hostile entry stops here
         if (produced && !destination.write(compressor.Buffer, std::streamsize(produced)))
             return false;
         written += produced;
@@ -152,7 +152,9 @@ bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& des
     }
     if (compressor.OnProgress)
         compressor.OnProgress(int64_t(written));
-    return written == expectedSize && bool(destination.flush());
+    if (written != expectedSize)
+        throw EDecompressError();
+    return bool(destination.flush());
 }
 
 namespace {
@@ -165,14 +167,20 @@ bool CopyEntry(std::istream& in, uint64_t fileSize, const TFileConfiguration& en
     destination.seekp(0);
     if (entry.Compressed) {
         TCompressor local;
-        if (!Decompress(compressor ? *compressor : local, in, destination, entry.PackedSize, entry.Offset, entry.Size))
-            return false;
+        try {
+            if (!Decompress(compressor ? *compressor : local, in, destination, entry.PackedSize, entry.Offset, entry.Size))
+                return false;
+        } catch (const EDecompressError&) {
+            throw EDecompressError(entry.SourceName);
+        }
     } else {
         in.seekg(entry.Offset);
         std::vector<char> buffer(65536);
         for (uint64_t left = entry.PackedSize; left > 0;) {
             size_t piece = size_t(std::min<uint64_t>(left, buffer.size()));
-            if (!in.read(buffer.data(), std::streamsize(piece)) || !destination.write(buffer.data(), std::streamsize(piece)))
+            if (!in.read(buffer.data(), std::streamsize(piece)))
+                throw EDecompressError(entry.SourceName);
+            if (!destination.write(buffer.data(), std::streamsize(piece)))
                 return false;
             left -= piece;
             if (compressor && compressor->OnProgress)

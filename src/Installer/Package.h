@@ -51,9 +51,12 @@ private:
     std::unordered_map<std::string, int> FIndex;  // first index of each source name
 };
 
-// Raised when an entry's zlib stream is damaged.
+// Raised when an entry's data fails its check: a damaged zlib stream (zlib's Adler-32 among
+// its checks), data that ends early or inflates to another size than recorded. Entry names
+// the entry once the extractor knows it.
 struct EDecompressError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit EDecompressError(const std::string& entry = "") : std::runtime_error("error"), Entry(entry) {}
+    std::string Entry;
 };
 
 // Inflates entries and reports how far it got.
@@ -74,7 +77,8 @@ bool ReadPackageTable(const std::string& packagePath, TFileConfigurationList& li
 
 // Writes the uncompressed bytes of one entry (the first one, or the first whose source name
 // equals sourceName ignoring letter case) to destination. A compressed entry never inflates
-// beyond its recorded size. False on any failure; a damaged zlib stream raises EDecompressError.
+// beyond its recorded size. False when there is no such entry or the destination cannot be
+// written (errno tells why); data that fails its check raises EDecompressError.
 bool ExtractEntry(const std::string& packagePath, std::ostream& destination, bool takeFirst,
                   const std::string& sourceName, TCompressor* compressor = nullptr);
 
@@ -88,7 +92,8 @@ bool ReadLogFrame(const std::string& path, std::string& log);
 // Appends the frame to the file; the empty text on success, else why it failed.
 std::string WriteLogFrame(const std::string& path, const std::string& log);
 
-// Inflates packedSize bytes at offset of source into destination, stopping with false as soon
-// as the output would pass expectedSize.
+// Inflates packedSize bytes at offset of source into destination; false when the destination
+// cannot be written. Raises EDecompressError as soon as the output would pass expectedSize,
+// or the data is damaged or short.
 bool Decompress(TCompressor& compressor, std::istream& source, std::ostream& destination,
                 uint32_t packedSize, uint32_t offset, uint32_t expectedSize);

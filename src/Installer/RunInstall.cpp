@@ -3,7 +3,9 @@
 #include "Installer/SystemFolders.h"
 #include "Platform/RegistryTools.h"
 #include "Settings/MyIniFile.h"
+#include "qlib/FileTools.h"
 #include "qlib/Process.h"
+#include "qlib/TextTools.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,8 +124,14 @@ void TRunInstall::QueueComponent(const TTag* component)
         RegistryList.push_back(item);
     }
     for (const TTag* tag : ChildrenNamed(ChildNamed(component, "inifiles"), "ini")) {
-        TIniFileItem item{Attr(tag, "file"), Attr(tag, "section"), Attr(tag, "param"), Attr(tag, "value"),
-                          action(tag), expandFlags(tag), Attr(tag, "condition"), true};
+        TIniFileItem item;
+        item.File = Attr(tag, "file");
+        item.Section = Attr(tag, "section");
+        item.Key = Attr(tag, "param");
+        item.Value = Attr(tag, "value");
+        item.Action = action(tag);
+        item.Flags = expandFlags(tag);
+        item.Condition = Attr(tag, "condition");
         item.Log = !(item.Flags & ifDontLog);
         IniList.push_back(item);
     }
@@ -297,17 +305,35 @@ bool TRunInstall::ForceDirs(const std::string& folder)
     if (folder.empty())
         throw ESetupError("Unable to create directory");
     std::string path = NativeTarget(folder);
-    if (path.size() < 2 || fs::is_directory(path))
+    auto logCreated = [&] {
+        if (std::none_of(Log.Dirs.begin(), Log.Dirs.end(),
+                         [&](const TLogString& dir) { return strcasecmp(dir.Text.c_str(), path.c_str()) == 0; }))
+            Log.Dirs.push_back({path, true});
+    };
+    if (path.size() < 2)
         return true;
+    if (fs::is_directory(path)) {
+        // made for the journal moments ago (~/.local in a new home): the installation's too
+        if (Journal->MadeFolder(path))
+            logCreated();
+        return true;
+    }
     std::string parent = path.substr(0, path.rfind('/'));
     if (parent == path || (!parent.empty() && !ForceDirs(parent)))
         return false;
-    if (!Journal->DirCreated(path) || ::mkdir(path.c_str(), 0755) != 0)
-        return errno == EEXIST;
-    bool known = std::any_of(Log.Dirs.begin(), Log.Dirs.end(),
-                             [&](const TLogString& dir) { return strcasecmp(dir.Text.c_str(), path.c_str()) == 0; });
-    if (!known)
-        Log.Dirs.push_back({path, true});
+    if (PathExists(path)) {
+        FDirError = ENOTDIR;
+        return false;
+    }
+    if (!Journal->DirCreated(path)) {
+        FDirError = errno;
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        FDirError = errno == EEXIST ? ENOTDIR : errno;  // not a folder, or is_directory saw one
+        return errno == EEXIST && fs::is_directory(path);
+    }
+    logCreated();
     return true;
 }
 
@@ -315,14 +341,44 @@ bool TRunInstall::OverwriteAllowed(const TFileConfiguration& entry)
 {
     if (entry.Flags & ifDontOverwrite)
         return false;
-    if (entry.Flags & ifDontAsk)
+    // "dont_ask" replaces what an earlier installation put there; a file of the user's own is
+    // never replaced without the user's yes.
+    if (Owned(entry.DstFullFile))
         return true;
-    if (FApplyToAll)
-        return FLastAnswer;
-    if (!OnOverwriteQuestion)
-        return true;
-    FLastAnswer = OnOverwriteQuestion(entry.DstFullFile, FApplyToAll);
-    return FLastAnswer;
+    bool answer = FApplyToAll ? FLastAnswer : OnOverwriteQuestion && OnOverwriteQuestion(entry.DstFullFile, FApplyToAll);
+    FLastAnswer = answer;
+    if (!answer)
+        EventLog.push_back("RI.Execute: " + Config.Text(1731, entry.DstFullFile));
+    return answer;
+}
+
+bool TRunInstall::Owned(const std::string& path) const
+{
+    return FEarlierFound && FEarlier.OwnsFile(path);
+}
+
+void TRunInstall::ReadEarlierLog()
+{
+    FEarlier = {};
+    FEarlierFound = false;
+    for (int i = 0; i < InstallList.Count(); ++i) {
+        const auto& entry = InstallList[i];
+        std::string text;
+        if (entry.SourceName != "Uninstall" || entry.PackagePath != SetupFile || !ReadLogFrame(entry.DstFullFile, text))
+            continue;
+        try {
+            std::string name;
+            FEarlier.FromXml(text, name);
+            FEarlierFound = true;
+        } catch (const std::exception&) {
+            FEarlier = {};  // not a log of ours: nothing in the folder counts as ours
+        }
+    }
+}
+
+bool TRunInstall::FailWithReason(const std::string& line, int error)
+{
+    return Fail(line + ": " + Config.SystemReason(error));
 }
 
 bool TRunInstall::AddFile(TFileConfiguration& entry)
@@ -330,18 +386,23 @@ bool TRunInstall::AddFile(TFileConfiguration& entry)
     const std::string path = entry.DstFullFile;
     const bool uninstaller = entry.SourceName == "Uninstall" && entry.PackagePath == SetupFile &&
                              Config.BoolVariable("Uninstall");
-    if (entry.DstFullFileExists && !uninstaller && !OverwriteAllowed(entry))
-        return true;
+    // The uninstaller of an earlier installation carries its log; any other file of that name
+    // is the user's.
+    if (entry.DstFullFileExists && !(uninstaller && FEarlierFound) && !OverwriteAllowed(entry))
+        return !uninstaller || Fail("RI.Execute: error: Adding file \"" + path + "\" failed: " +
+                                    Config.Text(1731, path));
     std::string folder = path.substr(0, path.rfind('/'));
     if (!folder.empty() && !ForceDirs(folder))
-        return Fail("RI.Execute: error: ForceDirs( \"" + folder + "\") failed");
+        return FailWithReason("RI.Execute: error: ForceDirs( \"" + folder + "\") failed", FDirError);
     if (entry.DstFullFileExists && !Journal->MoveAside(path))
-        return Fail("RI.Execute: error: Adding file \"" + path + "\" failed");
+        return FailWithReason("RI.Execute: error: Adding file \"" + path + "\" failed", errno);
     if (!Journal->FileCreated(path))
-        return Fail("RI.Execute: error: Adding file \"" + path + "\" failed");
+        return FailWithReason("RI.Execute: error: Adding file \"" + path + "\" failed", errno);
     bool extracted = false;
+    int error = 0;
     try {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        error = out ? 0 : errno;
         if (OnCopyFile)
             OnCopyFile(path);
         if (out && !Cancelled) {
@@ -351,19 +412,29 @@ bool TRunInstall::AddFile(TFileConfiguration& entry)
                 OnFileStart(0, entry.Size);
             if (OnTotalProgress)
                 OnTotalProgress(FDone / 256);
+            errno = 0;
             extracted = ExtractKnownEntry(entry, out, &Compressor);
+            error = extracted ? 0 : errno;
             out.close();
+            if (extracted && out.fail())
+                error = errno;
             extracted = extracted && !out.fail();
         }
-    } catch (const std::exception& error) {
+    } catch (const EDecompressError&) {
         if (!(entry.Flags & ifDontLog))
             Log.Files.push_back({path, true});
-        return Fail("RI.Execute: error: Exception while adding file \"" + path + "\" failed. " + error.what());
+        return Fail("RI.Execute: error: " + Config.Text(1724, entry.SourceName));
+    } catch (const std::exception& exception) {
+        if (!(entry.Flags & ifDontLog))
+            Log.Files.push_back({path, true});
+        return Fail("RI.Execute: error: Exception while adding file \"" + path + "\" failed. " + exception.what());
     }
     ::chmod(path.c_str(), uninstaller ? 0755 : ModeOf(path));
     entry.TargetName = path;
     if (!(entry.Flags & ifDontLog))
         Log.Files.push_back({path, true});
+    if (!extracted && error != 0)
+        return FailWithReason("RI.Execute: error: Adding file \"" + path + "\" failed", error);
     if (!extracted)
         return Fail("RI.Execute: error: Adding file \"" + path + "\" failed");
     if (uninstaller) {
@@ -396,8 +467,12 @@ bool TRunInstall::Execute()
         if (Journal->Exists())
             return Fail("RI.Execute: error: an interrupted installation into \"" + InstallFolder +
                         "\" must be undone first");
+        if (HoldsHome(InstallFolder))
+            return Fail("RI.Execute: error: " +
+                        Config.Text(1732, NativeTarget(InstallFolder + "/" + Config.ExpandVariables("%AppName%"))));
         if (!CheckTargets())
             return false;
+        ReadEarlierLog();
         if (!Journal->Begin())
             return Fail("RI.Execute: error: cannot write the journal in \"" + Journal->Folder + "\"");
         if (!RunApps(stBeforeInstall))
@@ -452,6 +527,15 @@ bool TRunInstall::WriteLog()
 {
     if (UninstallerPath.empty())
         return true;
+    if (FEarlierFound)
+        Log.TakeOver(FEarlier);
+    // The uninstaller's own bytes change with the log appended; it removes itself anyway.
+    for (auto& file : Log.Files)
+        if (file.Size < 0 && file.Text != UninstallerPath)
+            if (auto size = FileSize(file.Text)) {
+                file.Size = int64_t(*size);
+                file.Checksum = FileSha256(file.Text);
+            }
     std::string failed = WriteLogFrame(UninstallerPath, Log.ToXml(Config.ExpandVariables("%AppName%")));
     return failed.empty() || Fail("RI.Execute: error: DstFile.Write( " + failed + ") failed");
 }
@@ -527,6 +611,13 @@ bool TRunInstall::MakeShortCuts()
         item.IconFile = Config.ExpandVariables(item.IconFile);
         item.Name = NativeTarget(item.Name);
         if (item.Action == iaAdd) {
+            std::string path = DesktopEntryPath(item.Name);
+            bool earlier = std::any_of(FEarlier.ShortCuts.begin(), FEarlier.ShortCuts.end(),
+                                       [&](const TShortCutItem& link) { return link.Name == item.Name; });
+            if (PathExists(path) && !earlier) {  // the user's own entry of that name stays
+                EventLog.push_back("RI.Execute: " + Config.Text(1731, path));
+                continue;
+            }
             if (!SetShortCut(item))
                 return Fail("RI.MakeShortCuts: error: SetShortCut failed. Name=\"" + item.Name + "\", CmdLine=\"" +
                             item.Target + "\", Arg=\"" + item.Arguments + "\", WorkDir=\"" + item.WorkDir + "\"");
@@ -558,16 +649,32 @@ bool TRunInstall::MakeIniFiles()
                 TQorvaIniFile ini(item.File);
                 bool had = ini.ValueExists(item.Section, item.Key);
                 std::string old = ini.ReadString(item.Section, item.Key, "");
-                if (!((item.Flags & ifDontOverwrite) && !old.empty()) && !item.Section.empty()) {
-                    if (!Journal->IniWritten(item.File, item.Section, item.Key, had, old))
-                        return false;
-                    ini.WriteString(item.Section, item.Key, item.Value);
+                std::vector<std::string> sections;
+                ini.ReadSections(sections);
+                item.SectionCreated = std::none_of(sections.begin(), sections.end(),
+                                                   [&](const std::string& name) { return SameText(name, item.Section); });
+                if (((item.Flags & ifDontOverwrite) && !old.empty()) || item.Section.empty())
+                    continue;  // nothing written, nothing to undo
+                if (!Journal->IniWritten(item.File, item.Section, item.Key, had, old, item.SectionCreated))
+                    return false;
+                ini.WriteString(item.Section, item.Key, item.Value);
+                // an entry that was there before is the user's, unless an earlier installation wrote
+                // it: the uninstaller writes it back
+                auto earlier = std::find_if(FEarlier.IniFiles.begin(), FEarlier.IniFiles.end(), [&](const TIniFileItem& logged) {
+                    return logged.File == item.File && SameText(logged.Section, item.Section) && logged.Key == item.Key;
+                });
+                item.HadPrevious = had && earlier == FEarlier.IniFiles.end();
+                item.Previous = old;
+                if (earlier != FEarlier.IniFiles.end()) {  // the earlier installation's view stays
+                    item.HadPrevious = earlier->HadPrevious;
+                    item.Previous = earlier->Previous;
+                    item.SectionCreated = earlier->SectionCreated;
                 }
                 Log.IniFiles.push_back(item);
             } else if (PathExists(item.File)) {
                 TQorvaIniFile ini(item.File);
                 std::string old = ini.ReadString(item.Section, item.Key, "");
-                if (!Journal->IniWritten(item.File, item.Section, item.Key, ini.ValueExists(item.Section, item.Key), old))
+                if (!Journal->IniWritten(item.File, item.Section, item.Key, ini.ValueExists(item.Section, item.Key), old, false))
                     return false;
                 ini.DeleteKey(item.Section, item.Key);
             }
@@ -609,13 +716,21 @@ bool TRunInstall::WriteRegistryItem(const TRegistryItem& item)
             created.Path = path;
             created.Param.clear();
             created.Type = srtStr;
+            created.Key = true;
             Log.Registry.push_back(created);
         }
         start = slash + 1;
     }
     if (!registry.OpenKey(item.Path, true))
         return false;
-    if (registry.ValueExists(item.Param)) {
+    // A value that was there before and is no earlier installation's is the user's: the log
+    // keeps it, so that the uninstaller writes it back.
+    TRegistryItem logged = item;
+    bool existed = registry.ValueExists(item.Param);
+    auto earlier = std::find_if(FEarlier.Registry.begin(), FEarlier.Registry.end(), [&](const TRegistryItem& value) {
+        return !value.Key && value.Root == item.Root && SameText(value.Path, item.Path) && SameText(value.Param, item.Param);
+    });
+    if (existed) {
         // the value being replaced goes into the journal, so that a rollback writes it back
         TRegDataType type = registry.GetDataType(item.Param);
         std::string old;
@@ -630,6 +745,14 @@ bool TRunInstall::WriteRegistryItem(const TRegistryItem& item)
             old = registry.ReadString(item.Param);
         if (!Journal->RegistryReplaced(item.Root, item.Path, item.Param, type, old))
             return false;
+        logged.HadPrevious = earlier == FEarlier.Registry.end();
+        logged.PreviousType = type;
+        logged.Previous = old;
+        if (earlier != FEarlier.Registry.end()) {  // the earlier installation's view stays
+            logged.HadPrevious = earlier->HadPrevious;
+            logged.PreviousType = earlier->PreviousType;
+            logged.Previous = earlier->Previous;
+        }
     } else if (!Journal->RegistryWritten(item.Root, item.Path, item.Param, false)) {
         return false;
     }
@@ -639,7 +762,7 @@ bool TRunInstall::WriteRegistryItem(const TRegistryItem& item)
     case srtInt: registry.WriteInteger(item.Param, std::atoi(value.c_str())); break;
     default: registry.WriteBinaryData(item.Param, value); break;
     }
-    Log.Registry.push_back(item);
+    Log.Registry.push_back(logged);
     return true;
 }
 
@@ -652,7 +775,8 @@ bool TRunInstall::MakeRegistryKeys()
             if (item.Action == iaAdd) {
                 if (!WriteRegistryItem(item))
                     return false;
-            } else if (!DeleteRegistryItem(item.Root, item.Path, item.Param)) {
+            } else if (item.Param.empty() ? !DeleteEmptyRegistryKey(item.Root, item.Path)
+                                          : !DeleteRegistryValue(item.Root, item.Path, item.Param)) {
                 return false;
             }
         } catch (const std::exception& error) {

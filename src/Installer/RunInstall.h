@@ -38,8 +38,9 @@ public:
     std::function<void(int64_t min, int64_t max)> OnFileStart, OnTotalStart;
     std::function<void(int64_t position)> OnFileProgress, OnTotalProgress;
     std::function<void(const std::string& path)> OnCopyFile;
-    // Whether to replace an existing file; applyToAll makes the answer stick. Without a hook
-    // the answer is yes: the replaced file is kept aside until the installation succeeded.
+    // Whether to replace an existing file that an earlier installation did not put there (its
+    // own files are replaced without asking); applyToAll makes the answer stick. Without a
+    // hook the answer is no: the file stays, and the event log says so.
     std::function<bool(const std::string& path, bool& applyToAll)> OnOverwriteQuestion;
     // The warning boxes of the project reading; without a hook they go to the event log.
     std::function<void(const std::string& text)> OnWarning;
@@ -61,6 +62,10 @@ private:
     bool IsSafeTarget(const std::string& path) const;
     bool CheckTargets();
     bool ForceDirs(const std::string& folder);
+    // The failure line with the system's reason for errno (a full disk, a read-only folder).
+    bool FailWithReason(const std::string& line, int error);
+    void ReadEarlierLog();
+    bool Owned(const std::string& path) const;
     bool AddFile(TFileConfiguration& entry);
     bool OverwriteAllowed(const TFileConfiguration& entry);
     bool SetShortCut(const TShortCutItem& item);
@@ -77,6 +82,11 @@ private:
 
     TSetupConfig& Config;
     std::unique_ptr<TInstallJournal> Journal;
+    // The log of an earlier installation into the same folder (its uninstaller's): what it
+    // lists is ours, and the uninstaller written now removes it too.
+    TInstallerLog FEarlier;
+    bool FEarlierFound = false;
+    int FDirError = 0;  // why the last ForceDirs failed
     bool FApplyToAll = false, FLastAnswer = false;
     int64_t FDone = 0, FLastPosition = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <strings.h>
@@ -100,7 +102,7 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
               "OK"}},
         {94, {"Deinstalacja",
               "Uninstall"}},
-        {95, {"Czy napewno chcesz odinstalować %s oraz wszystkie jego składniki?",
+        {95, {"Czy na pewno chcesz odinstalować %s oraz wszystkie jego składniki?",
               "Are you sure you want to completely remove %s and all of its components?"}},
         {96, {"Błąd",
               "Error"}},
@@ -110,7 +112,7 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
               "Exception"}},
         {101, {"Wybierz katalog docelowy",
                "Destination Folder"}},
-        {102, {"Wciśnij \"Dalej\" aby zainstalować aplikację do tego folderu lub wciśnij \"Szukaj\" aby zainstalować z innego folderu.",
+        {102, {"Wciśnij \"Dalej\" aby zainstalować aplikację do tego folderu lub wciśnij \"Szukaj\" aby zainstalować do innego folderu.",
                "Click Next to install the application to this folder, or click Browse to install to a different location."}},
         {103, {"?",
                "?"}},
@@ -248,7 +250,7 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
                 "The Installation Wizard has successfully installed %AppName%."}},
         {1306, {"Program %AppName% został zainstalowany.||Wciśnij OK aby zakończyć pracę instalatora.",
                 "%AppName% has been successfully installed.||||Press the OK button to exit Setup program."}},
-        {1307, {"Uruchom aplikacje",
+        {1307, {"Uruchom aplikację",
                 "Launch installed application"}},
         {1401, {"Instalacja została przerwana",
                 "Installation Aborted"}},
@@ -297,6 +299,30 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
                 "An installation of %AppName% into \"%InstallPath%\" was cut short before it finished.||"
                 "Press Next to undo all of its changes and return to the state before it."}},
         {1711, {"Przewidywany czas zakończenia:", "Expected to finish:"}},
+        {1720, {"brak miejsca na dysku", "No space left on device"}},
+        {1721, {"system plików tylko do odczytu", "Read-only file system"}},
+        {1722, {"brak uprawnień", "Permission denied"}},
+        {1723, {"w miejscu potrzebnego folderu znajduje się plik", "a file stands where a folder is needed"}},
+        {1724, {"Instalator jest uszkodzony (element %s nie przechodzi kontroli); pobierz go ponownie",
+                "The installer is damaged (entry %s fails its check); download it again"}},
+        {1725, {"Pozostawiono %s: plik zmienił się po instalacji", "Kept %s: it changed after the installation"}},
+        {1726, {"Pozostawiono folder %s: zawiera inne pliki", "Kept the folder %s: it holds other files"}},
+        {1727, {"Pozostawiono klucz rejestru %s: zawiera inne wartości",
+                "Kept the registry key %s: it holds other values"}},
+        {1728, {"Pozostawiono wpis %s w pliku %s: zmienił się po instalacji",
+                "Kept the entry %s in %s: it changed after the installation"}},
+        {1729, {"Nie można usunąć %s: %s", "Cannot remove %s: %s"}},
+        {1730, {"Program %s został odinstalowany.", "%s has been removed."}},
+        {1731, {"Pozostawiono istniejący plik %s", "Kept the existing file %s"}},
+        {1732, {"Katalog domowy zawiera Twoje pliki; zainstaluj program %AppName% w osobnym katalogu, na przykład \"%s\".",
+                "The home folder holds your own files; install %AppName% into a folder of its own, for example \"%s\"."}},
+        {1733, {"Katalog \"%s\" zawiera już inne pliki. Zostaną one zachowane, a deinstalacja usunie tylko pliki programu.||Czy na pewno chcesz zainstalować program %AppName% w tym katalogu?",
+                "The folder \"%s\" already holds other files. They are kept, and the uninstaller removes only the program's own files.||Are you sure that you want to install %AppName% to this folder?"}},
+        {1734, {"Instalacja została przerwana. Niczego nie zainstalowano ani nie zmieniono.",
+                "Setup was cancelled. Nothing was installed or changed."}},
+        {1735, {" Kreator instalacji Qorva ", " Qorva Installer Wizard "}},
+        {1736, {"Program uruchamiany przy deinstalacji zakończył się błędem.",
+                "A program the uninstallation runs has failed."}},
         {1712, {"godz.", "at"}},
         {1706, {"Nie udało się cofnąć wszystkich zmian przerwanej instalacji.",
                 "Not every change of the interrupted installation could be undone."}},
@@ -717,6 +743,35 @@ std::string TSetupConfig::Text(int number) const
     if (number == 1406 && !ErrorText.empty())
         text += "\r\r" + ErrorText;
     return text;
+}
+
+std::string TSetupConfig::Text(int number, const std::string& first, const std::string& second) const
+{
+    auto found = Texts().find(number);
+    if (found == Texts().end())
+        return {};
+    // Expanded piece by piece: a "%s" next to a variable would read as one variable's name,
+    // and a value (a path) is never expanded.
+    std::string raw = Language == slPolish ? found->second.first : found->second.second, text;
+    const std::string* values[] = {&first, &second};
+    size_t start = 0, used = 0;
+    for (size_t at; (at = raw.find("%s", start)) != std::string::npos && used < 2; start = at + 2)
+        text += ExpandVariables(raw.substr(start, at - start)) + *values[used++];
+    return text + ExpandVariables(raw.substr(start));
+}
+
+std::string TSetupConfig::SystemReason(int error) const
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return Text(1720);
+    case EROFS: return Text(1721);
+    case EACCES:
+    case EPERM: return Text(1722);
+    case ENOTDIR:
+    case EEXIST: return Text(1723);
+    default: return std::strerror(error);
+    }
 }
 
 std::vector<std::string> TSetupConfig::LanguageCodes() const

@@ -97,7 +97,11 @@ public:
     // Wizard text by number in the current language, expanded; "" for an unknown number.
     // Text 1406 gets two line breaks and ErrorText appended when there is one.
     std::string Text(int number) const;
+    // The text with its "%s" places filled in order.
+    std::string Text(int number, const std::string& first, const std::string& second = "") const;
     std::string ErrorText;
+    // The system's reason for an errno in the current language ("No space left on device").
+    std::string SystemReason(int error) const;
     // The codes of "Languages" this installer knows ("plk", "eng"), in the listed order.
     std::vector<std::string> LanguageCodes() const;
     // "Polski" or "English".

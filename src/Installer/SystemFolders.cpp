@@ -8,7 +8,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <openssl/sha.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,10 +60,39 @@ std::string OsName()
     return "Linux";
 }
 
+// A run holds a lock on its temporary folder while it lives; a folder nobody holds is what a
+// killed run left (one without its lock file only once it is a minute old: it may be in the
+// making).
+void RemoveAbandonedTemporaries(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info;
+        if (name.size() != 18 || name.rfind("qorva-setup-", 0) != 0 || ::lstat(entry.path().c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        int lock = ::open((entry.path() / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+        bool held = lock >= 0 ? ::flock(lock, LOCK_EX | LOCK_NB) != 0 : std::time(nullptr) - info.st_mtime < 60;
+        if (lock >= 0)
+            ::close(lock);
+        if (!held)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 std::string PrivateTemporary()
 {
-    std::string pattern = Env("TMPDIR", "/tmp") + "/qorva-setup-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : Env("TMPDIR", "/tmp");
+    const std::string folder = Env("TMPDIR", "/tmp");
+    RemoveAbandonedTemporaries(folder);
+    std::string pattern = folder + "/qorva-setup-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return folder;
+    // held until the process ends, however it ends
+    int lock = ::open((pattern + "/lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    return pattern;
 }
 
 } // namespace
@@ -121,6 +153,17 @@ std::vector<std::string> MappedFolders(const TSetupConfig& config)
         if (std::string value = config.ExpandVariables(config.Variable(name)); !value.empty())
             folders.push_back(value);
     return folders;
+}
+
+bool HoldsHome(const std::string& folder)
+{
+    std::string home = std::filesystem::path(Home()).lexically_normal().string();
+    std::string path = std::filesystem::path(folder).lexically_normal().string();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path == "/" || path == home || home.rfind(path + "/", 0) == 0;
 }
 
 std::string InstallStateFolder(const std::string& installPath)

@@ -20,6 +20,10 @@ std::string AppPathHash(const std::string& installPath);
 // The folders installed targets may lie in besides the install folder.
 std::vector<std::string> MappedFolders(const TSetupConfig& config);
 
+// Whether the folder is the home folder or one that holds it ("/", "/home"): no place to
+// install into, every file of the user's lies there.
+bool HoldsHome(const std::string& folder);
+
 // The private folder of an installation (journal and backups), not created here:
 // $XDG_STATE_HOME/qorva-setup/<AppPathHash>.
 std::string InstallStateFolder(const std::string& installPath);

@@ -3,8 +3,6 @@
 #include "Installer/Package.h"
 #include "Installer/SetupConfig.h"
 
-#include <unistd.h>
-
 bool TUninstall::ReadLog(const std::string& ownPath)
 {
     OwnPath = ownPath;
@@ -32,18 +30,13 @@ bool TUninstall::Uninstall()
     // The installed programs are still there for the first ones: the player's own file-type
     // registration is taken back by its companion this way.
     bool ok = Log.RunPrograms(stBeforeUninstall);
-    ok = Log.Rollback(InstallFolder) && ok;
-    // This system lets a running program's file go; the folders follow once empty. The system's
-    // temporary folder is never among them.
-    ::unlink(OwnPath.c_str());
-    ::rmdir(InstallFolder.c_str());
-    for (auto dir = Log.Dirs.rbegin(); dir != Log.Dirs.rend(); ++dir)
-        ::rmdir(dir->Text.c_str());
+    // This system lets a running program's file go, so the uninstaller goes with the rest.
+    Report = {};
+    ok = Log.Rollback(OwnPath, TSetupConfig(), Report) && ok;
     return Log.RunPrograms(stAfterUninstall) && ok;
 }
 
-std::string UninstallText(int number)
+std::string UninstallText(int number, const std::string& value)
 {
-    TSetupConfig texts;
-    return texts.Text(number);
+    return TSetupConfig().Text(number, value);
 }

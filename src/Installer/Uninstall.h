@@ -14,8 +14,9 @@ public:
     std::string DisplayName() const;
     // Runs the logged before_uninstall programs, undoes the installation, removes the
     // uninstaller, then runs the after_uninstall programs; true when every step succeeded.
-    // A log that cannot be read raises.
+    // What was kept or failed is in Report. A log that cannot be read raises.
     bool Uninstall();
+    TRollbackReport Report;
 
     std::string OwnPath;
     std::string InstallFolder;
@@ -26,5 +27,5 @@ private:
     std::string FText;
 };
 
-// Texts 94 and 95 of the wizard table in the language of the system locale.
-std::string UninstallText(int number);
+// A text of the wizard table in the language of the system locale, "%s" filled with value.
+std::string UninstallText(int number, const std::string& value = "");

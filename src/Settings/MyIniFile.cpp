@@ -284,7 +284,7 @@ void TQorvaIniFile::UpdateFile()
     FPending = false;
     std::string text;
     for (const auto& line : FPendingLines)
-        text += line + "\r\n";
+        text += line + FPendingLineBreak;
     FPendingLines.clear();
     WriteToDisk(text, FPendingEncoding);
 }
@@ -401,10 +401,11 @@ void TQorvaIniFile::ReadSectionValues(const std::string& section, std::vector<st
 }
 
 // The file as it is on disk now (another program may have changed it since it was indexed).
-std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encoding) const
+std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encoding, std::string& lineBreak) const
 {
     if (FPending) {
         encoding = FPendingEncoding;
+        lineBreak = FPendingLineBreak;
         return FPendingLines;
     }
     encoding = TTextEncoding::teUtf8;
@@ -413,17 +414,23 @@ std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encod
         text = std::move(*current);
     else if (!IsMissing(FileName()))
         throw EIniFileError(FormatText("Cannot read file \"%s\"", FileName().c_str()));
+    size_t end = text.find_first_of("\r\n");
+    lineBreak = end == std::string::npos                               ? "\r\n"
+                : text[end] == '\n'                                   ? "\n"
+                : end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n"
+                                                                      : "\r";
     std::vector<std::string> lines;
     for (const auto& line : SplitIniLines(text))
         lines.emplace_back(line.Text);
     return lines;
 }
 
-void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding)
+void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding,
+                              const std::string& lineBreak)
 {
     std::string text;
     for (const auto& line : lines)
-        text += line + "\r\n";
+        text += line + lineBreak;
     if (FUpdateDepth == 0) {
         WriteToDisk(text, encoding);
         return;
@@ -432,6 +439,7 @@ void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncodi
         throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
     FPendingLines = lines;
     FPendingEncoding = encoding;
+    FPendingLineBreak = lineBreak;
     FPending = true;
     FText = std::move(text);
     BuildIndex();
@@ -469,7 +477,8 @@ void TQorvaIniFile::WriteString(const std::string& section, const std::string& k
     if (!FIsOpen)
         throw EIniFileError(FormatText("Cannot open file \"%s\": it could not be read or created", FileName().c_str()));
     TTextEncoding encoding;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string lineBreak;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
     std::string entry = key + "=" + value;
     size_t headerLine = FindHeaderLine(lines, section);
     if (headerLine == lines.size()) {
@@ -495,7 +504,7 @@ void TQorvaIniFile::WriteString(const std::string& section, const std::string& k
             lines.insert(lines.begin() + std::ptrdiff_t(line), entry);
         }
     }
-    SaveLines(lines, encoding);
+    SaveLines(lines, encoding, lineBreak);
 }
 
 void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key)
@@ -503,7 +512,8 @@ void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key
     if (!FindSection(section))
         return;
     TTextEncoding encoding;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string lineBreak;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
     for (size_t line = FindHeaderLine(lines, section) + 1; line < lines.size() && !IsHeader(lines[line]); ++line) {
         std::string_view lineKey;
         if (EntryKey(lines[line], lineKey) && lineKey == key) {
@@ -511,7 +521,7 @@ void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key
             break;
         }
     }
-    SaveLines(lines, encoding);
+    SaveLines(lines, encoding, lineBreak);
 }
 
 void TQorvaIniFile::EraseSection(const std::string& section)
@@ -519,14 +529,18 @@ void TQorvaIniFile::EraseSection(const std::string& section)
     if (!FindSection(section))
         return;
     TTextEncoding encoding;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding);
+    std::string lineBreak;
+    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
     size_t first = FindHeaderLine(lines, section);
     size_t last = first + 1;
     while (last < lines.size() && !IsHeader(lines[last]))
         ++last;
+    // The last section takes the blank line that a write put before it along.
+    if (first < lines.size() && last == lines.size() && first > 0 && lines[first - 1].empty())
+        --first;
     if (first < lines.size())
         lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last));
-    SaveLines(lines, encoding);
+    SaveLines(lines, encoding, lineBreak);
 }
 
 // ---- TQfsIniFile ----

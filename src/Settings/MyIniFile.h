@@ -115,8 +115,9 @@ private:
     void BuildIndex();
     void LoadSection(const std::string& section);
     const TIndexedSection* FindSection(const std::string& section) const;
-    std::vector<std::string> LoadLinesForRewrite(TTextEncoding& encoding) const;
-    void SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding);
+    // lineBreak: the one the file uses, so that a rewrite keeps it (CR LF for a new file).
+    std::vector<std::string> LoadLinesForRewrite(TTextEncoding& encoding, std::string& lineBreak) const;
+    void SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding, const std::string& lineBreak);
     void WriteToDisk(const std::string& text, TTextEncoding encoding);
 
     bool FIsOpen = false;
@@ -129,6 +130,7 @@ private:
     bool FPending = false;  // FPendingLines hold writes not yet on disk
     std::vector<std::string> FPendingLines;
     TTextEncoding FPendingEncoding = TTextEncoding::teUtf8;
+    std::string FPendingLineBreak = "\r\n";
 };
 
 // The class the settings and language code use: adds the defaults-only switch.

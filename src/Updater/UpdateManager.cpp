@@ -2,7 +2,6 @@
 
 #include "qlib/TextTools.h"
 
-#include <openssl/evp.h>
 
 #include <cctype>
 #include <cstdio>
@@ -34,29 +33,6 @@ std::string MakePrivateFolder()
 }
 
 } // namespace
-
-std::string FileSha256(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-    char block[65536];
-    while (file.read(block, sizeof block) || file.gcount() > 0)
-        EVP_DigestUpdate(context, block, size_t(file.gcount()));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
-    EVP_MD_CTX_free(context);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 TUpdateManager::TUpdateManager(std::string host, double ownVersion, TDispatcher dispatcher,
                                std::function<std::string(int)> text)

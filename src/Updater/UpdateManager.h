@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Updater/Updater.h"
+#include "qlib/FileTools.h"
 
 #include <functional>
 #include <memory>
@@ -48,5 +49,3 @@ private:
     std::unique_ptr<TItemToInstall> FCurrent;
 };
 
-// The SHA-256 digest of a file as lower-case hex; empty when it cannot be read.
-std::string FileSha256(const std::string& path);

@@ -2,6 +2,8 @@
 #include "qlib/FileTools.h"
 
 #include <cerrno>
+#include <fstream>
+#include <openssl/evp.h>
 #include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
@@ -160,4 +162,27 @@ bool IsReadOnlyFile(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return false;
     return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string FileSha256(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0)
+        EVP_DigestUpdate(context, block, size_t(file.gcount()));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
 }

@@ -23,6 +23,8 @@ bool IsReadOnlyFile(const std::string& path);
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);
+// The SHA-256 digest of a file as lower-case hex; empty when it cannot be read.
+std::string FileSha256(const std::string& path);
 
 std::string ExtractFileName(std::string_view path);  // "a/b.srt" -> "b.srt"
 std::string ExtractFilePath(std::string_view path);  // "a/b.srt" -> "a/" (with the separator)

@@ -4,6 +4,7 @@
 #include "Installer/RunInstall.h"
 #include "Installer/SystemFolders.h"
 #include "Installer/Uninstall.h"
+#include "qlib/FileTools.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -149,7 +150,8 @@ TEST(Engine, InstallsLogsAndUninstalls)
     EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(uninstallKey));
 }
 
-// The wizard answers the overwrite question; the flags decide without asking.
+// The wizard answers the overwrite question for the user's own files; "dont_overwrite" keeps
+// without asking, "dont_ask" replaces without asking only what an earlier installation put there.
 TEST(Engine, OverwriteQuestion)
 {
     const char* names[] = {"ask1", "ask2", "ask3", "keep", "replace", "new"};
@@ -170,11 +172,12 @@ TEST(Engine, OverwriteQuestion)
         const char* Name;
         std::vector<std::pair<bool, bool>> Answers;  // yes, apply to all; in the order asked
         std::vector<std::string> Asked;
-        std::vector<std::string> Replaced;  // of ask1..ask3
+        std::vector<std::string> Replaced;  // of ask1..ask3 and replace
     } cases[] = {
-        {"one by one", {{false, false}, {true, false}, {false, false}}, {"ask1", "ask2", "ask3"}, {"ask2"}},
+        {"one by one", {{false, false}, {true, false}, {false, false}}, {"ask1", "ask2", "ask3", "replace"}, {"ask2"}},
         {"no to all", {{false, true}}, {"ask1"}, {}},
-        {"yes to all", {{true, true}}, {"ask1"}, {"ask1", "ask2", "ask3"}},
+        {"yes to all", {{true, true}}, {"ask1"}, {"ask1", "ask2", "ask3", "replace"}},
+        {"nobody to ask", {}, {}, {}},
     };
     for (const auto& c : cases) {
         EngineHome home;
@@ -183,29 +186,53 @@ TEST(Engine, OverwriteQuestion)
         for (std::string name : names)
             if (name != "new")
                 std::ofstream(inst + "/" + name) << "mine";
-        std::ofstream(inst + "/Uninstall") << "mine";
         TSetupConfig config;
         TRunInstall install(config);
         std::vector<std::string> asked;
-        install.OnOverwriteQuestion = [&](const std::string& path, bool& applyToAll) {
-            asked.push_back(path.substr(path.rfind('/') + 1));
-            auto answer = c.Answers.at(std::min(asked.size(), c.Answers.size()) - 1);
-            applyToAll = answer.second;
-            return answer.first;
-        };
+        if (!c.Answers.empty())
+            install.OnOverwriteQuestion = [&](const std::string& path, bool& applyToAll) {
+                asked.push_back(path.substr(path.rfind('/') + 1));
+                auto answer = c.Answers.at(std::min(asked.size(), c.Answers.size()) - 1);
+                applyToAll = answer.second;
+                return answer.first;
+            };
         ASSERT_TRUE(home.Install(config, install, project, entries)) << c.Name << ": " << install.EventLog.back();
         EXPECT_EQ(asked, c.Asked) << c.Name;
-        for (std::string name : {"ask1", "ask2", "ask3"}) {
+        for (std::string name : {"ask1", "ask2", "ask3", "replace"}) {
             bool replaced = std::count(c.Replaced.begin(), c.Replaced.end(), name) > 0;
             EXPECT_EQ(Read(inst + "/" + name), replaced ? "new " + name : "mine") << c.Name << " " << name;
-            // a file kept is not logged, so the uninstaller leaves it
+            // a file kept is not logged, so the uninstaller leaves it; the event log says so
             EXPECT_EQ(Logged(install.Log.Files, inst + "/" + name), replaced) << c.Name << " " << name;
+            EXPECT_EQ(std::count(install.EventLog.begin(), install.EventLog.end(),
+                                 "RI.Execute: Kept the existing file " + inst + "/" + name),
+                      replaced ? 0 : 1)
+                << c.Name << " " << name;
         }
         EXPECT_EQ(Read(inst + "/keep"), "mine") << c.Name;
         EXPECT_FALSE(Logged(install.Log.Files, inst + "/keep")) << c.Name;
-        EXPECT_EQ(Read(inst + "/replace"), "new replace") << c.Name;
         EXPECT_EQ(Read(inst + "/new"), "new new") << c.Name;  // a file that is not there is not asked about
-        EXPECT_EQ(Read(inst + "/Uninstall").substr(0, 10), "#!/bin/sh\n") << c.Name;  // never asked about
+
+        // installed again: what the first run put there is replaced without a question, what
+        // it kept is still the user's
+        std::ofstream(inst + "/new") << "changed by the user";
+        TSetupConfig again;
+        TRunInstall reinstall(again);
+        reinstall.OnOverwriteQuestion = [&](const std::string& path, bool&) {
+            asked.push_back("again " + path.substr(path.rfind('/') + 1));
+            return false;
+        };
+        ASSERT_TRUE(home.Install(again, reinstall, project, entries)) << c.Name << ": " << reinstall.EventLog.back();
+        std::vector<std::string> askedAgain;
+        for (const auto& name : asked)
+            if (name.rfind("again ", 0) == 0)
+                askedAgain.push_back(name.substr(6));
+        std::vector<std::string> expected;
+        for (std::string name : {"ask1", "ask2", "ask3", "replace"})
+            if (std::count(c.Replaced.begin(), c.Replaced.end(), name) == 0)
+                expected.push_back(name);
+        expected.push_back("new");  // changed since: no longer the file installed
+        EXPECT_EQ(askedAgain, expected) << c.Name;
+        EXPECT_EQ(Read(inst + "/new"), "changed by the user") << c.Name;
     }
 }
 
@@ -289,9 +316,16 @@ TEST(Engine, UninstallLogReading)
     std::string uninstaller = folder.Write("Uninstall", "#!/bin/sh\n");
     std::string kept = folder.Write("kept.txt", "a file a remove item names");
     std::string gone = folder.Write("gone.txt", "a file an add item names");
+    std::string changed = folder.Write("changed.txt", "the user changed it after the installation");
+    std::string unchecked = folder.Write("unchecked.txt", "logged without size and checksum");
+    auto item = [](const std::string& path, const std::string& size, const std::string& sum) {
+        return "<file action=\"add\" filename=\"" + path + "\" size=\"" + size + "\" sha256=\"" + sum + "\"/>";
+    };
     WriteLogFrame(uninstaller, "<?xml version=\"1.0\"?><uninstall version=\"2.0\"><appname> </appname><files>"
-                               "<file action=\"remove\" filename=\"" + kept + "\"/><file action=\"add\" filename=\"" +
-                                   gone + "\"/></files><runapps><runapp action=\"add\" cmdline=\"/bin/false\" "
+                               "<file action=\"remove\" filename=\"" + kept + "\"/>" +
+                                   item(gone, std::to_string(fs::file_size(gone)), FileSha256(gone)) +
+                                   item(changed, "10", FileSha256(gone)) + "<file action=\"add\" filename=\"" +
+                                   unchecked + "\"/></files><runapps><runapp action=\"add\" cmdline=\"/bin/false\" "
                                "whenstart=\"before_uninstall\"/></runapps></uninstall>");
     TUninstall uninstall;
     ASSERT_TRUE(uninstall.ReadLog(uninstaller));
@@ -300,6 +334,12 @@ TEST(Engine, UninstallLogReading)
     EXPECT_FALSE(uninstall.Uninstall());
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(uninstaller));
+    // what is not the file installed stays, and the report says so
+    EXPECT_TRUE(fs::exists(changed));
+    EXPECT_TRUE(fs::exists(unchecked));
+    EXPECT_EQ(uninstall.Report.Kept, (std::vector<std::string>{"Kept " + unchecked + ": it changed after the installation",
+                                                               "Kept " + changed + ": it changed after the installation"}));
 
     std::string bad = folder.Write("Uninstall2", "x");
     WriteLogFrame(bad, "<uninstall><files><file action=\"move\" filename=\"x\"/></files></uninstall>");

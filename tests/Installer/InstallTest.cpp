@@ -192,6 +192,16 @@ bool MountSmallDisk(const std::string& folder, uintmax_t bytes)
     return ownNameSpace && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
 }
 
+// Takes away the disk mounted at Folder, if any, when it goes.
+struct UnmountAtEnd {
+    std::string Folder;
+    ~UnmountAtEnd()
+    {
+        if (!Folder.empty())
+            ::umount2(Folder.c_str(), MNT_DETACH);
+    }
+};
+
 void MakeWritable(const std::string& folder)
 {
     if (geteuid() != 0)
@@ -269,18 +279,26 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
 
     auto after = home.Snapshot();
     std::map<std::string, std::string> expected = before;
-    // the folders that still hold the user's picture stay, nothing else
+    // the folders that still hold the user's picture stay, and the settings the player saved
+    // into the file the installer made (the installer's own entry taken out of it); nothing else
     for (std::string kept : {".local/opt", ".local/opt/Qorva Player", ".local/opt/Qorva Player/Skins",
                              ".local/opt/Qorva Player/Skins/Daylight"})
         expected[kept] = "dir 493";
     expected[".local/opt/Qorva Player/Skins/Daylight/mine.bmp"] = "file 420 a user's own skin picture";
+    const std::string settings = ".local/opt/Qorva Player/QorvaPlayer.ini";
+    EXPECT_NE(after[settings].find("[Options]"), std::string::npos);
+    EXPECT_EQ(after[settings].find("[Setup]"), std::string::npos);
+    EXPECT_NE(output.find("Kept " + home.Home + "/" + settings + ": it changed after the installation"), std::string::npos)
+        << output;
+    after.erase(settings);
     EXPECT_EQ(after, expected);
     EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
     EXPECT_EQ(output, "userplayer.desktop\n");
-    // neither the installer's nor the player's registry keys stay, in any hive
+    // none of the installer's registry keys stay, in any hive (the player's own settings do)
     for (const auto& hive : fs::directory_iterator(home.RegistryFolder()))
         if (hive.path().extension() == ".reg") {
-            EXPECT_EQ(Read(hive.path()).find("Qorva"), std::string::npos) << hive.path() << "\n" << Read(hive.path());
+            for (const char* key : {"\\Qorva\\Qorva Player]", "\\Uninstall\\Qorva Player]", "QorvaPlayer.media"})
+                EXPECT_EQ(Read(hive.path()).find(key), std::string::npos) << hive.path() << "\n" << Read(hive.path());
         }
 }
 
@@ -319,9 +337,11 @@ TEST(Install, FailedInstallationsRollBackExactly)
         std::function<void(const std::string& installFolder)> Prepare = [](const std::string&) {};
         const char* ReadOnlyFolder = nullptr;  // in the install folder, after the files before it were written
         bool SmallDisk = false;                // the install folder on a disk too small for the files
+        const char* Reason = "";               // the system's, as the failure line gives it
     } cases[] = {
         {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
-        {"a file size limit", "", "ulimit -f 1024;"},
+        {"a file size limit", "", "ulimit -f 1024;", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, false,
+         ": File too large"},
         {"a target outside the install folder", "", "", "%InstallPath%\\..\\escaped.txt"},
         {"a line break in a target", "", "", "%InstallPath%\\data\\a\nb.txt"},
         {"a symbolic link on the way", "", "", "%InstallPath%\\data\\a.txt",
@@ -329,17 +349,19 @@ TEST(Install, FailedInstallationsRollBackExactly)
              fs::create_directories(folder + "/../elsewhere");
              fs::create_symlink("../elsewhere", folder + "/bin");
          }},
-        {"a read-only target folder", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, "data"},
-        {"a disk that fills during the copy", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, true},
+        {"a read-only target folder", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, "data", false,
+         ": Permission denied"},
+        {"a disk that fills during the copy", "", "", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, true,
+         ": No space left on device"},
+        {"a file where a folder is needed", "", "", "%InstallPath%\\data\\a.txt",
+         [](const std::string& folder) { std::ofstream(folder + "/bin") << "the user's file"; }, nullptr, false,
+         ": a file stands where a folder is needed"},
     };
     for (const auto& c : cases) {
         TestHome home;
         std::string setup = BuildInstaller(build, c.Operations, c.TextTarget);
         const std::string folder = home.Home + "/App";
-        struct Unmount {
-            std::string Folder;
-            ~Unmount() { if (!Folder.empty()) ::umount2(Folder.c_str(), MNT_DETACH); }
-        } unmount;
+        UnmountAtEnd unmount;
         if (c.SmallDisk) {
             // room for the uninstaller and the small files, not for the 3 MB one
             if (!MountSmallDisk(folder, fs::file_size(Bin + "/Uninstall") + (512 << 10))) {
@@ -366,26 +388,18 @@ TEST(Install, FailedInstallationsRollBackExactly)
         EXPECT_EQ(home.Run(c.Limit + Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1)
             << c.Name << "\n" << output;
         EXPECT_NE(output.find("rolled back"), std::string::npos) << c.Name << "\n" << output;
+        EXPECT_EQ(output.find("rolled back in part"), std::string::npos) << c.Name << "\n" << output;
+        if (*c.Reason) {
+            EXPECT_NE(output.find(std::string(" failed") + c.Reason + "\n"), std::string::npos) << c.Name << "\n" << output;
+        }
         if (c.SmallDisk) {  // the copy failed where the disk was full
-            EXPECT_NE(output.find("error: Adding file \"" + folder + "/data/big.bin\" failed"), std::string::npos) << output;
+            EXPECT_NE(output.find("error: Adding file \"" + folder + "/data/big.bin\" failed: No space left on device"),
+                      std::string::npos)
+                << output;
         }
         EXPECT_EQ(home.Snapshot(), before) << c.Name << "\n" << output;
         EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value") << c.Name;
     }
-}
-
-TEST(Install, SetupForOtherSystemsRefusesBeforeWritingAnything)
-{
-    TempFolder build;
-    std::string setup = BuildInstaller(build, "", "%InstallPath%\\data\\a.txt", "<var name=\"SupportedOS\" value=\"9X\"/>");
-    TestHome home;
-    const std::string folder = home.Home + "/App";
-    auto before = home.Snapshot();
-    std::string output;
-    EXPECT_EQ(home.Run(Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1) << output;
-    EXPECT_NE(output.find("made for the systems \"9X\" (SupportedOS), not for \"NT\""), std::string::npos) << output;
-    EXPECT_EQ(home.Snapshot(), before);
-    EXPECT_TRUE(fs::is_empty(home.Tmp));
 }
 
 TEST(Install, KilledInstallationIsUndoneExactly)
@@ -432,7 +446,210 @@ TEST(Install, KilledInstallationIsUndoneExactly)
             continue;  // killed on its way out, after the installation was complete
         ++killed;
         EXPECT_EQ(home.Snapshot(), before) << "round " << round << "\n" << output;
+        EXPECT_TRUE(fs::is_empty(home.Tmp)) << "round " << round;
         EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value");
     }
     EXPECT_GT(killed, 0);
+}
+
+namespace {
+
+// A file or folder (a name ending in "/") of the user's, relative to the home.
+struct UserFile {
+    std::string Path;
+    std::string Contents;
+};
+
+void MakeUserFiles(const TestHome& home, const std::vector<UserFile>& files)
+{
+    for (const auto& file : files) {
+        fs::path path = fs::path(home.Home) / file.Path;
+        if (file.Path.back() == '/') {
+            fs::create_directories(path);
+            continue;
+        }
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << file.Contents;
+    }
+}
+
+// The snapshot of a home whose user added files later: those and every folder holding them.
+std::map<std::string, std::string> WithUserFiles(std::map<std::string, std::string> state, const std::vector<UserFile>& files)
+{
+    for (const auto& file : files) {
+        fs::path path = fs::path(file.Path).lexically_normal();
+        if (file.Path.back() == '/')
+            path = path.parent_path();
+        else
+            state[path.string()] = "file 420 " + file.Contents;
+        for (fs::path folder = file.Path.back() == '/' ? path : path.parent_path(); !folder.empty(); folder = folder.parent_path())
+            state.emplace(folder.string(), "dir 493");
+    }
+    return state;
+}
+
+struct UserValue {
+    std::string Key, Name, Value;
+};
+
+} // namespace
+
+// The uninstaller takes exactly what the installations put there: a user's files (empty or
+// not, there before or made after) and registry values in the install folder, beside the
+// menu entries, in the folders the installer made and under its registry keys all stay as
+// they were; a user's file of a name the installer also uses is neither replaced nor deleted,
+// and an INI file of the user's comes back byte for byte.
+TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
+{
+    const std::vector<UserFile> homeFiles = {{".ssh/known_hosts", ""}, {".hushlogin", ""},
+                                             {"Documents/thesis/chapter3.tex", ""}, {"Documents/notes.txt", "notes"}};
+    const std::vector<UserFile> laterFiles = {{"Desktop/todo.txt", ""},
+                                              {"Desktop/project/__init__.py", ""},
+                                              {"Desktop/list.txt", "milk"},
+                                              {".local/share/otherapp/first-run-done", ""},
+                                              {".local/share/applications/mine/", ""},
+                                              {".local/share/applications/Qorva Player/other.desktop", ""}};
+    const std::vector<UserValue> valuesBefore = {{"\\Software\\Qorva\\Qorva Player", "InstallPath", "the user's path"},
+                                                 {"\\Software\\OtherBefore", "Value", "x"}};
+    const std::vector<UserValue> valuesAfter = {{"\\Software\\OtherApp", "Value", "written later"},
+                                                {"\\Software\\Qorva\\Qorva Player", "UserChoice", "1"}};
+    struct Case {
+        const char* Name;
+        std::string Dir;  // under the home; empty: the project's folder
+        std::vector<UserFile> Before, After;
+        int Installs = 1;
+        std::vector<UserValue> ValuesBefore = {};
+    } cases[] = {
+        {"a fresh home", "", homeFiles, laterFiles},
+        {"installed twice", "", homeFiles, laterFiles, 2},
+        {"a folder of the user's",
+         "Apps",
+         {{"Apps/mytool/__init__.py", ""},
+          {"Apps/mytool/.git/refs/stash", ""},
+          {"Apps/other/.keep", ""},
+          {"Apps/README.md", "the user's own readme"},
+          {"Apps/QorvaPlayer.ini", "[Player]\nVolume=5\n"}},
+         {{"Apps/mytool/later.txt", ""}, {"Apps/Skins/mine/", ""}},
+         1,
+         valuesBefore},
+        {"the same folder twice", "Apps", {{"Apps/README.md", ""}, {"Apps/QorvaPlayer.ini", "[Player]\r\nVolume=5\r\n"}},
+         laterFiles, 2, valuesBefore},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        fs::create_directories(home.Home + "/.config");  // where the registry's hives are
+        MakeUserFiles(home, c.Before);
+        for (const auto& value : c.ValuesBefore)
+            home.SetRegistry(value.Key, value.Name, value.Value);
+        auto before = home.Snapshot();
+        const std::string folder = c.Dir.empty() ? home.Home + "/.local/opt/Qorva Player" : home.Home + "/" + c.Dir;
+        std::string command = Quote(Bin + "/QorvaPlayerSetup") + " --silent --user";
+        if (!c.Dir.empty())
+            command += " --dir " + Quote(folder);
+        std::string output;
+        for (int i = 0; i < c.Installs; ++i)
+            ASSERT_EQ(home.Run(command, &output), 0) << c.Name << "\n" << output;
+        for (const auto& file : c.Before)
+            if (file.Path.ends_with("README.md")) {
+                EXPECT_EQ(Read(home.Home + "/" + file.Path), file.Contents) << c.Name;
+                EXPECT_NE(output.find("Kept the existing file " + home.Home + "/" + file.Path), std::string::npos) << output;
+            }
+        MakeUserFiles(home, c.After);
+        for (const auto& value : valuesAfter)
+            home.SetRegistry(value.Key, value.Name, value.Value);
+        ASSERT_EQ(home.Run(Quote(folder + "/Uninstall") + " --yes", &output), 0) << c.Name << "\n" << output;
+        EXPECT_EQ(home.Snapshot(), WithUserFiles(before, c.After)) << c.Name << "\n" << output;
+        for (const auto& value : c.ValuesBefore)
+            EXPECT_EQ(home.Registry(value.Key, value.Name), value.Value) << c.Name << " " << value.Key << " " << value.Name;
+        for (const auto& value : valuesAfter)
+            EXPECT_EQ(home.Registry(value.Key, value.Name), value.Value) << c.Name << " " << value.Key << " " << value.Name;
+        EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "Version"), "") << c.Name;
+        EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"), "")
+            << c.Name;
+    }
+}
+
+// Refused before anything is written: a system the installation is not made for, the home
+// folder (or one holding it) as install folder, one flipped byte in an entry of the package.
+TEST(Install, RefusalsWriteNothing)
+{
+    TempFolder build;
+    const std::string other = BuildInstaller(build, "", "%InstallPath%\\data\\a.txt", "<var name=\"SupportedOS\" value=\"9X\"/>");
+    fs::rename(other, build / "OtherSetup");
+    const std::string setup = BuildInstaller(build);
+    TFileConfigurationList entries;
+    ASSERT_TRUE(ReadPackageTable(setup, entries));
+    auto damaged = [&](int index) {
+        std::string bytes = Read(setup);
+        const auto& entry = entries[index];
+        bytes[entry.Offset + entry.PackedSize / 2] ^= 0x10;
+        std::string path = build.Write("Damaged" + std::to_string(index), bytes);
+        fs::permissions(path, fs::perms(0755));
+        return path;
+    };
+    auto isDamaged = [](const std::string& name) {
+        return "The installer is damaged (entry " + name + " fails its check); download it again";
+    };
+    struct Case {
+        const char* Name;
+        std::string Setup;
+        std::string Dir;  // under the home
+        std::string Message;
+    } cases[] = {
+        {"made for other systems", build / "OtherSetup", "/App", "made for the systems \"9X\" (SupportedOS), not for \"NT\""},
+        {"the home folder", setup, "", "The home folder holds your own files; install Test App into a folder of its own"},
+        {"a folder holding the home", setup, "/..", "The home folder holds your own files"},
+        {"a damaged project entry", damaged(0), "/App", isDamaged(entries[0].SourceName)},
+        {"a damaged file entry", damaged(entries.Count() - 1), "/App", isDamaged(entries[entries.Count() - 1].SourceName)},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        std::ofstream(home.Home + "/.hushlogin");
+        auto before = home.Snapshot();
+        std::string output;
+        EXPECT_EQ(home.Run(Quote(c.Setup) + " --silent --user --dir " + Quote(home.Home + c.Dir), &output), 1)
+            << c.Name << "\n" << output;
+        EXPECT_NE(output.find(c.Message), std::string::npos) << c.Name << "\n" << output;
+        EXPECT_EQ(output.find("terminate"), std::string::npos) << c.Name << "\n" << output;
+        EXPECT_EQ(home.Snapshot(), before) << c.Name;
+        EXPECT_TRUE(fs::is_empty(home.Tmp)) << c.Name;
+    }
+}
+
+// The disk is full just when the install log is appended to the uninstaller: the log is part of
+// the installation, so all of it is undone, and the next Setup starts as usual.
+TEST(Install, DiskFullWhileTheLogIsWrittenRollsBackWhole)
+{
+    TempFolder build;
+    // programs for the uninstaller enough for a log longer than a page: it never fits into the
+    // room left in the uninstaller's last page
+    std::string programs = "<runapps>";
+    for (int i = 0; i < 30; ++i)
+        programs += "<runapp cmdline=\"/bin/true\" whenstart=\"after_uninstall\" arg=\"" + std::to_string(i) +
+                    std::string(200, 'x') + "\"/>";
+    std::string setup = BuildInstaller(build, programs + "</runapps>");
+    TestHome home;
+    const std::string folder = home.Home + "/App";
+    auto pages = [](uintmax_t bytes) { return (bytes + 4095) / 4096; };
+    const uintmax_t uninstaller = fs::file_size(Bin + "/Uninstall");
+    // the user's two files (the installer keeps the user's a.txt), the tool, b.txt, the big file,
+    // the uninstaller and the INI file
+    const uintmax_t room = (2 + 1 + 1 + pages(3 << 20) + pages(uninstaller) + 1) * 4096;
+    UnmountAtEnd unmount;
+    if (!MountSmallDisk(folder, room)) {
+        std::printf("skipped: no file system can be mounted here\n");
+        return;
+    }
+    unmount.Folder = folder;
+    PrepareEarlierState(home, folder);
+    auto before = home.Snapshot();
+    std::string output;
+    EXPECT_EQ(home.Run(Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 1) << output;
+    EXPECT_NE(output.find("RI.Execute: error: DstFile.Write("), std::string::npos) << output;
+    EXPECT_NE(output.find("was rolled back\n"), std::string::npos) << output;
+    EXPECT_EQ(home.Snapshot(), before) << output;
+    EXPECT_EQ(home.Registry("\\Software\\QorvaTest", "Path"), "the user's value");
+    EXPECT_NE(home.Run(Quote(setup) + " --silent --user --dir " + Quote(folder), &output), 0);
+    EXPECT_EQ(output.find("interrupted installation"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(home.Tmp));
 }

@@ -2,6 +2,7 @@
 // its buttons, the folder rules, installing, cancelling, failing and the undo offer.
 #include "Installer/PackageWriter.h"
 #include "Installer/SystemFolders.h"
+#include "Installer/Window/ChooseDirForm.h"
 #include "Installer/Window/SetupForm.h"
 #include "support/QtTestApp.h"
 #include "WizardHome.h"
@@ -9,12 +10,15 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -288,16 +292,29 @@ TEST(SetupForm, FolderRules)
     Wizard wizard(Param("PreInstallDialogSequence", "DLG_DIR,DLG_START"));
     TSetupForm& form = wizard.Show();
     auto* folder = form.Page()->findChild<QLineEdit*>("edFolder");
+    const std::string full = wizard.Folder / "full", empty = wizard.Folder / "empty";
+    fs::create_directories(full + "/tool");
+    fs::create_directories(empty);
+    const std::string asksFull = "The folder \"" + full + "\" already holds other files.";
+    const std::string asksExisting = "You've specified a folder which already exists.";
+    const std::string homeRefused = "The home folder holds your own files; install Test App into a folder of its own, "
+                                    "for example \"" + wizard.Home + "/Test App\".";
     struct Case {
         const char* Name;
         std::string Folder;
         std::vector<QMessageBox::StandardButton> Answers;
         TWizardPage Page;
+        std::string Question = {};  // the start of the box's text
+        std::string Proposed = {};  // the folder the page shows then; empty: unchanged
     } cases[] = {
         {"relative", "somewhere", {QMessageBox::Ok}, wpDir},
         {"a file in the way", wizard.Folder / "TestSetup", {QMessageBox::Ok}, wpDir},
-        {"existing folder, no", wizard.Folder.Path, {QMessageBox::No}, wpDir},
-        {"existing folder, yes", wizard.Folder.Path, {QMessageBox::Yes}, wpStart},
+        {"a folder holding files, no", full, {QMessageBox::No}, wpDir, asksFull},
+        {"a folder holding files, yes", full, {QMessageBox::Yes}, wpStart, asksFull},
+        {"an empty folder", empty, {QMessageBox::Yes}, wpStart, asksExisting},
+        {"the home folder", wizard.Home, {QMessageBox::Ok}, wpDir, homeRefused, wizard.Home + "/Test App"},
+        {"a folder holding the home", wizard.Folder.Path, {QMessageBox::Ok}, wpDir, "The home folder holds",
+         wizard.Folder / "Test App"},
         {"spaces and Polish letters", wizard.Folder / "Zażółć gęślą jaźń", {}, wpStart},
     };
     for (const auto& c : cases) {
@@ -310,7 +327,42 @@ TEST(SetupForm, FolderRules)
         Click(form.btNext);
         EXPECT_EQ(form.CurrentPage(), c.Page) << c.Name;
         EXPECT_EQ(answers.Answers.size(), 0u) << c.Name;
+        if (!c.Question.empty()) {
+            ASSERT_EQ(answers.Texts.size(), 1u) << c.Name;
+            EXPECT_EQ(answers.Texts[0].substr(0, c.Question.size()), c.Question) << c.Name;
+        }
+        if (!c.Proposed.empty()) {
+            EXPECT_EQ(folder->text().toStdString(), c.Proposed) << c.Name;
+        }
     }
+}
+
+// Browse... and OK without choosing keeps the proposed folder; a folder chosen gets the
+// program's own folder name in it, never the bare parent.
+TEST(SetupForm, BrowsingKeepsTheProgramsOwnFolder)
+{
+    Wizard wizard(Param("PreInstallDialogSequence", "DLG_DIR,DLG_START"));
+    TSetupForm& form = wizard.Show();
+    auto* folder = form.Page()->findChild<QLineEdit*>("edFolder");
+    const QString proposed = folder->text();
+    ASSERT_EQ(proposed.toStdString(), wizard.Home + "/.local/opt/Test App");
+    auto browse = [&](const std::function<void(TChooseDirForm&)>& act) {
+        QTimer::singleShot(100, [&] {
+            auto* dialog = dynamic_cast<TChooseDirForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+            dialog->accept();
+        });
+        Click(form.Page()->findChild<QPushButton*>("btBrowse"));
+    };
+    browse([](TChooseDirForm&) {});
+    EXPECT_EQ(folder->text(), proposed);
+    fs::create_directories(wizard.Home + "/Apps");
+    browse([&](TChooseDirForm& dialog) {
+        dialog.tvFolders->setCurrentIndex(
+            static_cast<QFileSystemModel*>(dialog.tvFolders->model())->index(QString::fromStdString(wizard.Home + "/Apps")));
+    });
+    EXPECT_EQ(folder->text().toStdString(), wizard.Home + "/Apps/Test App");
 }
 
 TEST(SetupForm, InstallsWithProgressAndFinishes)
@@ -364,38 +416,44 @@ TEST(SetupForm, CancelDuringTheCopyRollsBack)
     EXPECT_EQ(Snapshot(wizard.Home), before);
 }
 
+// The page names the system's reason, in the wizard's language.
 TEST(SetupForm, AFailedInstallationEndsWithItsLogAndLeavesNothing)
 {
-    Wizard wizard(Param("PreInstallDialogSequence", "DLG_START"));
-    // An immutable folder on the way: even root may not write into it.
-    std::string locked = wizard.InstallPath() + "/data";
-    fs::create_directories(locked);
-    int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                     (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    struct Unlock {
-        int Fd, Flags;
-        ~Unlock()
-        {
-            if (Fd < 0)
-                return;
-            int open = Flags & ~FS_IMMUTABLE_FL;
-            ::ioctl(Fd, FS_IOC_SETFLAGS, &open);
-            ::close(Fd);
-        }
-    } unlock{fd, flags};
-    if (!immutable && ::geteuid() == 0)
-        GTEST_SKIP() << "this file system has no immutable folders";
-    if (!immutable)
-        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    auto before = Snapshot(wizard.Home);
-    TSetupForm& form = wizard.Show();
-    Click(form.btNext);
-    ASSERT_TRUE(ProcessUntil([&] { return form.CurrentPage() != wpProgress; }, 30000));
-    EXPECT_EQ(form.CurrentPage(), wpNotFinish);
-    EXPECT_NE(wizard.Log().indexOf("failed"), -1) << wizard.Log().toStdString();
-    EXPECT_EQ(Snapshot(wizard.Home), before);
+    for (auto [language, reason] :
+         {std::pair{"C", "failed: Permission denied"}, {"pl_PL.UTF-8", "failed: brak uprawnień"}}) {
+        SCOPED_TRACE(language);
+        unsetenv("TMPDIR");  // the last round's went with its home
+        Wizard wizard(Param("PreInstallDialogSequence", "DLG_START"), {}, "", language);
+        // An immutable folder on the way: even root may not write into it.
+        std::string locked = wizard.InstallPath() + "/data";
+        fs::create_directories(locked);
+        int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        struct Unlock {
+            int Fd, Flags;
+            ~Unlock()
+            {
+                if (Fd < 0)
+                    return;
+                int open = Flags & ~FS_IMMUTABLE_FL;
+                ::ioctl(Fd, FS_IOC_SETFLAGS, &open);
+                ::close(Fd);
+            }
+        } unlock{fd, flags};
+        if (!immutable && ::geteuid() == 0)
+            GTEST_SKIP() << "this file system has no immutable folders";
+        if (!immutable)
+            fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        auto before = Snapshot(wizard.Home);
+        TSetupForm& form = wizard.Show();
+        Click(form.btNext);
+        ASSERT_TRUE(ProcessUntil([&] { return form.CurrentPage() != wpProgress; }, 30000));
+        EXPECT_EQ(form.CurrentPage(), wpNotFinish);
+        EXPECT_NE(wizard.Log().indexOf(QString::fromUtf8(reason)), -1) << wizard.Log().toStdString();
+        EXPECT_EQ(Snapshot(wizard.Home), before);
+    }
 }
 
 TEST(SetupForm, PicturesMissingOrCorruptAreLeftOut)
@@ -424,6 +482,7 @@ TEST(SetupForm, ClosingTheWindowAsksTheCancelQuestion)
     form.close();
     EXPECT_EQ(form.CurrentPage(), wpNotFinish);
     EXPECT_EQ(answers.Texts.size(), 2u);
+    EXPECT_EQ(wizard.Log().toStdString(), "Setup was cancelled. Nothing was installed or changed.");
     form.close();
     EXPECT_FALSE(form.isVisible());
 }

@@ -152,14 +152,15 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
     wizard.Shot("setup-welcome");
     wizard.Next(wpDir);
 
-    // The folder dialog opens at the proposed folder's nearest known place and gives a new one.
+    // The folder dialog opens at the proposed folder's nearest existing folder, still holding
+    // the proposal (neither it nor the program folder exists yet in a new home), and gives a
+    // new one.
     const std::string target = wizard.Home + "/Programy/Qorva Żółw";
     {
         FolderDialogAnswer answer(target);
         Click(form.Page()->findChild<QPushButton*>("btBrowse"));
         ASSERT_TRUE(ProcessUntil([&] { return answer.Done; }, 10000));
-        // Neither the proposed folder nor the program folder exists yet in a new home.
-        EXPECT_EQ(answer.OpenedAt, wizard.Home);
+        EXPECT_EQ(answer.OpenedAt, wizard.Home + "/.local/opt/Qorva Player");
     }
     EXPECT_EQ(form.Page()->findChild<QLineEdit*>("edFolder")->text().toStdString(), target);
     wizard.Shot("setup-folder");
@@ -243,6 +244,13 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
         60000));
     EXPECT_TRUE(ProcessUntil([&] { return !fs::exists(target + "/QorvaPlayer"); }, 10000));
     EXPECT_FALSE(fs::exists(menu));
+    // a box says it is done (and what it kept); OK ends the uninstaller
+    std::string done = CommandOutput("timeout 30 xdotool search --sync --onlyvisible --name " +
+                                     ShellQuote("^Qorva Player - Uninstall$") + " 2>/dev/null | head -1");
+    done = done.substr(0, done.find('\n'));
+    ASSERT_FALSE(done.empty()) << "no closing box";
+    GrabScreen("uninstall-finished");
+    CommandOutput("xdotool windowfocus --sync " + done + " 2>&1; xdotool key Return 2>&1");
 }
 
 TEST_F(SetupWizardDesktop, PolishWizardUnderAPolishLocale)

@@ -78,11 +78,11 @@ TEST(IniCommand, WritesChangeTheFile)
     EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nVolume=50\r\nDash=--value\r\n\r\n[Other]\r\nKey=ą\r\n");
     EXPECT_EQ(run({"ini", "delete", "@", "options", "Volume"}).ExitCode, 0);
     EXPECT_EQ(run({"ini", "erase", "@", "OTHER"}).ExitCode, 0);
-    EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nDash=--value\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nDash=--value\r\n");  // the blank line before [Other] went with it
 
     chmod(path.c_str(), 0444);
     auto refused = run({"ini", "set", "@", "Options", "Volume", "1"});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_NE(refused.Errors.find("read-only"), std::string::npos) << refused.Errors;
-    EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nDash=--value\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nDash=--value\r\n");
 }

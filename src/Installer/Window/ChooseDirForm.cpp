@@ -59,11 +59,17 @@ TChooseDirForm::TChooseDirForm(const QString& folder, const QString& fallback, Q
     connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) {
                 if (index.isValid())
-                    edFolder->setText(FModel->filePath(index));
+                    edFolder->setText(WithOwnName(FModel->filePath(index)));
             });
 
-    QString start = QFileInfo(folder).isDir() ? folder : QFileInfo(fallback).isDir() ? fallback : QDir::homePath();
-    start = QDir::cleanPath(start);
+    QString start = QDir::cleanPath(folder);
+    if (!folder.isEmpty() && QDir::isAbsolutePath(start)) {
+        FOwnName = QFileInfo(start).fileName();
+        while (!QFileInfo(start).isDir() && start != QStringLiteral("/"))
+            start = QFileInfo(start).path();
+    }
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || start == QStringLiteral("/"))
+        start = QDir::cleanPath(QFileInfo(fallback).isDir() ? fallback : QDir::homePath());
     // The place holding the start folder: the longest one it lies in.
     QString place = QStringLiteral("/");
     for (const QString& candidate : FolderPlaces())
@@ -71,6 +77,8 @@ TChooseDirForm::TChooseDirForm(const QString& folder, const QString& fallback, Q
             place = candidate;
     cbPlaces->setCurrentText(place);
     OpenPlace(place, start);
+    if (!FOwnName.isEmpty())
+        edFolder->setText(QDir::cleanPath(folder));  // the proposal itself, parts yet to be made included
 }
 
 void TChooseDirForm::OpenPlace(const QString& place, const QString& select)
@@ -81,7 +89,14 @@ void TChooseDirForm::OpenPlace(const QString& place, const QString& select)
         tvFolders->setCurrentIndex(index);
         tvFolders->scrollTo(index);
     }
-    edFolder->setText(select);
+    edFolder->setText(WithOwnName(select));
+}
+
+QString TChooseDirForm::WithOwnName(const QString& picked) const
+{
+    if (FOwnName.isEmpty() || QFileInfo(picked).fileName() == FOwnName)
+        return picked;
+    return QDir(picked).filePath(FOwnName);
 }
 
 QString TChooseDirForm::Folder() const

@@ -13,7 +13,9 @@ class QTreeView;
 
 class TChooseDirForm : public QDialog {
 public:
-    // Opens at folder when it exists, else at fallback (the mapped program folder), else home.
+    // Opens at folder, or the nearest folder above it that exists, else at fallback (the mapped
+    // program folder), else home. A folder picked gets folder's own name appended, so that
+    // OK never gives a bare parent (the home folder) in place of the proposed folder.
     TChooseDirForm(const QString& folder, const QString& fallback, QWidget* parent);
 
     QString Folder() const;
@@ -25,7 +27,9 @@ public:
 
 private:
     void OpenPlace(const QString& place, const QString& select);
+    QString WithOwnName(const QString& picked) const;
     QFileSystemModel* FModel;
+    QString FOwnName;
 };
 
 // The places the dialog offers: home, /opt, the mount points of removable and other mounted

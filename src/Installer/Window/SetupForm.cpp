@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "Installer/SystemFolders.h"
+
 #include <unistd.h>
 
 namespace {
@@ -228,9 +230,10 @@ QString TSetupForm::Text(int number) const
     return WizardText(Config.Text(number));
 }
 
-int TSetupForm::Ask(int textNumber, bool question)
+int TSetupForm::Ask(int textNumber, bool question, const QString& value)
 {
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, Text(9), Text(textNumber),
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, Text(9),
+                    WizardText(Config.Text(textNumber, value.toStdString())),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
     if (question) {
         box.setDefaultButton(QMessageBox::No);
@@ -286,6 +289,8 @@ void TSetupForm::Start()
 void TSetupForm::ShowPage(TWizardPage page)
 {
     setWindowTitle(Text(10));
+    URLPanel->setText(Text(1735));
+    URLPanel->adjustSize();
     ShowBanner(page);
     int base = PageTextBase(page);
     laDialogTitile->setText(Text(base + 101));
@@ -405,8 +410,17 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
                 return false;
             }
             folder = QDir::cleanPath(folder);
-            if (QFileInfo(folder).isDir() && Ask(127, true) != QMessageBox::Yes)
+            if (HoldsHome(folder.toStdString())) {
+                QString own = QDir(folder).filePath(QString::fromStdString(Config.ExpandVariables("%AppName%")));
+                Ask(1732, false, own);
+                edit->setText(own);
                 return false;
+            }
+            if (QFileInfo(folder).isDir()) {
+                bool empty = QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+                if (Ask(empty ? 127 : 1733, true, folder) != QMessageBox::Yes)
+                    return false;
+            }
             // Made by the engine when the installation starts, so that it is logged and a
             // rollback or a cancel takes it away again.
             Config.SetVariable("InstallPath", folder.toStdString());
@@ -555,7 +569,8 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
         break;
     }
     case wpNotFinish: {
-        auto* box = new QPlainTextEdit(Text(1406), frame);
+        // Cancelled before the progress page: there was nothing to take back.
+        auto* box = new QPlainTextEdit(Config.ErrorText.empty() && !FInstallStarted ? Text(1734) : Text(1406), frame);
         box->setObjectName(QStringLiteral("meLog"));
         box->setReadOnly(true);
         box->setFrameShape(Config.ErrorText.empty() ? QFrame::NoFrame : QFrame::StyledPanel);
@@ -684,6 +699,7 @@ bool TSetupForm::OverwriteQuestion(const std::string& path, bool& applyToAll)
 
 void TSetupForm::StartInstall()
 {
+    FInstallStarted = true;
     repaint();
     Config.ErrorText.clear();
     FProgress = {};

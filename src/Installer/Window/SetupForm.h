@@ -66,7 +66,8 @@ protected:
 
 private:
     QString Text(int number) const;
-    int Ask(int textNumber, bool question);
+    // Message textNumber ("%s" filled with value); with question, yes or no.
+    int Ask(int textNumber, bool question, const QString& value = {});
     QImage Picture(const std::string& name);
     void ShowBanner(TWizardPage page);
     TBaseFrame* BuildPage(TWizardPage page);
@@ -80,6 +81,7 @@ private:
     QPointer<TBaseFrame> FPage;
     bool FCancelled = false;
     bool FRebootChosen = false;
+    bool FInstallStarted = false;
     std::map<std::string, QImage> FPictures;
     QImage FBackground;
 

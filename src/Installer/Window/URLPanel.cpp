@@ -5,7 +5,7 @@
 #include <QUrl>
 
 TURLPanel::TURLPanel(const QString& address, QWidget* parent)
-    : QLabel(QStringLiteral(" Qorva Installer Wizard "), parent), FAddress(address)
+    : QLabel(parent), FAddress(address)
 {
     QFont small = font();
     small.setPointSize(8);

@@ -7,7 +7,7 @@
 
 class TURLPanel : public QLabel {
 public:
-    // address: what a click opens; nothing when it is empty.
+    // address: what a click opens; nothing when it is empty. The owner sets the text.
     TURLPanel(const QString& address, QWidget* parent);
 
 protected:
