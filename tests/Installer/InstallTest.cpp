@@ -323,7 +323,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
         {"a program that exits 1", "<runapps><runapp cmdline=\"/bin/sh\" arg=\"-c &quot;exit 1&quot;\"/></runapps>", ""},
         {"a file size limit", "", "ulimit -f 1024;"},
         {"a target outside the install folder", "", "", "%InstallPath%\\..\\escaped.txt"},
-        {"a line break in a target", "", "", "%InstallPath%\\data\\a\nb.txt"},
+        {"a line break in a target", "", "", "%InstallPath%\\data\\a&#10;b.txt"},
         {"a symbolic link on the way", "", "", "%InstallPath%\\data\\a.txt",
          [](const std::string& folder) {
              fs::create_directories(folder + "/../elsewhere");
