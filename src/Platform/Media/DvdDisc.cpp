@@ -257,8 +257,10 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         if (vts->vts_ptt_srpt && vtsTitle >= 1 && vtsTitle <= vts->vts_ptt_srpt->nr_of_srpts &&
             vts->vts_ptt_srpt->title[vtsTitle - 1].nr_of_ptts > 0 && vts->vts_pgcit) {
             int pgcn = vts->vts_ptt_srpt->title[vtsTitle - 1].ptt[0].pgcn;
-            if (pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp) {
-                const pgc_t* pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
+            // A program chain the library could not read is left null.
+            const pgc_t* pgc = pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp ? vts->vts_pgcit->pgci_srp[pgcn - 1].pgc
+                                                                                    : nullptr;
+            if (pgc) {
                 title.Seconds = Seconds(pgc->playback_time);
                 title.ChapterPlayForbidden = pgc->prohibited_ops.chapter_search_or_play;
             }
