@@ -4,6 +4,7 @@
 #include "qlib/TextTools.h"
 #include "qlib/Xml/XmlDocument.h"
 
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -63,9 +64,9 @@ std::optional<TBannerConfig> ParseBannerConfig(const std::string& text, const st
     config.PauseDuration = NumberOr(xml, "pauseduration", -1);
     if (!(config.PauseDuration >= 0))
         config.PauseDuration = 0;
-    config.Cycles = int(NumberOr(xml, "cycles", 0));
-    if (config.Cycles <= 0)
-        config.Cycles = 1;
+    // Compared as a number first: a value beyond int ("2e12") has no int form.
+    const double cycles = NumberOr(xml, "cycles", 0);
+    config.Cycles = !(cycles >= 1) ? 1 : cycles >= double(INT_MAX) ? INT_MAX : int(cycles);
     config.HideAfterClick = xml.GetAttributeBool("hideafterclick");
 
     TStringStrHash regionCountries(256, true);

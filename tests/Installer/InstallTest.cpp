@@ -343,7 +343,7 @@ TEST(Install, FailedInstallationsRollBackExactly)
         {"a file size limit", "", "ulimit -f 1024;", "%InstallPath%\\data\\a.txt", [](const std::string&) {}, nullptr, false,
          ": File too large"},
         {"a target outside the install folder", "", "", "%InstallPath%\\..\\escaped.txt"},
-        {"a line break in a target", "", "", "%InstallPath%\\data\\a\nb.txt"},
+        {"a line break in a target", "", "", "%InstallPath%\\data\\a&#10;b.txt"},
         {"a symbolic link on the way", "", "", "%InstallPath%\\data\\a.txt",
          [](const std::string& folder) {
              fs::create_directories(folder + "/../elsewhere");

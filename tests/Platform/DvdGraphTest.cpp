@@ -59,6 +59,7 @@ TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
         {"folder of files", Disc().NotADisc, dpNotADisc},
         {"truncated image", Disc().TruncatedIso, dpNotADisc},
         {"damaged title set", Disc().DamagedIfo, dpDamaged},
+        {"empty title table", Disc().NoTitles, dpDamaged},
         {"no title with chapters", Disc().NoChapters, dpNoTitles},
         {"drive without a disc", "/dev/null", dpUnreadable},
     };

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +80,7 @@ TEST(BannerConfig, KeepsTheBannersOfTheUsersRegion)
     EXPECT_DOUBLE_EQ(defaults->ShowDuration, 1);
     EXPECT_DOUBLE_EQ(defaults->PauseDuration, 0);
     EXPECT_EQ(defaults->Cycles, 1);
+    EXPECT_EQ(ParseBannerConfig(Config("active=\"1\" version=\"1\" cycles=\"2e12\"", ""), "pl")->Cycles, INT_MAX);
     EXPECT_FALSE(ParseBannerConfig(Config("active=\"1\" version=\"2\"", banners), "pl"));
     EXPECT_FALSE(ParseBannerConfig(Config("active=\"0\" version=\"1\"", banners), "pl"));
     EXPECT_FALSE(ParseBannerConfig("<ads><config active=\"1\" version=\"1\"/><banners/></ads>", "pl"));

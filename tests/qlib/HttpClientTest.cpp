@@ -27,6 +27,20 @@ int ClosedPort()
     return ntohs(address.sin_port);
 }
 
+// Hostile peers and the words each client must end with; every one of them is bounded by a
+// limit of THttpLimits, none by the test's patience.
+const struct {
+    const char* Path;
+    const char* Reason;
+} HostilePeers[] = {
+    {"/endless-headers", "the header is larger than 65536 bytes"},
+    {"/huge10g", "the body is larger than 67108864 bytes"},
+    {"/gzipbomb", "the body is larger than 67108864 bytes"},
+    {"/loop", "more than 5 redirects"},
+    {"/file-redirect", "a redirect to \"file:///etc/passwd\" was refused: only http and https are followed"},
+    {"/reset", "Recv failure: Connection reset by peer"},
+};
+
 struct TRecordedRequest {
     bool Ok = false;
     std::string Body;
@@ -134,8 +148,6 @@ TEST(HttpRequest, HostileAnswersEndInBoundedTimeAndMemory)
         {"/stall", "Error: "},
         {"/silent", "Error: "},
         {"/huge", "larger than 67108864 bytes"},
-        {"/gzipbomb", "larger than 67108864 bytes"},
-        {"/endless-headers", "header is larger than"},
         {"/garbage", "Error: "},
     };
     for (const auto& c : cases) {
@@ -155,6 +167,38 @@ TEST(HttpRequest, HostileAnswersEndInBoundedTimeAndMemory)
 
     request.OnHttpProgress = [](int64_t, bool& cancel, int64_t received) { cancel = received > 0; };
     EXPECT_FALSE(request.SendUrlRequest(server.Url("/plain"), true));
+}
+
+TEST(HttpRequest, HostilePeersEndWithTheLimitThatEndedThem)
+{
+    LocalHttpServer server;
+    THttpRequest request;
+    TQHttpClientSocket updater;
+    for (const auto& peer : HostilePeers) {
+        auto result = Fetch(request, server.Url(peer.Path));
+        EXPECT_FALSE(result.Ok) << peer.Path;
+        EXPECT_EQ(result.Statuses.back(), std::string("Error: ") + peer.Reason) << peer.Path;
+
+        // The updater offers no encoding, so a gzip bomb reaches it as the small file it is.
+        if (std::string(peer.Path) == "/gzipbomb")
+            continue;
+        std::string status;
+        updater.OnStatus = [&status](const std::string& text) { status = text; };
+        EXPECT_FALSE(updater.Download(server.Url(peer.Path))) << peer.Path;
+        EXPECT_EQ(status, std::string("Error: ") + peer.Reason) << peer.Path;
+    }
+
+    // One byte every two seconds is under the stall limit's byte a second, but a peer that
+    // trickles a little faster would pass it: the whole request has a limit of its own.
+    request.Limits.StallSeconds = 30;
+    request.Limits.TotalSeconds = 3;
+    auto drip = Fetch(request, server.Url("/drip"));
+    EXPECT_FALSE(drip.Ok);
+    EXPECT_EQ(drip.Statuses.back(), "Error: the request took longer than 3 s");
+    request.Limits.StallSeconds = 2;
+    request.Limits.TotalSeconds = 600;
+    EXPECT_EQ(Fetch(request, server.Url("/drip")).Statuses.back(),
+              "Error: the peer sent under a byte a second for 2 s");
 }
 
 TEST(HttpRequest, HttpsIsVerified)
@@ -236,4 +280,15 @@ TEST(HttpCommand, GetsToStandardOutputOrAFile)
     EXPECT_EQ(got.ExitCode, 1);
     EXPECT_NE(got.Errors.find("qorva http: Error: "), std::string::npos) << got.Errors;
     EXPECT_EQ(RunProgram("qorva", {"http", "get"}).ExitCode, 2);
+}
+
+TEST(HttpCommand, HostilePeersEndWithExitOneAndTheReason)
+{
+    LocalHttpServer server;
+    for (const auto& peer : HostilePeers) {
+        auto got = RunProgram("qorva", {"http", "get", server.Url(peer.Path)});
+        EXPECT_EQ(got.ExitCode, 1) << peer.Path;
+        EXPECT_EQ(got.Output, "") << peer.Path;
+        EXPECT_EQ(got.Errors, std::string("qorva http: Error: ") + peer.Reason + "\n") << peer.Path;
+    }
 }

@@ -40,7 +40,7 @@ std::string Parsed(const std::string& text)
 
 } // namespace
 
-TEST(XmlDocument, ParsesTheSubsetOurFilesUse)
+TEST(XmlDocument, ReadsWhatXmlAllowsInOurSubset)
 {
     const struct {
         const char* Text;
@@ -49,43 +49,123 @@ TEST(XmlDocument, ParsesTheSubsetOurFilesUse)
         {"<a/>", "a"},
         {"<a x=\"1\"/>", "a[x=1]"},
         {"<a x=\"1\" y=\"two words\"></a>", "a[x=1,y=two words]"},
-        {"<a x=\"1\" x=\"2\"/>", "a[x=2]"},
+        {"<a b='xyz' c=\"1\"/>", "a[b=xyz,c=1]"},
+        {"<a b='say \"hi\"' c=\"it's\"/>", "a[b=say \"hi\",c=it's]"},
+        {"<a b = \"xyz\"/>", "a[b=xyz]"},
+        {"<a b\t=\r\n'xyz'\n/>", "a[b=xyz]"},
+        {"<files\n    ><file\tsrc=\"a\"\r\n      dest=\"b\"></file\n></files>", "files(file[src=a,dest=b])"},
+        {"<a\r\n  x=\"1\"\ty=\"2\" />", "a[x=1,y=2]"},
+        {"<a v=\"one\ttwo\r\nthree\nfour\"/>", "a[v=one two three four]"},
+        {"<a v=\"&#9;&#10;&#x41;&#233;&#x20AC;\"/>", "a[v=\t\nA\xC3\xA9\xE2\x82\xAC]"},
         {"<a><a>x</a></a>", "a(a{x})"},
         {"<a><a/></a>", "a(a)"},
         {"<a><a k=\"v\"/></a>", "a(a[k=v])"},
         {"<a><a k=\"v\">in</a><b>t</b></a>", "a(a[k=v]{in} b{t})"},
         {"<?xml version=\"1.0\"?><!-- c --><a><!-- <b/> --><b>t</b></a><!-- end -->", "a(b{t})"},
-        {"lead <a>t</a> trail", "a{t}"},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>\n<a/>\n", "a"},
+        {"<?xml-stylesheet href=\"s.css\"?><a><?pi data?>t</a>", "a{t}"},
+        {"<a><![CDATA[<b>&amp; ]] > ]]></a>", "a{<b>&amp; ]] > }"},
+        {"<a>x<![CDATA[<y>]]>z&lt;</a>", "a{x<y>z<}"},
         {"<a>&amp;lt;</a>", "a{&lt;}"},
-        {"<a>&apos;</a>", "a{&apos;}"},
+        {"<a>&lt;&gt;&amp;&apos;&quot; &#65;&#x42;</a>", "a{<>&'\" AB}"},
         {"<a v=\"&apos;&quot;&lt;\"/>", "a[v='\"<]"},
+        {"<a>a > b</a>", "a{a > b}"},
+        {"<_x.y-z:w _1=\"\"/>", "_x.y-z:w[_1=]"},
         {"<a>x<b>y</b>dropped</a>", "a(b{y})"},
         {"<a>one\ntwo\nthree</a>", "a{one\r\ntwo\r\nthree}"},
         {"<a>one\r\ntwo\nthree</a>", "a{one\r\ntwo\nthree}"},
         {"<a>  spaced  </a>", "a{  spaced  }"},
-        {"<a/><b/>", "error: Invalid XML file, missing or multiple root tags"},
-        {"no tags", "error: Invalid XML file, missing or multiple root tags"},
-        {"", "error: Error: AXML = \"\"!"},
-        {"<a><b></a>", "error: Missing \"</b>\""},
-        {"<a x=\"1></a>", "error: Missing \""},
-        {"<?xml <a/>", "error: Missing ?> tag"},
-        {"<!-- <a/>", "error: Missing --> tag"},
-        {"<a", "error: Too few characters after <"},
-        {"<abcd", "error: Missing > char"},
-        {"<a b", "error: Missing >"},
+        {"<a></a >", "a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parsed(c.Text), c.Shape) << c.Text;
+}
+
+TEST(XmlDocument, RefusesMalformedDocumentsWithTheirPlace)
+{
+    const struct {
+        const char* Text;
+        int Line;
+        int Column;
+        const char* Reason;
+    } cases[] = {
+        {"<a b=xyz\"/>", 1, 6, "the value of attribute \"b\" is not in quotes"},
+        {"<a b='x\"/>", 1, 6, "the value of attribute \"b\" is not closed"},
+        {"<a x=\"1></a>", 1, 9, "\"<\" in the value of attribute \"x\" must be written &lt;"},
+        {"<a b=\"1\"c=\"2\"/>", 1, 9, "expected a blank"},
+        {"<a b/>", 1, 5, "attribute \"b\" has no \"=\""},
+        {"<a\n b=\"1\"\n b=\"2\"/>", 3, 2, "attribute \"b\" appears twice"},
+        {"<a b=\"<\"/>", 1, 7, "\"<\" in the value of attribute \"b\" must be written &lt;"},
+        {"<a>\n<b></a>", 2, 4, "</a> where </b> was expected (<b> is on line 2)"},
+        {"<r>\n<components>\n<components/>\n<components></components>\n</r>", 5, 1,
+         "</r> where </components> was expected (<components> is on line 2)"},
+        {"<a>\n  <b>\n", 2, 3, "<b> is not closed"},
+        {"<a>x</a></b>", 1, 9, "</b> closes no element"},
+        {"<a>fish & chips</a>", 1, 9, "a bare \"&\" must be written &amp;"},
+        {"<a>&nbsp;</a>", 1, 4, "unknown entity &nbsp;"},
+        {"<a v=\"&#0;\"/>", 1, 7, "&#0; is not a character XML allows"},
+        {"<a>&#xD800;</a>", 1, 4, "&#xD800; is not a character XML allows"},
+        {"<a>&#x110000;</a>", 1, 4, "is not a character XML allows"},
+        {"<a>1 < 2</a>", 1, 6, "\"<\" starts no tag"},
+        {"<a>]]></a>", 1, 4, "\"]]>\" is not allowed in text"},
+        {"<a>\x01</a>", 1, 4, "control character 0x01 is not allowed"},
+        {"<1a/>", 1, 1, "\"<\" starts no tag"},
+        {"<a/ >", 1, 3, "expected a blank, \">\" or \"/>\""},
+        {"<a b=\"1\"", 1, 1, "the start tag <a> is not closed"},
+        {"lead <a>t</a>", 1, 1, "text outside the document element"},
+        {"<a/>\ntrail", 2, 1, "text outside the document element"},
+        {"<a/>\n<b/>", 2, 1, "Invalid XML file, missing or multiple root tags"},
+        {"no tags", 1, 1, "text outside the document element"},
+        {"<!-- only a comment -->", 1, 24, "Invalid XML file, missing or multiple root tags"},
+        {"<a><!-- a -- b --></a>", 1, 11, "\"--\" inside a comment"},
+        {"<!-- <a/>", 1, 1, "the comment is not closed"},
+        {"<a><![CDATA[x</a>", 1, 4, "the CDATA section is not closed"},
+        {"<![CDATA[x]]><a/>", 1, 1, "CDATA outside the document element"},
+        {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", 1, 1, "document type declarations are not supported"},
+        {"<a><!ELEMENT a ANY></a>", 1, 4, "\"<!\" starts no comment or CDATA section"},
+        {"<a/>\n<?xml version=\"1.0\"?>", 2, 1, "the XML declaration may only stand at the start"},
+        {"<?xml encoding=\"UTF-8\"?><a/>", 1, 7, "\"encoding\" is out of place in the XML declaration"},
+        {"<?xml version=\"2.0\"?><a/>", 1, 7, "XML version 2.0 is not supported"},
+        {"<?xml version=\"1.0\" <a/>", 1, 21, "expected an attribute name"},
+        {"<?pi <a/>", 1, 1, "the processing instruction is not closed"},
+        {"<a></a b>", 1, 8, "expected \">\" to end </a>"},
+    };
+    for (const auto& c : cases) {
+        TXML xml(true, false);
+        EXPECT_FALSE(xml.LoadFromString(c.Text)) << c.Text;
+        EXPECT_EQ(xml.ErrorLine, c.Line) << c.Text << "\n" << xml.LastError;
+        EXPECT_EQ(xml.ErrorColumn, c.Column) << c.Text << "\n" << xml.LastError;
+        EXPECT_NE(xml.LastError.find(c.Reason), std::string::npos) << c.Text << "\n" << xml.LastError;
+        EXPECT_EQ(xml.LastError.rfind("line " + std::to_string(c.Line) + ", column ", 0), 0u) << xml.LastError;
+        EXPECT_EQ(xml.Current, nullptr);
+    }
+    EXPECT_EQ(Parsed(""), "error: Error: AXML = \"\"!");
+}
+
+TEST(XmlDocument, WrittenDocumentsReadBackAsTheyWere)
+{
+    TXML xml(true, false);
+    ASSERT_TRUE(xml.AddChild("r", ""));
+    ASSERT_TRUE(xml.GoToChild());
+    const std::string value = "tab\there, lines\r\nand\nquotes ' \" & <x> ]]>";
+    ASSERT_TRUE(xml.SetAttribute("v", value));
+    ASSERT_TRUE(xml.AddChild("t", "a ]]> b & <c>"));
+    TXML back(true, false);
+    ASSERT_TRUE(back.LoadFromString(xml.SaveToString(false, "\r\n"))) << back.LastError;
+    ASSERT_TRUE(back.GoToChild());
+    EXPECT_EQ(back.Current->Attributes.GetValue("v"), value);
+    ASSERT_TRUE(back.FindChild("t", true));
+    EXPECT_EQ(back.GetText(), "a ]]> b & <c>");
 }
 
 TEST(XmlDocument, ErrorsRaiseWithoutQuietErrorsExceptTheRootCount)
 {
     TXML xml(false, false);
     EXPECT_THROW(xml.LoadFromString("<a><b></a>"), EXMLException);
-    EXPECT_EQ(xml.LastError, "Missing \"</b>\"");
+    EXPECT_EQ(xml.LastError, "line 1, column 7: </a> where </b> was expected (<b> is on line 1)");
     EXPECT_THROW(xml.FindChild("b", false), EXMLException);  // a failed parse leaves no cursor
     EXPECT_FALSE(xml.LoadFromString("<a/><b/>"));
-    EXPECT_EQ(xml.LastError, "Invalid XML file, missing or multiple root tags");
+    EXPECT_EQ(xml.LastError, "line 1, column 5: Invalid XML file, missing or multiple root tags");
     EXPECT_THROW(xml.AddChild("", "x"), EXMLException);
     EXPECT_EQ(xml.LastError, "Empty tag names not allowed");
 }
@@ -172,7 +252,7 @@ TEST(XmlDocument, StreamLoadReportsAFailedParse)
     std::stringstream stream("<a><b></a>");
     TXML xml(true, false);
     EXPECT_FALSE(xml.LoadFromStream(&stream));
-    EXPECT_EQ(xml.LastError, "Missing \"</b>\"");
+    EXPECT_EQ(xml.LastError, "line 1, column 7: </a> where </b> was expected (<b> is on line 1)");
     EXPECT_FALSE(xml.LoadFromStream(nullptr));
 }
 
@@ -190,16 +270,21 @@ TEST(XmlDocument, HostileDocumentsAreRefusedQuickly)
     deep += "x";
     for (int i = 0; i < 100000; ++i)
         deep += "</a>";
-    EXPECT_EQ(Parsed(deep), "error: XML nesting too deep");
+    EXPECT_EQ(Parsed(deep), "error: line 1, column 301: XML nesting too deep");
 
     std::string unclosed = "<r>";
     for (int i = 0; i < 200000; ++i)
-        unclosed += "<a x=\"1\">";
-    unclosed += "</r>";
-    EXPECT_EQ(Parsed(unclosed), "error: Missing \"</a>\"");
+        unclosed += "<a x=\"1\"/>";
+    unclosed += "</a>";
+    EXPECT_EQ(Parsed(unclosed), "error: line 1, column 2000004: </a> where </r> was expected (<r> is on line 1)");
 
-    std::string longName = "<" + std::string(2000000, '<') + ">";
-    EXPECT_EQ(Parsed(longName), "error: Tag name too long");
+    EXPECT_EQ(Parsed("<" + std::string(2000000, 'n') + ">"), "error: line 1, column 1: Tag name too long");
+
+    std::string attributes = "<a";
+    for (int i = 0; i < 300000; ++i)
+        attributes += " n" + std::to_string(i) + "=''";
+    EXPECT_EQ(Parsed(attributes + " n7=''/>"), "error: line 1, column " + std::to_string(attributes.size() + 2) +
+                                                    ": attribute \"n7\" appears twice");
 
     std::string wide = "<r>";
     for (int i = 0; i < 200000; ++i)
@@ -231,7 +316,7 @@ TEST(XmlCommand, PrintsAndReadsByPath)
         int ExitCode;
         const char* Message;
     } cases[] = {
-        {{"xml", "print", broken}, 1, "Missing \"</b>\""},
+        {{"xml", "print", broken}, 1, "line 1, column 7: </a> where </b> was expected"},
         {{"xml", "print", folder / "missing.xml"}, 1, "not a readable file"},
         {{"xml", "get", file, "update/nothing"}, 1, "no element"},
         {{"xml", "get", file, "other"}, 1, "no element"},

@@ -23,11 +23,13 @@ struct TestDisc {
     std::string DamagedIfo;   // a disc folder whose title set information is overwritten
     std::string EmptyTitle;   // a disc folder whose title table gives title 2 no chapters
     std::string NoChapters;   // a disc folder whose title table gives no title a chapter
+    std::string NoTitles;     // a disc folder whose title table is empty, its length 0
     bool Made = false;
 };
 
 // Copies the disc folder to name and sets the chapter count of the given titles (from 1) in
-// its title table (VIDEO_TS.IFO and its backup) to 0.
+// its title table (VIDEO_TS.IFO and its backup) to 0; with no titles given, the table's
+// title count and length are set to 0 instead.
 inline std::string CopyWithoutChapters(const TestDisc& d, const std::string& name, std::initializer_list<int> titles)
 {
     namespace fs = std::filesystem;
@@ -39,6 +41,10 @@ inline std::string CopyWithoutChapters(const TestDisc& d, const std::string& nam
         ifo.seekg(0xC4);  // the title table's sector
         ifo.read(reinterpret_cast<char*>(sector), 4);
         std::streamoff table = std::streamoff((sector[0] << 24) | (sector[1] << 16) | (sector[2] << 8) | sector[3]) * 2048;
+        if (titles.size() == 0) {
+            ifo.seekp(table);
+            ifo.write(std::string(8, '\0').data(), 8);
+        }
         for (int title : titles) {
             ifo.seekp(table + 8 + 12 * (title - 1) + 2);  // the entry's chapter count
             ifo.write("\0\0", 2);
@@ -76,6 +82,7 @@ inline const TestDisc& Disc()
         }
         d.EmptyTitle = CopyWithoutChapters(d, "empty-title", {2});
         d.NoChapters = CopyWithoutChapters(d, "no-chapters", {1, 2});
+        d.NoTitles = CopyWithoutChapters(d, "no-titles", {});
         d.Made = true;
         return true;
     }();

@@ -6,9 +6,11 @@ Options: --tls CERT KEY (serve HTTPS), --files DIR (serve DIR under /files/ and 
 """
 import gzip
 import http.server
+import io
 import os
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -44,6 +46,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def client_left(self):
+        # What is still buffered for a client that went away is dropped without a complaint.
+        self.wfile = io.BytesIO()
+        self.close_connection = True
 
     def send_body(self, body, status=200, headers=()):
         self.send_response(status)
@@ -108,6 +115,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(60)
         elif path == "/silent":
             time.sleep(60)
+        elif path == "/file-redirect":
+            self.send_body(b"moved", status=302, headers=[("Location", "file:///etc/passwd")])
+        elif path == "/reset":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"x" * 5000)
+            self.wfile.flush()
+            time.sleep(0.2)
+            # Closing with a zero linger time sends a reset instead of an orderly close.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            os.close(self.connection.detach())
+            self.close_connection = True
+        elif path == "/drip":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            try:
+                for _ in range(100):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(2)
+            except OSError:
+                self.client_left()
+        elif path == "/huge10g":
+            self.send_response(200)
+            self.send_header("Content-Length", str(10 << 30))
+            self.end_headers()
+            try:
+                self.wfile.write(bytes(1000))
+                self.wfile.flush()
+            except OSError:
+                self.client_left()
         elif path == "/huge":
             self.send_response(200)
             self.send_header("Content-Length", str(1 << 30))

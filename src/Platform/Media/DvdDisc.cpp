@@ -16,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,42 @@ struct TIfoClose {
 };
 using TReader = std::unique_ptr<dvd_reader_t, TReaderClose>;
 using TIfo = std::unique_ptr<ifo_handle_t, TIfoClose>;
+
+uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, int size)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | bytes[at + size_t(i)];
+    return value;
+}
+
+// libdvdread frees the title table of VIDEO_TS.IFO twice when the table is empty or cut
+// short (and tries the backup file the same way), so both files' tables are checked before
+// the library reads them. A file that cannot be opened is left to the library.
+bool TitleTablesHoldTogether(dvd_reader_t* reader)
+{
+    constexpr size_t Block = 2048, MaxInfoBytes = 16u << 20;
+    for (dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        dvd_file_t* file = DVDOpenFile(reader, 0, domain);
+        if (!file)
+            continue;
+        const ssize_t blocks = DVDFileSize(file);
+        std::vector<uint8_t> bytes(blocks > 0 ? std::min(size_t(blocks) * Block, MaxInfoBytes) : 0);
+        const bool read = !bytes.empty() && DVDReadBytes(file, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        DVDCloseFile(file);
+        if (!read || bytes.size() < 0xC8 || std::memcmp(bytes.data(), "DVDVIDEO-VMG", 12) != 0)
+            continue;  // not a title table the library would read
+        const size_t table = size_t(BigEndian(bytes, 0xC4, 4)) * Block;
+        if (table == 0)
+            continue;
+        if (table + 8 > bytes.size())
+            return false;
+        const uint32_t titles = BigEndian(bytes, table, 2), lastByte = BigEndian(bytes, table + 4, 4);
+        if (titles < 1 || titles > 99 || lastByte + 1 < 8 + titles * 12 || table + lastByte + 1 > bytes.size())
+            return false;
+    }
+    return true;
+}
 
 int Bcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0f); }
 
@@ -179,6 +216,8 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
     if (!reader)
         return Fail(fs::is_block_file(status) ? dpUnreadable : dpNotADisc,
                     "Cannot open \"" + path + "\" as a DVD-Video disc.");
+    if (!TitleTablesHoldTogether(reader.get()))
+        return Fail(dpDamaged, "The disc's title table (in VIDEO_TS.IFO) is damaged.");
     TIfo vmg(ifoOpen(reader.get(), 0));
     bool device = fs::is_block_file(status) || fs::is_character_file(status);
     if ((!vmg || !vmg->tt_srpt) && device)
@@ -218,8 +257,10 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         if (vts->vts_ptt_srpt && vtsTitle >= 1 && vtsTitle <= vts->vts_ptt_srpt->nr_of_srpts &&
             vts->vts_ptt_srpt->title[vtsTitle - 1].nr_of_ptts > 0 && vts->vts_pgcit) {
             int pgcn = vts->vts_ptt_srpt->title[vtsTitle - 1].ptt[0].pgcn;
-            if (pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp) {
-                const pgc_t* pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
+            // A program chain the library could not read is left null.
+            const pgc_t* pgc = pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp ? vts->vts_pgcit->pgci_srp[pgcn - 1].pgc
+                                                                                    : nullptr;
+            if (pgc) {
                 title.Seconds = Seconds(pgc->playback_time);
                 title.ChapterPlayForbidden = pgc->prohibited_ops.chapter_search_or_play;
             }

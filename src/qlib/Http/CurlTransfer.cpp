@@ -51,6 +51,40 @@ int OnProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl
     return 0;
 }
 
+// Why an exchange ended early, in the words of the limit that ended it; curl's own message
+// for anything else.
+std::string FailureText(CURL* curl, CURLcode code, const THttpLimits& limits, const char* curlText)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: {
+        double seconds = 0, connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &seconds);
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME, &connected);
+        if (seconds >= double(limits.TotalSeconds))
+            return "the request took longer than " + std::to_string(limits.TotalSeconds) + " s";
+        if (connected <= 0)
+            return "no connection within " + std::to_string(limits.ConnectTimeoutSeconds) + " s";
+        return "the peer sent under a byte a second for " + std::to_string(limits.StallSeconds) + " s";
+    }
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "more than " + std::to_string(limits.MaxRedirects) + " redirects";
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        long redirects = 0;
+        char* target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target);
+        if (redirects > 0 && target) {
+            const std::string to = target;
+            return "a redirect to \"" + to + "\" was refused: " +
+                   (to.rfind("http://", 0) == 0 ? "never from https down to http" : "only http and https are followed");
+        }
+        return curlText;
+    }
+    default:
+        return curlText;
+    }
+}
+
 bool IsConnectFailure(CURLcode code)
 {
     return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
@@ -124,6 +158,7 @@ TTransferResult TCurlTransfer::Perform(const TTransferRequest& request)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.Limits.ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.Limits.StallSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.Limits.TotalSeconds);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     // An announced length above the cap is refused before a byte of the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.Limits.MaxBodyBytes));
@@ -167,6 +202,6 @@ TTransferResult TCurlTransfer::Perform(const TTransferRequest& request)
     else if (receiving.HeaderTooLarge)
         result.Error = "the header is larger than " + std::to_string(request.Limits.MaxHeaderBytes) + " bytes";
     else if (code != CURLE_OK)
-        result.Error = *error ? error : curl_easy_strerror(code);
+        result.Error = FailureText(curl, code, request.Limits, *error ? error : curl_easy_strerror(code));
     return result;
 }

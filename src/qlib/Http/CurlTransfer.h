@@ -13,7 +13,10 @@ struct THttpLimits {
     size_t MaxBodyBytes = 64 * 1024 * 1024;  // after decoding
     size_t MaxHeaderBytes = 64 * 1024;       // all header lines of one response
     long ConnectTimeoutSeconds = 15;
-    long StallSeconds = 30;                  // no byte for this long ends the exchange
+    long StallSeconds = 30;                  // under a byte a second for this long ends the exchange
+    // The whole exchange, redirects included: a peer that trickles bytes just fast enough to
+    // never stall still ends here (64 MB at 110 kB/s fits).
+    long TotalSeconds = 600;
     long MaxRedirects = 5;
     std::string CaFile;                      // certificates to trust; empty: the system's store
 };

@@ -80,11 +80,13 @@ public:
     bool NextSibling(TTag*& next) const;
 };
 
-// Which entities a text is encoded with: attribute values also escape both quotes.
+// Which entities a text is encoded with: attribute values also escape both quotes, tabs and
+// line breaks.
 enum class TEntitySet { Attribute, Element };
 
 std::string EncodeEntities(const std::string& text, TEntitySet set);
-std::string DecodeEntities(const std::string& text, TEntitySet set);
+// The five entities and character references decoded; anything else is left as it stands.
+std::string DecodeEntities(const std::string& text);
 
 // Downloaded text may carry "<br/>" inside element content; this keeps it as literal text.
 std::string EscapeBreakTags(const std::string& text);
@@ -119,6 +121,10 @@ public:
     const bool QuietErrors;
     const bool NoIndent;
     std::string LastError;
+    // Where the last refused document went wrong (1-based, in bytes; 0 when it did not).
+    // LastError starts with the same place: "line 3, column 7: reason".
+    int ErrorLine = 0;
+    int ErrorColumn = 0;
 
     void Clear();
     bool LoadFromString(const std::string& xml);
@@ -147,6 +153,4 @@ public:
 private:
     bool Fail(const std::string& message, TTag* where = nullptr);
     bool NeedsSelection();
-    bool ParseContent(TTag& element, const std::string& text, size_t start, size_t limit, int depth);
-    bool ParseElement(TTag& parent, const std::string& text, size_t& position, size_t limit, int depth);
 };
