@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait; only regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -73,6 +75,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes)
         return true;
     ::unlink(pattern.c_str());
     return false;
+}
+
+std::string UnusedStampedName(const std::string& path, const std::string& tag)
+{
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    std::string name = path + tag + stamp;
+    for (int n = 2; ::access(name.c_str(), F_OK) == 0; ++n)
+        name = path + tag + stamp + "-" + std::to_string(n);
+    return name;
 }
 
 bool FileExists(const std::string& path)
