@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,37 @@ std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBy
     return bytes;
 }
 
+namespace {
+
+// A temporary that no write of ours can still be busy with.
+constexpr time_t StaleTemporarySeconds = 3600;
+
+// Removes the temporaries of a file that writers killed before their rename left behind:
+// ".NAME.XXXXXX" as WriteFileAtomic makes them, regular files of this user, untouched for
+// StaleTemporarySeconds.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + name + ".";
+    const time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view entryName = entry->d_name;
+        if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && now - info.st_mtime > StaleTemporarySeconds)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+// On failure errno tells why (ENOSPC for a full disk). After a write, the temporaries of path
+// that writers killed long ago left behind are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     std::string folder = ExtractFilePath(path);
@@ -71,9 +103,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes)
     mode_t mode = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0)
+    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0) {
+        RemoveStaleTemporaries(folder, ExtractFileName(path));
         return true;
+    }
+    int error = errno;
     ::unlink(pattern.c_str());
+    errno = error;
     return false;
 }
 
