@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fcntl.h>
@@ -651,7 +652,7 @@ void TQorvaIniFile::WriteToDisk(const std::string& target, const std::string& te
         bytes = text;
     }
     if (!WriteFileAtomic(target, bytes))
-        throw EIniFileError(FormatText("Cannot write file \"%s\"", FileName().c_str()));
+        throw EIniFileError(FormatText("Cannot write file \"%s\": %s", FileName().c_str(), std::strerror(errno)));
     FEncoding = encoding;
 }
 
