@@ -16,8 +16,9 @@
 
 namespace {
 
-// Larger files are refused rather than read whole into memory.
-constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
+// Larger files are refused: a film's subtitles take about 100 KB, so 16 MB holds those of a
+// hundred films, while the 500 MB files seen took a minute to parse on the window's thread.
+constexpr uint64_t MaxSubtitleFileBytes = 16u << 20;
 
 constexpr double SecondsPerDay = 86400.0;
 
@@ -934,7 +935,7 @@ const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = 
 
 bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding)
 {
-    auto bytes = ReadFileBytes(path, MaxSubtitleFileSize);
+    auto bytes = ReadFileBytes(path, MaxSubtitleFileBytes);
     if (!bytes)
         return false;
     TTextEncoding mark;
