@@ -160,7 +160,13 @@ int RunCommand(const TIniCommand* command, Arguments& arguments)
                      file.c_str(), MaxIniFileBytes >> 20);
         return ecFailure;
     }
-    return command->Run(ini, arguments);
+    for (int line : ini.DamagedLines())
+        std::fprintf(stderr, "qorva ini: %s: line %d is damaged (a NUL character); skipped\n", file.c_str(), line);
+    int result = command->Run(ini, arguments);
+    if (!ini.DamagedCopy().empty())
+        std::fprintf(stderr, "qorva ini: %s: rewritten without its damaged lines; the damaged file is kept as %s\n",
+                     file.c_str(), ini.DamagedCopy().c_str());
+    return result;
 }
 
 std::vector<TSubcommand> IniSubcommands()

@@ -4,11 +4,20 @@
 
 #include "Installer/Package.h"
 #include "Installer/RunInstall.h"
+#include "qlib/TextTools.h"
+#include "qlib/Trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +64,76 @@ std::string SafeRelative(const std::string& sourceName)
     return path;
 }
 
+class TFd {
+public:
+    explicit TFd(int fd) : Fd(fd) {}
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Fd;
+};
+
+// The folder that holds the last component of relative, under root, made where missing. Every
+// component is opened without following links: a link already in the target folder can never
+// lead the extraction outside it. The error text, or empty with parent set.
+std::string OpenParent(int root, const fs::path& relative, int& parent)
+{
+    parent = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    for (const auto& part : relative.parent_path()) {
+        if (part == ".")
+            continue;
+        if (::mkdirat(parent, part.c_str(), 0777) != 0 && errno != EEXIST)
+            return std::strerror(errno);
+        int next = ::openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        ::close(parent);
+        parent = next;
+        if (next < 0)
+            return error == ELOOP || error == ENOTDIR ? "\"" + part.string() + "\" is not a folder" : std::strerror(error);
+    }
+    return {};
+}
+
+// Writes the entry to relative under root through a new temporary file renamed over the name,
+// so that neither a link nor a hard link there is written through. The error text, or empty.
+std::string ExtractBeneath(int root, const fs::path& relative, const TFileConfiguration& entry)
+{
+    int parentFd;
+    std::string error = OpenParent(root, relative, parentFd);
+    TFd parent(parentFd);
+    if (!error.empty())
+        return error;
+    std::string name = relative.filename().string();
+    std::string temporary;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < 100; ++n) {
+        temporary = FormatText(".%s.%d-%d", name.c_str(), int(::getpid()), n);
+        fd = ::openat(parent.Fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return std::strerror(errno);
+    }
+    if (fd < 0)
+        return "no temporary file";
+    bool ok = false;
+    {
+        __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out | std::ios::binary);
+        std::ostream out(&buffer);
+        try {
+            ok = ExtractKnownEntry(entry, out);
+        } catch (const std::exception&) {
+        }
+    }
+    if (ok && ::renameat(parent.Fd, temporary.c_str(), parent.Fd, name.c_str()) == 0)
+        return {};
+    error = ok ? std::strerror(errno) : "the entry's data is damaged or ends before its size";
+    ::unlinkat(parent.Fd, temporary.c_str(), 0);
+    return error;
+}
+
 int Extract(Arguments& arguments)
 {
     std::string folder = TakeOption(arguments, "to").value_or(".");
@@ -63,31 +142,31 @@ int Extract(Arguments& arguments)
         throw UsageError("extract takes FILE and optional NAMEs");
     auto list = ReadTable(arguments[0]);
     Arguments wanted(arguments.begin() + 1, arguments.end());
+    std::error_code made;
+    fs::create_directories(folder, made);
+    TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.Fd < 0)
+        throw std::runtime_error("cannot open the folder \"" + folder + "\": " + std::strerror(errno));
+    // Names are told apart without regard to case, as the installer finds its entries.
+    std::set<std::string> written;
     int failures = 0;
     for (int i = 0; i < list.Count(); ++i) {
         const std::string& name = list[i].SourceName;
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
             continue;
         std::string relative = SafeRelative(name);
-        if (relative.empty()) {
-            std::fprintf(stderr, "qorva package: \"%s\" would leave %s; skipped\n", name.c_str(), folder.c_str());
-            ++failures;
-            continue;
-        }
-        fs::path target = fs::path(folder) / relative;
-        std::error_code error;
-        fs::create_directories(target.parent_path(), error);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        bool ok = false;
-        try {
-            ok = out && ExtractEntry(arguments[0], out, false, name);
-        } catch (const std::exception&) {
-        }
-        if (!ok) {
-            std::fprintf(stderr, "qorva package: \"%s\" cannot be extracted\n", name.c_str());
+        std::string error;
+        if (relative.empty())
+            error = "would leave " + folder;
+        else if (!written.insert(LowerCase(fs::path(relative).lexically_normal().string())).second)
+            error = "has the name of an entry already extracted";
+        else
+            error = ExtractBeneath(root.Fd, relative, list[i]);
+        if (!error.empty()) {
+            std::fprintf(stderr, "qorva package: \"%s\" cannot be extracted: %s\n", name.c_str(), error.c_str());
             ++failures;
         } else {
-            std::printf("%s\n", target.c_str());
+            std::printf("%s\n", (fs::path(folder) / relative).c_str());
         }
     }
     return failures ? ecFailure : ecSuccess;

@@ -1,6 +1,8 @@
 // qorva: the command-line companion that reaches every engine without a display.
 #include "Commands.h"
 
+#include "Platform/Registry.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -47,6 +49,7 @@ void PrintOverview(FILE* out)
 
 int main(int argc, char** argv)
 {
+    SetRegistryDamageHandler([](const std::string& message) { std::fprintf(stderr, "qorva: %s\n", message.c_str()); });
     const bool overview = argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
                           !std::strcmp(argv[1], "help");
     if (overview)

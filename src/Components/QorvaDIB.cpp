@@ -2,6 +2,7 @@
 #include "Components/QorvaDIB.h"
 
 #include "qlib/FileTools.h"
+#include "qlib/Trace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -448,6 +449,11 @@ void TDIB::Filter(int bitCount, int radius)
 void TDIB::LoadFromStream(std::istream& stream)
 {
     std::string data((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    LoadFromBytes(data);
+}
+
+void TDIB::LoadFromBytes(std::string_view data, int64_t maxPixels)
+{
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     const size_t size = data.size();
     if (size == 0) {
@@ -487,10 +493,12 @@ void TDIB::LoadFromStream(std::istream& stream)
         Invalid("Bitcount in invalid (" + std::to_string(bitCount) + ")");
     bool topDown = height < 0;
     height = std::abs(height);
-    // Pictures beyond 32767 pixels a side or 1 GB of pixels are refused as damaged files.
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
-        int64_t(RowBytes(width, bitCount)) * height > (int64_t(1) << 30))
+    // Pictures beyond 32767 pixels a side are refused as damaged files.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
         Invalid("DIB is invalid");
+    if (int64_t(width) * height > maxPixels)
+        Invalid(FormatText("The picture is too large (%d x %d pixels; at most %lld pixels are accepted)", width,
+                           height, (long long)maxPixels));
     size_t position = 14 + headerSize;
     TBitFields fields = FieldsForDepth(TBitFields{}, bitCount);
     if (compression == 3) {
@@ -536,20 +544,25 @@ void TDIB::LoadFromStream(std::istream& stream)
         // 2 (delta), n >= 3 (n literal indexes, padded to a word).
         int x = 0, y = 0;
         bool four = compression == 2;
+        // Every run and move is checked against the declared size as it comes: data that
+        // would draw outside the picture is damaged (or made to make the decoder spin).
+        auto passesRow = [&](int count) {
+            if (x + count > width)
+                Invalid("DIB is invalid: its run-length data passes the end of a row");
+        };
         auto put = [&](int index) {
-            if (x < width && y < height) {
-                uint8_t* line = row(y);
-                if (four)
-                    line[x >> 1] |= (x & 1) ? uint8_t(index & 0x0F) : uint8_t((index & 0x0F) << 4);
-                else
-                    line[x] = uint8_t(index);
-            }
+            uint8_t* line = row(y);
+            if (four)
+                line[x >> 1] |= (x & 1) ? uint8_t(index & 0x0F) : uint8_t((index & 0x0F) << 4);
+            else
+                line[x] = uint8_t(index);
             ++x;
         };
         while (position + 1 < size && y < height) {
             uint8_t count = bytes[position], value = bytes[position + 1];
             position += 2;
             if (count > 0) {
+                passesRow(count);
                 for (int i = 0; i < count; ++i)
                     put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
             } else if (value == 0) {
@@ -559,12 +572,16 @@ void TDIB::LoadFromStream(std::istream& stream)
                 break;
             } else if (value == 2) {
                 need(position + 2);
+                passesRow(bytes[position]);
                 x += bytes[position];
                 y += bytes[position + 1];
+                if (y > height || (y == height && x > 0))
+                    Invalid("DIB is invalid: its run-length data moves past the last row");
                 position += 2;
             } else {
                 size_t literalBytes = four ? (value + 1) / 2 : value;
                 need(position + literalBytes);
+                passesRow(value);
                 for (int i = 0; i < value; ++i)
                     put(four ? ((i & 1) ? bytes[position + i / 2] & 0x0F : bytes[position + i / 2] >> 4)
                              : bytes[position + i]);
@@ -626,10 +643,12 @@ void TDIB::SaveToStream(std::ostream& stream) const
 
 void TDIB::LoadFromFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        Invalid("Cannot open " + path);
-    LoadFromStream(file);
+    // Regular files only: a FIFO or a device under a picture's name must not block the reader.
+    auto bytes = ReadFileBytes(path, MaxBmpFileBytes);
+    if (!bytes)
+        Invalid("Cannot open " + path + " (not a regular file, unreadable, or larger than " +
+                std::to_string(MaxBmpFileBytes >> 20) + " MB)");
+    LoadFromBytes(*bytes);
 }
 
 bool TDIB::SaveToFile(const std::string& path) const

@@ -13,12 +13,19 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The graphic errors of TDIB (messages as shown to the user).
 class EInvalidGraphicOperation : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The largest picture a BMP file may describe (16 M pixels, 4096 × 4096); larger ones are
+// refused before any pixel memory is taken.
+inline constexpr int64_t MaxDIBPixels = int64_t(16) << 20;
+// The largest BMP file read: such a picture at 32 bits per pixel, and its headers.
+inline constexpr uint64_t MaxBmpFileBytes = uint64_t(MaxDIBPixels) * 4 + 65536;
 
 struct TRGBQuad {
     uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
@@ -91,7 +98,9 @@ public:
     // The picture as a QImage copy (ARGB32), for drawing it anywhere.
     QImage ToImage() const;
 
-    // BMP files; reading throws EInvalidGraphicOperation with the file's problem.
+    // BMP files; reading throws EInvalidGraphicOperation with the file's problem. Pictures
+    // of more than maxPixels pixels are refused.
+    void LoadFromBytes(std::string_view data, int64_t maxPixels = MaxDIBPixels);
     void LoadFromStream(std::istream& stream);
     void SaveToStream(std::ostream& stream) const;
     void LoadFromFile(const std::string& path);

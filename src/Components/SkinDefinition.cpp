@@ -2,6 +2,7 @@
 #include "Components/SkinDefinition.h"
 
 #include "Components/QorvaDIB.h"
+#include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ constexpr std::array<const char*, 8> ControlTypeNames = {
 
 // Bitmaps larger than this are not read: no skin strip comes near it.
 constexpr uintmax_t MaxBitmapFileBytes = 32u << 20;
+// A skin draws a window on the screen: no bitmap of it needs more than 2048 × 2048 pixels.
+constexpr int64_t MaxSkinBitmapPixels = int64_t(4) << 20;
 
 std::string Upper(std::string text)
 {
@@ -173,15 +176,26 @@ int32_t ParseColor(const std::string& value)
 
 QImage LoadBmpPicture(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphicOperation("cannot open \"" + path + "\"");
-    if (uint64_t(file.size()) > MaxBitmapFileBytes)
-        throw EInvalidGraphicOperation("\"" + path + "\" is too large for a skin bitmap");
-    QByteArray bytes = file.readAll();
-    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
+    std::string bytes;
+    if (path.starts_with(':')) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EInvalidGraphicOperation("cannot open \"" + path + "\"");
+        QByteArray data = file.readAll();
+        bytes.assign(data.constData(), size_t(data.size()));
+    } else if (auto data = ReadFileBytes(path, MaxBitmapFileBytes)) {
+        // Regular files only: a FIFO under a bitmap's name must not block the start.
+        bytes = std::move(*data);
+    } else {
+        throw EInvalidGraphicOperation("\"" + path + "\" is no regular file of at most " +
+                                       std::to_string(MaxBitmapFileBytes >> 20) + " MB");
+    }
     TDIB dib;
-    dib.LoadFromStream(stream);
+    try {
+        dib.LoadFromBytes(bytes, MaxSkinBitmapPixels);
+    } catch (const EInvalidGraphicOperation& error) {
+        throw EInvalidGraphicOperation("\"" + path + "\": " + error.what());
+    }
     if (dib.Empty())
         throw EInvalidGraphicOperation("\"" + path + "\" is empty");
     return dib.ToImage().convertToFormat(QImage::Format_RGB32);
@@ -273,6 +287,7 @@ TControlType TSkinIniFile::ReadControlType(const std::string& section, const std
 bool TSkinIniFile::LoadButton(const std::string& section)
 {
     Button = TButtonProperty{};
+    BitmapError.clear();
     if (section.empty())
         return false;
     try {
@@ -313,7 +328,12 @@ bool TSkinIniFile::LoadButton(const std::string& section)
             std::optional<std::string> path = ResolveSkinPath(SkinsFolder(), image);
             if (!path)
                 throw EInvalidGraphicOperation("bitmap \"" + image + "\" is missing or outside the skins folder");
-            b.Bitmap = LoadBmpPicture(*path);
+            try {
+                b.Bitmap = LoadBmpPicture(*path);
+            } catch (const std::exception& error) {
+                BitmapError = error.what();
+                throw;
+            }
         }
     } catch (const std::exception& error) {
         TraceLine(std::string("[TSkinIniFile.LoadButton] Exception raised: ") + error.what());

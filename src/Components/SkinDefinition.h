@@ -76,6 +76,9 @@ public:
     const TSkinInfo& Info() const { return FInfo; }
     // Fills Button from the section; false (with a trace line on errors) when unusable.
     bool LoadButton(const std::string& section);
+    // Why LoadButton's bitmap was refused (damaged, too large, no regular file); empty when it
+    // was not (a control the skin leaves out or whose bitmap is missing is no refusal).
+    std::string BitmapError;
     int32_t ReadColor(const std::string& section, const std::string& key);
     TControlType ReadControlType(const std::string& section, const std::string& key);
     // The folder holding the skin folders, which ButtonImage paths start from.

@@ -124,8 +124,18 @@ void TSkinManager::SetSkinIndex(int index)
         return;
     for (TSkinnable* control : FControls)
         control->SetShown(false);
+    FRefusal.clear();
     for (TSkinnable* control : FControls)
-        UpdateControl(control);
+        if (FRefusal.empty() || index < 0)
+            UpdateControl(control);
+    if (!FRefusal.empty() && index >= 0) {
+        std::string name = FSkins[size_t(index)].Name, reason = FRefusal;
+        TraceLine("[TSkinManager.SetSkinIndex] Skin \"" + name + "\" refused: " + reason);
+        SetSkinIndex(-1);
+        if (OnSkinRefused)
+            OnSkinRefused(name, reason);
+        return;
+    }
     for (TSkinnable* control : FControls)
         if (control->SkinKind() != TSkinnable::skForm)
             control->RestoreRequestedVisibility();
@@ -148,6 +158,10 @@ bool TSkinManager::UpdateControl(TSkinnable* control)
             if (skin.IsValid() && skin.LoadButton(name)) {
                 ApplyDefinitionTo(control, skin.Button);
                 return true;
+            }
+            if (!skin.BitmapError.empty()) {
+                FRefusal = skin.BitmapError;
+                return false;
             }
             if (control->SkinKind() != TSkinnable::skForm)
                 control->SetSkinVisible(false);

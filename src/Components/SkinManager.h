@@ -4,6 +4,7 @@
 
 #include "Components/SkinDefinition.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     int ControlCount() const { return int(FControls.size()); }
     const std::vector<TSkinNameItem>& Skins() const { return FSkins; }
 
+    // Called when a skin was refused (a bitmap of it damaged, too large or no regular file)
+    // and the base skin took its place: the skin's name and the reason.
+    std::function<void(const std::string& skinName, const std::string& reason)> OnSkinRefused;
+
     std::string AuthorName, AuthorEmail, AuthorNotes, Generator, AuthorURL, SkinEditor;
     uint16_t QFPVer = 0;
 
@@ -73,4 +78,5 @@ private:
     std::vector<TSkinNameItem> FSkins;
     std::vector<TSkinnable*> FControls;
     int FSkinIndex = -2;
+    std::string FRefusal;  // why the skin being applied cannot be used; empty while it can
 };

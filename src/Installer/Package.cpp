@@ -162,7 +162,9 @@ namespace {
 bool CopyEntry(std::istream& in, uint64_t fileSize, const TFileConfiguration& entry, std::ostream& destination,
                TCompressor* compressor)
 {
-    if (entry.PackedSize == 0 || uint64_t(entry.Offset) + entry.PackedSize > fileSize)
+    // A stored entry whose data ends before its recorded size would give a short file.
+    if (entry.PackedSize == 0 || uint64_t(entry.Offset) + entry.PackedSize > fileSize ||
+        (!entry.Compressed && entry.PackedSize != entry.Size))
         return false;
     destination.seekp(0);
     if (entry.Compressed) {

@@ -3,6 +3,7 @@
 
 #include "Platform/RegistryHive.h"
 #include "Platform/System.h"
+#include "qlib/FileLock.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,43 +63,33 @@ THiveStamp StampOf(const std::string& path)
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-// The hive lock: flock on "<hive>.lock" beside the hive, held while a change is read,
-// applied and written back. Also excludes other threads (each lock is its own open file).
-class THiveLock {
-public:
-    explicit THiveLock(const std::string& hivePath)
-    {
-        Fd = ::open((hivePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (Fd < 0)
-            return;
-        int result;
-        while ((result = ::flock(Fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (result != 0) {
-            ::close(Fd);
-            Fd = -1;
-        }
-    }
-    ~THiveLock()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    THiveLock(const THiveLock&) = delete;
-    THiveLock& operator=(const THiveLock&) = delete;
-    bool Locked() const { return Fd >= 0; }
-
-private:
-    int Fd = -1;
-};
-
 struct THiveRead {
     std::unique_ptr<TRegKey> Tree;
     THiveStamp Stamp;
     bool Corrupt = false;
     bool Unreadable = false;  // there, but not a file this process may read
     int ErrorLine = 0;
+    std::vector<int> SkippedLines;  // damaged lines left out of Tree
 };
+
+std::mutex DamageMutex;
+std::function<void(const std::string&)> DamageHandler;
+std::vector<std::string> UntoldDamage;  // raised while no handler was set
+
+void TellDamage(const std::string& message)
+{
+    TraceFormat("[Registry] %s", message.c_str());
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard guard(DamageMutex);
+        if (!DamageHandler) {
+            UntoldDamage.push_back(message);
+            return;
+        }
+        handler = DamageHandler;
+    }
+    handler(message);
+}
 
 // A missing or unreadable hive reads as empty; one that does not parse is reported corrupt.
 THiveRead ReadHive(const std::string& path, const std::string& rootName)
@@ -109,7 +99,7 @@ THiveRead ReadHive(const std::string& path, const std::string& rootName)
     if (read.Stamp.Size > off_t(MaxHiveBytes)) {
         read.Corrupt = true;
     } else if (auto bytes = ReadFileBytes(path, MaxHiveBytes)) {
-        if (auto tree = ParseHive(*bytes, rootName, &read.ErrorLine))
+        if (auto tree = ParseHive(*bytes, rootName, &read.ErrorLine, &read.SkippedLines))
             read.Tree = std::make_unique<TRegKey>(std::move(*tree));
         else
             read.Corrupt = true;
@@ -127,14 +117,7 @@ THiveRead ReadHive(const std::string& path, const std::string& rootName)
 // one starts and the old text stays for whoever wants to look at it.
 bool KeepCorruptHiveAside(const std::string& path, int errorLine)
 {
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string aside = path + ".corrupt-" + stamp;
-    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
-        aside = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+    std::string aside = UnusedStampedName(path, ".corrupt");
     if (::rename(path.c_str(), aside.c_str()) == 0) {
         TraceFormat("[Registry] Hive \"%s\" is corrupt (line %d); kept aside as \"%s\", a fresh one is started",
                     path.c_str(), errorLine, aside.c_str());
@@ -143,6 +126,51 @@ bool KeepCorruptHiveAside(const std::string& path, int errorLine)
     TraceFormat("[Registry] Hive \"%s\" is corrupt (line %d) and cannot be kept aside; it reads as empty",
                 path.c_str(), errorLine);
     return false;
+}
+
+bool CanWrite(const std::string& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Creates the hive's folder when missing; false when the hive cannot be written.
+bool HiveWritable(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string folder = ExtractFilePath(path);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return CanWrite(folder) && (::access(path.c_str(), F_OK) != 0 || CanWrite(path));
+}
+
+// With the hive lock held: a hive of which some lines were left out is kept aside as it was
+// and written again with what was readable, so the damage is told once and nothing is lost.
+// False when it could not be kept aside (then it is not written either).
+std::string LineList(const std::vector<int>& lines)
+{
+    std::string list;
+    for (int line : lines)
+        list += (list.empty() ? "" : ", ") + std::to_string(line);
+    return list;
+}
+
+bool MendDamagedHive(const std::string& path, const std::string& rootName, const THiveRead& read)
+{
+    std::string lines = LineList(read.SkippedLines);
+    auto bytes = ReadFileBytes(path, MaxHiveBytes);
+    std::string aside = UnusedStampedName(path, ".corrupt");
+    if (!bytes || !WriteFileAtomic(aside, *bytes)) {
+        TellDamage(FormatText("Hive \"%s\" is damaged: line %s could not be read and is left out; the hive "
+                              "cannot be kept aside and is not written",
+                              path.c_str(), lines.c_str()));
+        return false;
+    }
+    bool written = WriteFileAtomic(path, FormatHive(*read.Tree, rootName));
+    TellDamage(FormatText("Hive \"%s\" is damaged: line %s could not be read and %s left out; the damaged "
+                          "file is kept as \"%s\"",
+                          path.c_str(), lines.c_str(), written ? "was" : "is", aside.c_str()));
+    return true;
 }
 
 struct TCachedHive {
@@ -178,8 +206,19 @@ std::shared_ptr<const TRegKey> LoadHive(HKEY root)
     }
     std::string rootName = RootKeyName(root);
     THiveRead read = ReadHive(path, rootName);
+    if (!read.SkippedLines.empty()) {
+        TFileLock lock(path);
+        if (HiveWritable(path) && lock.Locked()) {
+            read = ReadHive(path, rootName);  // another process may have mended it meanwhile
+            if (!read.SkippedLines.empty() && MendDamagedHive(path, rootName, read))
+                read.Stamp = StampOf(path);
+        } else {
+            TellDamage(FormatText("Hive \"%s\" is damaged: line %s could not be read and is left out", path.c_str(),
+                                  LineList(read.SkippedLines).c_str()));
+        }
+    }
     if (read.Corrupt) {
-        THiveLock lock(path);
+        TFileLock lock(path);
         if (lock.Locked()) {
             read = ReadHive(path, rootName);  // another process may have mended it meanwhile
             if (read.Corrupt) {
@@ -195,22 +234,6 @@ std::shared_ptr<const TRegKey> LoadHive(HKEY root)
     return tree;
 }
 
-bool CanWrite(const std::string& path)
-{
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-// Creates the hive's folder when missing; false when the hive cannot be written.
-bool HiveWritable(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    std::string folder = ExtractFilePath(path);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return CanWrite(folder) && (::access(path.c_str(), F_OK) != 0 || CanWrite(path));
-}
-
 // Applies change to the newest state of a root's hive under its lock and writes the result
 // back atomically. False when the hive cannot be written or change reports false (nothing
 // is written then).
@@ -220,13 +243,15 @@ bool ModifyHive(HKEY root, Change change)
     std::string path = RegistryHivePath(root);
     if (!HiveWritable(path))
         return false;
-    THiveLock lock(path);
+    TFileLock lock(path);
     if (!lock.Locked())
         return false;
     std::string rootName = RootKeyName(root);
     THiveRead read = ReadHive(path, rootName);
     // Never write over a hive whose contents were not read.
     if (read.Unreadable || (read.Corrupt && !KeepCorruptHiveAside(path, read.ErrorLine)))
+        return false;
+    if (!read.SkippedLines.empty() && !MendDamagedHive(path, rootName, read))
         return false;
     if (!change(*read.Tree))
         return false;
@@ -280,6 +305,19 @@ TRegDataType DataTypeOf(uint32_t type)
 }
 
 } // namespace
+
+void SetRegistryDamageHandler(std::function<void(const std::string& message)> handler)
+{
+    std::vector<std::string> untold;
+    {
+        std::lock_guard guard(DamageMutex);
+        DamageHandler = handler;
+        if (handler)
+            untold.swap(UntoldDamage);
+    }
+    for (const auto& message : untold)
+        handler(message);
+}
 
 std::string RootKeyName(HKEY root)
 {

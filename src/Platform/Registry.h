@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ std::string RootKeyName(HKEY root);
 // current user's in $XDG_CONFIG_HOME/qorva/registry/ and the machine-wide ones in
 // /var/lib/qorva/registry/ (writable only with the rights to that folder).
 std::string RegistryHivePath(HKEY root);
+
+// Who hears of a damaged hive: its lines that did not parse were left out, the hive was
+// written again without them and the damaged file kept aside. Messages raised before a
+// handler is set are handed to it when it is set. Called on the thread that read the hive.
+void SetRegistryDamageHandler(std::function<void(const std::string& message)> handler);
 
 // One open key of one root, like the toolkit's registry wrapper. A key text starting with
 // "\" is a path from the root; any other is relative to the open key. Not thread-safe itself;

@@ -319,7 +319,41 @@ bool TRegKey::DeleteValue(std::string_view name)
     return true;
 }
 
-std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootName, int* errorLine)
+namespace {
+
+// Applies one value line ("name"=data, @=data, "name"=-) to section; false when it does not
+// parse or belongs to no section.
+bool ApplyValueLine(const std::string& line, TRegKey* section, bool unicode)
+{
+    if (!section)
+        return false;
+    TRegValue value;
+    size_t pos = 0;
+    if (line.starts_with('@'))
+        pos = 1;
+    else if (!line.starts_with('"') || !ParseQuoted(line, pos, value.Name))
+        return false;
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=')
+        return false;
+    std::string data = Trim(std::string_view(line).substr(pos + 1));
+    if (data == "-") {
+        section->DeleteValue(value.Name);
+        return true;
+    }
+    auto parsed = ParseData(data, unicode);
+    if (!parsed)
+        return false;
+    parsed->Name = std::move(value.Name);
+    section->SetValue(std::move(*parsed));
+    return true;
+}
+
+} // namespace
+
+std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootName, int* errorLine,
+                                 std::vector<int>* skippedLines)
 {
     std::vector<std::string> lines = SplitLines(DecodeText(bytes));
     TRegKey root;
@@ -331,6 +365,14 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
         if (errorLine)
             *errorLine = lineNumber;
         return std::nullopt;
+    };
+    // After the header, a line that does not parse is left out when the caller keeps what is
+    // readable.
+    auto skip = [&] {
+        if (!skippedLines)
+            return false;
+        skippedLines->push_back(lineNumber);
+        return true;
     };
     for (size_t i = 0; i < lines.size(); ++i) {
         lineNumber = int(i) + 1;
@@ -345,15 +387,24 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
             continue;
         }
         if (line.starts_with('[')) {
-            if (!line.ends_with(']'))
+            if (!line.ends_with(']')) {
+                section = nullptr;
+                if (skip())
+                    continue;
                 return fail();
+            }
             std::string_view name = std::string_view(line).substr(1, line.size() - 2);
             bool remove = name.starts_with('-');
             if (remove)
                 name.remove_prefix(1);
             std::vector<std::string> path = SplitKeyPath(name);
-            if (path.empty() || !SameText(path.front(), rootName) || name.starts_with('\\') || path.size() > MaxKeyDepth + 1)
+            if (path.empty() || !SameText(path.front(), rootName) || name.starts_with('\\') ||
+                path.size() > MaxKeyDepth + 1) {
+                section = nullptr;
+                if (skip())
+                    continue;
                 return fail();
+            }
             path.erase(path.begin());
             if (remove) {
                 if (path.empty()) {
@@ -373,28 +424,11 @@ std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootNa
             line.pop_back();
             line += Trim(lines[++i]);
         }
-        if (!section)
+        if (!ApplyValueLine(line, section, unicode)) {
+            if (skip())
+                continue;
             return fail();
-        TRegValue value;
-        size_t pos = 0;
-        if (line.starts_with('@'))
-            pos = 1;
-        else if (!line.starts_with('"') || !ParseQuoted(line, pos, value.Name))
-            return fail();
-        while (pos < line.size() && line[pos] == ' ')
-            ++pos;
-        if (pos >= line.size() || line[pos] != '=')
-            return fail();
-        std::string data = Trim(std::string_view(line).substr(pos + 1));
-        if (data == "-") {
-            section->DeleteValue(value.Name);
-            continue;
         }
-        auto parsed = ParseData(data, unicode);
-        if (!parsed)
-            return fail();
-        parsed->Name = std::move(value.Name);
-        section->SetValue(std::move(*parsed));
     }
     return root;
 }

@@ -49,9 +49,12 @@ uint32_t DwordValue(std::string_view data);
 
 // Parses a hive file of the root named rootName ("HKEY_CURRENT_USER"): UTF-8, UTF-16 with a
 // byte-order mark, or Windows-1250. Blank lines and ";" comments are skipped, "[-key]" and
-// "name"=- delete. Anything else that does not parse makes the whole file unusable: nullopt,
-// with the line number of the first fault in *errorLine.
-std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootName, int* errorLine = nullptr);
+// "name"=- delete. A file without the header is no hive: nullopt. Any other line that does
+// not parse is left out and its number added to *skippedLines when that is given (a value
+// line under a key line that did not parse too); without it, the whole file is unusable:
+// nullopt, with the line number of the first fault in *errorLine.
+std::optional<TRegKey> ParseHive(std::string_view bytes, std::string_view rootName, int* errorLine = nullptr,
+                                 std::vector<int>* skippedLines = nullptr);
 
 // The hive as text: the header, then every key (parents before children, subkeys sorted
 // without regard to case) as a "[ROOT\path]" section with its values, LF line ends.

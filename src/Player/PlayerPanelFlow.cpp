@@ -61,6 +61,11 @@ void TQorvaPlayer::CreatePanel(std::vector<std::string> skinFolders)
         ExitPlayer();
     };
     WirePanel();
+    Panel->SkinManager().OnSkinRefused = [this](const std::string& name, const std::string& reason) {
+        MessageBox(FormatText("The skin \"%s\" cannot be used: %s\nThe base skin is shown instead.", name.c_str(),
+                              reason.c_str()),
+                   GetText(151), mbError);
+    };
     Panel->SetFileNameLabel(FView->windowTitle().toStdString());
     Panel->SliderBackground->SetPosition(0);
     Panel->SetVolumeSliderPosition(VolumeToSlider(GetVolume()));

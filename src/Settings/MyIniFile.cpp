@@ -1,6 +1,7 @@
 // The player's own INI-style configuration files.
 #include "Settings/MyIniFile.h"
 
+#include "qlib/FileLock.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fcntl.h>
@@ -64,6 +66,82 @@ bool EntryKey(std::string_view line, std::string_view& key)
     return true;
 }
 
+// A value holding a line break or a NUL could not stay on its line: it is written quoted,
+// with C escapes, and read back as it was. A value that merely looks quoted is quoted too, so
+// that every value written reads back unchanged.
+bool LooksQuoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+std::string EncodeValue(std::string_view value)
+{
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos && !LooksQuoted(value))
+        return std::string(value);
+    std::string quoted = "\"";
+    for (char c : value) {
+        switch (c) {
+        case '\r': quoted += "\\r"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\0': quoted += "\\0"; break;
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        default: quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The value as it was written: a quoted value whose escapes are all ones EncodeValue makes is
+// decoded, any other text is taken as it stands.
+std::string DecodeValue(std::string_view value)
+{
+    if (!LooksQuoted(value))
+        return std::string(value);
+    std::string_view inner = value.substr(1, value.size() - 2);
+    std::string decoded;
+    for (size_t i = 0; i < inner.size(); ++i) {
+        char c = inner[i];
+        if (c == '"')
+            return std::string(value);
+        if (c != '\\') {
+            decoded += c;
+            continue;
+        }
+        if (++i == inner.size())
+            return std::string(value);
+        switch (inner[i]) {
+        case 'r': decoded += '\r'; break;
+        case 'n': decoded += '\n'; break;
+        case '0': decoded += '\0'; break;
+        case '\\': decoded += '\\'; break;
+        case '"': decoded += '"'; break;
+        default: return std::string(value);
+        }
+    }
+    return decoded;
+}
+
+// Section names and keys have no quoting: one that would break its line, or a key that would
+// turn its line into a comment or a header or end early at its own "=", is refused.
+void CheckName(const std::string& fileName, const char* what, std::string_view name)
+{
+    const char* cause = nullptr;
+    if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        cause = "holds a line break or a NUL character";
+    else if (what == std::string_view("key") && name.find('=') != std::string_view::npos)
+        cause = "holds \"=\"";
+    else if (what == std::string_view("key") && (name.starts_with(';') || name.starts_with('[')))
+        cause = "starts with \";\" or \"[\"";
+    if (!cause)
+        return;
+    std::string shown = EncodeValue(name);
+    if (shown == name)
+        shown = "\"" + shown + "\"";
+    throw EIniFileError(FormatText("Cannot write file \"%s\": the %s %s %s", fileName.c_str(), what,
+                                   shown.c_str(), cause));
+}
+
 // Index of the first line "[section]" (case ignored), or lines.size().
 size_t FindHeaderLine(const std::vector<std::string>& lines, const std::string& section)
 {
@@ -81,16 +159,45 @@ bool IsMissing(const std::string& path)
 }
 
 // Text of the file, or nothing when it cannot be used: not a regular readable file, too
-// large, or not text at all (a NUL character after decoding).
-std::optional<std::string> ReadIniText(const std::string& path, TTextEncoding& encoding)
+// large, or not text at all (a NUL character in more than a quarter of its lines). A line
+// holding a NUL (a damaged byte) is left out, as a text editor would, and its number added to
+// damagedLines.
+std::optional<std::string> ReadIniText(const std::string& path, TTextEncoding& encoding,
+                                       std::vector<int>* damagedLines = nullptr)
 {
     auto bytes = ReadFileBytes(path, MaxIniFileBytes);
     if (!bytes)
         return std::nullopt;
     std::string text = DecodeText(*bytes, &encoding);
-    if (text.find('\0') != std::string::npos)
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::vector<TLine> lines = SplitIniLines(text);
+    std::vector<int> damaged;
+    std::string readable;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].Text.find('\0') != std::string_view::npos)
+            damaged.push_back(int(i + 1));
+        else
+            readable.append(lines[i].Text).append("\r\n");
+    }
+    if (damaged.size() * 4 > lines.size())
         return std::nullopt;
-    return text;
+    if (damagedLines)
+        *damagedLines = std::move(damaged);
+    return readable;
+}
+
+// With the file's lock held, before a rewrite drops its damaged lines: a copy of the file as
+// it was, "<file>.damaged-<time>", so that nothing of it is lost.
+std::string KeepDamagedCopy(const std::string& path)
+{
+    auto bytes = ReadFileBytes(path, MaxIniFileBytes);
+    std::string copy = UnusedStampedName(path, ".damaged");
+    if (!bytes || !WriteFileAtomic(copy, *bytes))
+        throw EIniFileError(FormatText("Cannot write file \"%s\": its damaged lines cannot be kept in \"%s\"",
+                                       path.c_str(), copy.c_str()));
+    TraceFormat("[TQorvaIniFile] \"%s\" is damaged; kept as it was in \"%s\"", path.c_str(), copy.c_str());
+    return copy;
 }
 
 // "1.5", "0.1", "1E20", "-2.5E-7": the shortest general form with up to 15 significant
@@ -259,6 +366,88 @@ void TQorvaCustomIniFile::WriteTime(const std::string& section, const std::strin
 
 // ---- TQorvaIniFile ----
 
+namespace {
+
+// The line break text uses, so that a rewrite keeps it (CR LF for a new file).
+std::string LineBreakOf(const std::string& text)
+{
+    size_t end = text.find_first_of("\r\n");
+    if (end == std::string::npos)
+        return "\r\n";
+    if (text[end] == '\n')
+        return "\n";
+    return end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n" : "\r";
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& lineBreak)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + lineBreak;
+    return text;
+}
+
+void ApplyWrite(std::vector<std::string>& lines, const TIniChange& change)
+{
+    std::string entry = change.Key + "=" + EncodeValue(change.Value);
+    size_t headerLine = FindHeaderLine(lines, change.Section);
+    if (headerLine == lines.size()) {
+        if (!lines.empty())
+            lines.emplace_back();
+        lines.push_back("[" + change.Section + "]");
+        lines.push_back(entry);
+        return;
+    }
+    size_t line = headerLine + 1;
+    for (; line < lines.size() && !IsHeader(lines[line]); ++line) {
+        std::string_view lineKey;
+        if (EntryKey(lines[line], lineKey) && lineKey == change.Key) {
+            lines[line] = entry;
+            return;
+        }
+    }
+    // A new entry goes above the blank line that separates it from the next section.
+    if (line < lines.size() && lines[line - 1].empty())
+        --line;
+    lines.insert(lines.begin() + std::ptrdiff_t(line), entry);
+}
+
+void ApplyDelete(std::vector<std::string>& lines, const TIniChange& change)
+{
+    for (size_t line = FindHeaderLine(lines, change.Section) + 1; line < lines.size() && !IsHeader(lines[line]);
+         ++line) {
+        std::string_view lineKey;
+        if (EntryKey(lines[line], lineKey) && lineKey == change.Key) {
+            lines.erase(lines.begin() + std::ptrdiff_t(line));
+            return;
+        }
+    }
+}
+
+void ApplyErase(std::vector<std::string>& lines, const TIniChange& change)
+{
+    size_t first = FindHeaderLine(lines, change.Section);
+    size_t last = first + 1;
+    while (last < lines.size() && !IsHeader(lines[last]))
+        ++last;
+    // The last section takes the blank line that a write put before it along.
+    if (first < lines.size() && last == lines.size() && first > 0 && lines[first - 1].empty())
+        --first;
+    if (first < lines.size())
+        lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last));
+}
+
+void Apply(std::vector<std::string>& lines, const TIniChange& change)
+{
+    switch (change.Kind) {
+    case TIniChange::ckWrite: ApplyWrite(lines, change); break;
+    case TIniChange::ckDelete: ApplyDelete(lines, change); break;
+    case TIniChange::ckErase: ApplyErase(lines, change); break;
+    }
+}
+
+} // namespace
+
 TQorvaIniFile::TQorvaIniFile(std::string fileName) : TQorvaCustomIniFile(std::move(fileName))
 {
     Open();
@@ -279,14 +468,11 @@ TQorvaIniFile::~TQorvaIniFile()
 
 void TQorvaIniFile::UpdateFile()
 {
-    if (!FPending)
+    if (FPendingChanges.empty())
         return;
-    FPending = false;
-    std::string text;
-    for (const auto& line : FPendingLines)
-        text += line + FPendingLineBreak;
-    FPendingLines.clear();
-    WriteToDisk(text, FPendingEncoding);
+    std::vector<TIniChange> changes = std::move(FPendingChanges);
+    FPendingChanges.clear();
+    Commit(changes);
 }
 
 void TQorvaIniFile::EndUpdate()
@@ -300,9 +486,13 @@ void TQorvaIniFile::Open()
     FIsOpen = false;
     FText.clear();
     FEncoding = TTextEncoding::teUtf8;
-    if (auto text = ReadIniText(FileName(), FEncoding)) {
+    FDamagedLines.clear();
+    if (auto text = ReadIniText(FileName(), FEncoding, &FDamagedLines)) {
         FText = std::move(*text);
         FIsOpen = true;
+        for (int line : FDamagedLines)
+            TraceFormat("[TQorvaIniFile.Open] \"%s\", line %d: damaged (a NUL character); skipped", FileName().c_str(),
+                        line);
         return;
     }
     if (!IsMissing(FileName())) {
@@ -364,7 +554,7 @@ std::string TQorvaIniFile::ReadString(const std::string& section, const std::str
     LoadSection(section);
     for (const auto& line : FCachedLines)
         if (line.Key == key)
-            return std::string(line.Value);
+            return DecodeValue(line.Value);
     return defaultValue;
 }
 
@@ -397,55 +587,77 @@ void TQorvaIniFile::ReadSectionValues(const std::string& section, std::vector<st
     strings.clear();
     LoadSection(section);
     for (const auto& line : FCachedLines)
-        strings.emplace_back(line.Value);
+        strings.push_back(DecodeValue(line.Value));
+}
+
+// The file a rewrite replaces: a link (a configuration kept elsewhere) stays a link.
+std::string TQorvaIniFile::TargetPath() const
+{
+    std::error_code error;
+    std::string target = std::filesystem::canonical(FileName(), error).string();
+    return error ? FileName() : target;
 }
 
 // The file as it is on disk now (another program may have changed it since it was indexed).
-std::vector<std::string> TQorvaIniFile::LoadLinesForRewrite(TTextEncoding& encoding, std::string& lineBreak) const
+std::vector<std::string> TQorvaIniFile::ReadLines(const std::string& path, TTextEncoding& encoding,
+                                                  std::string& lineBreak, std::vector<int>& damagedLines) const
 {
-    if (FPending) {
-        encoding = FPendingEncoding;
-        lineBreak = FPendingLineBreak;
-        return FPendingLines;
-    }
     encoding = TTextEncoding::teUtf8;
     std::string text;
-    if (auto current = ReadIniText(FileName(), encoding))
+    if (auto current = ReadIniText(path, encoding, &damagedLines))
         text = std::move(*current);
-    else if (!IsMissing(FileName()))
+    else if (!IsMissing(path))
         throw EIniFileError(FormatText("Cannot read file \"%s\"", FileName().c_str()));
-    size_t end = text.find_first_of("\r\n");
-    lineBreak = end == std::string::npos                               ? "\r\n"
-                : text[end] == '\n'                                   ? "\n"
-                : end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n"
-                                                                      : "\r";
+    lineBreak = LineBreakOf(text);
     std::vector<std::string> lines;
     for (const auto& line : SplitIniLines(text))
         lines.emplace_back(line.Text);
     return lines;
 }
 
-void TQorvaIniFile::SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding,
-                              const std::string& lineBreak)
+// Applies the changes to the file as it is on disk, under the lock every writer of the file
+// takes, so that no change of another process between the read and the write is lost.
+void TQorvaIniFile::Commit(const std::vector<TIniChange>& changes)
 {
-    std::string text;
-    for (const auto& line : lines)
-        text += line + lineBreak;
+    std::string target = TargetPath();
+    if (IsReadOnlyFile(target))
+        throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
+    TFileLock lock(target);
+    TTextEncoding encoding;
+    std::vector<int> damagedLines;
+    std::string lineBreak;
+    std::vector<std::string> lines = ReadLines(target, encoding, lineBreak, damagedLines);
+    for (const auto& change : changes)
+        Apply(lines, change);
+    if (!damagedLines.empty())
+        FDamagedCopy = KeepDamagedCopy(target);
+    std::string text = JoinLines(lines, lineBreak);
+    WriteToDisk(target, text, encoding);
+    FText = std::move(text);
+    FIsOpen = true;
+    BuildIndex();
+}
+
+void TQorvaIniFile::Change(const TIniChange& change)
+{
     if (FUpdateDepth == 0) {
-        WriteToDisk(text, encoding);
+        Commit({change});
         return;
     }
     if (IsReadOnlyFile(FileName()))
         throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
-    FPendingLines = lines;
-    FPendingEncoding = encoding;
-    FPendingLineBreak = lineBreak;
-    FPending = true;
-    FText = std::move(text);
+    // Reads see the changes at once; the disk gets them, applied to its newest state, at the
+    // outermost EndUpdate.
+    std::vector<std::string> lines;
+    for (const auto& line : SplitIniLines(FText))
+        lines.emplace_back(line.Text);
+    Apply(lines, change);
+    FPendingChanges.push_back(change);
+    FText = JoinLines(lines, LineBreakOf(FText));
     BuildIndex();
 }
 
-void TQorvaIniFile::WriteToDisk(const std::string& text, TTextEncoding encoding)
+void TQorvaIniFile::WriteToDisk(const std::string& target, const std::string& text, TTextEncoding encoding)
 {
     // Windows-1250 is kept while every character fits; UTF-16 files become UTF-8.
     bool keep = encoding == TTextEncoding::teWindows1250 || encoding == TTextEncoding::teUtf8Bom;
@@ -455,92 +667,32 @@ void TQorvaIniFile::WriteToDisk(const std::string& text, TTextEncoding encoding)
         encoding = TTextEncoding::teUtf8;
         bytes = text;
     }
-    // A link (a configuration kept elsewhere) stays a link: its target is replaced.
-    std::error_code error;
-    std::string target = std::filesystem::canonical(FileName(), error).string();
-    if (error)
-        target = FileName();
-    if (IsReadOnlyFile(target))
-        throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
     if (!WriteFileAtomic(target, bytes))
-        throw EIniFileError(FormatText("Cannot write file \"%s\"", FileName().c_str()));
-    FText = text;
+        throw EIniFileError(FormatText("Cannot write file \"%s\": %s", FileName().c_str(), std::strerror(errno)));
     FEncoding = encoding;
-    FIsOpen = true;
-    BuildIndex();
 }
 
 void TQorvaIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    CheckName(FileName(), "section name", section);
+    CheckName(FileName(), "key", key);
     if (!FindSection(section))
         FSectionIndex.try_emplace(UpperCase(section), TIndexedSection{section, NotInFile});
     if (!FIsOpen)
         throw EIniFileError(FormatText("Cannot open file \"%s\": it could not be read or created", FileName().c_str()));
-    TTextEncoding encoding;
-    std::string lineBreak;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
-    std::string entry = key + "=" + value;
-    size_t headerLine = FindHeaderLine(lines, section);
-    if (headerLine == lines.size()) {
-        if (!lines.empty())
-            lines.emplace_back();
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-    } else {
-        size_t line = headerLine + 1;
-        bool replaced = false;
-        for (; line < lines.size() && !IsHeader(lines[line]); ++line) {
-            std::string_view lineKey;
-            if (EntryKey(lines[line], lineKey) && lineKey == key) {
-                lines[line] = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            // A new entry goes above the blank line that separates it from the next section.
-            if (line < lines.size() && lines[line - 1].empty())
-                --line;
-            lines.insert(lines.begin() + std::ptrdiff_t(line), entry);
-        }
-    }
-    SaveLines(lines, encoding, lineBreak);
+    Change({TIniChange::ckWrite, section, key, value});
 }
 
 void TQorvaIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    if (!FindSection(section))
-        return;
-    TTextEncoding encoding;
-    std::string lineBreak;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
-    for (size_t line = FindHeaderLine(lines, section) + 1; line < lines.size() && !IsHeader(lines[line]); ++line) {
-        std::string_view lineKey;
-        if (EntryKey(lines[line], lineKey) && lineKey == key) {
-            lines.erase(lines.begin() + std::ptrdiff_t(line));
-            break;
-        }
-    }
-    SaveLines(lines, encoding, lineBreak);
+    if (FindSection(section))
+        Change({TIniChange::ckDelete, section, key, {}});
 }
 
 void TQorvaIniFile::EraseSection(const std::string& section)
 {
-    if (!FindSection(section))
-        return;
-    TTextEncoding encoding;
-    std::string lineBreak;
-    std::vector<std::string> lines = LoadLinesForRewrite(encoding, lineBreak);
-    size_t first = FindHeaderLine(lines, section);
-    size_t last = first + 1;
-    while (last < lines.size() && !IsHeader(lines[last]))
-        ++last;
-    // The last section takes the blank line that a write put before it along.
-    if (first < lines.size() && last == lines.size() && first > 0 && lines[first - 1].empty())
-        --first;
-    if (first < lines.size())
-        lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last));
-    SaveLines(lines, encoding, lineBreak);
+    if (FindSection(section))
+        Change({TIniChange::ckErase, section, {}, {}});
 }
 
 // ---- TQfsIniFile ----

@@ -23,6 +23,12 @@ struct EIniFileError : std::runtime_error {
 // Files larger than this are not read (their reads give defaults and writes fail).
 inline constexpr size_t MaxIniFileBytes = 16u << 20;
 
+// One change to the file's lines, kept while an update collects them.
+struct TIniChange {
+    enum TKind { ckWrite, ckDelete, ckErase } Kind;
+    std::string Section, Key, Value;
+};
+
 // The typed operations on top of ReadString and WriteString.
 class TQorvaCustomIniFile {
 public:
@@ -90,6 +96,7 @@ public:
     // Outside BeginUpdate/EndUpdate every write reaches the disk at once. Between them the
     // writes collect in memory (reads see them) and the outermost EndUpdate (or UpdateFile)
     // rewrites the file once: a whole settings save is one rewrite instead of a hundred.
+    // Every rewrite applies the changes to the file as it is then, under the file's lock.
     void UpdateFile() override;
     void BeginUpdate() override { ++FUpdateDepth; }
     void EndUpdate() override;
@@ -99,6 +106,11 @@ public:
     bool IsOpen() const { return FIsOpen; }
     // How the file was read; a rewrite keeps Windows-1250 when every character fits.
     TTextEncoding Encoding() const { return FEncoding; }
+    // Lines (from 1) left out when the file was opened because they were damaged (a NUL
+    // character). A rewrite drops such lines and first keeps the file as it was in a copy
+    // beside it, named by DamagedCopy (empty while none was made).
+    const std::vector<int>& DamagedLines() const { return FDamagedLines; }
+    const std::string& DamagedCopy() const { return FDamagedCopy; }
 
 private:
     struct TIndexedSection {
@@ -115,10 +127,13 @@ private:
     void BuildIndex();
     void LoadSection(const std::string& section);
     const TIndexedSection* FindSection(const std::string& section) const;
-    // lineBreak: the one the file uses, so that a rewrite keeps it (CR LF for a new file).
-    std::vector<std::string> LoadLinesForRewrite(TTextEncoding& encoding, std::string& lineBreak) const;
-    void SaveLines(const std::vector<std::string>& lines, TTextEncoding encoding, const std::string& lineBreak);
-    void WriteToDisk(const std::string& text, TTextEncoding encoding);
+    std::string TargetPath() const;
+    // lineBreak: the one the file uses, so that a rewrite keeps it.
+    std::vector<std::string> ReadLines(const std::string& path, TTextEncoding& encoding, std::string& lineBreak,
+                                       std::vector<int>& damagedLines) const;
+    void Change(const TIniChange& change);
+    void Commit(const std::vector<TIniChange>& changes);
+    void WriteToDisk(const std::string& target, const std::string& text, TTextEncoding encoding);
 
     bool FIsOpen = false;
     std::string FText;  // the file's text (UTF-8) as last read or written
@@ -127,10 +142,9 @@ private:
     std::string FCachedSectionName;
     std::vector<TCachedLine> FCachedLines;
     int FUpdateDepth = 0;
-    bool FPending = false;  // FPendingLines hold writes not yet on disk
-    std::vector<std::string> FPendingLines;
-    TTextEncoding FPendingEncoding = TTextEncoding::teUtf8;
-    std::string FPendingLineBreak = "\r\n";
+    std::vector<TIniChange> FPendingChanges;  // made since the outermost BeginUpdate
+    std::vector<int> FDamagedLines;
+    std::string FDamagedCopy;
 };
 
 // The class the settings and language code use: adds the defaults-only switch.

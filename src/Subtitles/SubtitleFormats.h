@@ -59,8 +59,9 @@ struct TSubtitleFormatRow {
 };
 extern const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable;
 
-// Larger files are refused rather than read whole into memory.
-constexpr uint64_t MaxSubtitleFileSize = 512ull << 20;
+// Larger files are refused: a film's subtitles take about 100 KB, so 16 MiB holds those of a
+// hundred films, while the 500 MB files seen took a minute to parse on the window's thread.
+constexpr uint64_t MaxSubtitleFileSize = 16ull << 20;
 
 // The format of a subtitle file; nullopt when it is missing, has another extension or is not
 // recognised.

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <openssl/evp.h>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,8 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait; only regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -51,6 +54,37 @@ std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBy
     return bytes;
 }
 
+namespace {
+
+// A temporary that no write of ours can still be busy with.
+constexpr time_t StaleTemporarySeconds = 3600;
+
+// Removes the temporaries of a file that writers killed before their rename left behind:
+// ".NAME.XXXXXX" as WriteFileAtomic makes them, regular files of this user, untouched for
+// StaleTemporarySeconds.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + name + ".";
+    const time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view entryName = entry->d_name;
+        if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && now - info.st_mtime > StaleTemporarySeconds)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+// On failure errno tells why (ENOSPC for a full disk). After a write, the temporaries of path
+// that writers killed long ago left behind are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     std::string folder = ExtractFilePath(path);
@@ -71,10 +105,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes)
     mode_t mode = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0)
+    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0) {
+        RemoveStaleTemporaries(folder, ExtractFileName(path));
         return true;
+    }
+    int error = errno;
     ::unlink(pattern.c_str());
+    errno = error;
     return false;
+}
+
+std::string UnusedStampedName(const std::string& path, const std::string& tag)
+{
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    std::string name = path + tag + stamp;
+    for (int n = 2; ::access(name.c_str(), F_OK) == 0; ++n)
+        name = path + tag + stamp + "-" + std::to_string(n);
+    return name;
 }
 
 bool FileExists(const std::string& path)

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Reads a whole regular file; nullopt when it is missing, not a regular file, unreadable
-// or larger than maxBytes.
+// Reads a whole regular file; nullopt when it is missing, not a regular file (a FIFO or a
+// device is never waited for), unreadable or larger than maxBytes.
 std::optional<std::string> ReadFileBytes(const std::string& path, uint64_t maxBytes = UINT64_MAX);
 
 // Replaces (or creates) path with bytes: written to a temporary file in the same folder,
@@ -19,6 +19,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // Read-only in the sense of the file's attributes too: root may write anything, but a file
 // without write permission bits is meant to stay as it is. False for a missing file.
 bool IsReadOnlyFile(const std::string& path);
+
+// A name beside path for a copy kept aside: path + tag + "-yyyymmdd-hhmmss" (local time), with
+// "-2", "-3", … added while that name is taken.
+std::string UnusedStampedName(const std::string& path, const std::string& tag);
 
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);

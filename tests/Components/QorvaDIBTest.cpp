@@ -166,6 +166,54 @@ TEST(QorvaDIB, RefusesBrokenFiles)
     EXPECT_TRUE(FromBytes("").Empty());
 }
 
+// Hostile headers and run-length streams are refused before any large pixel memory is taken:
+// the declared size is capped and every run is checked against it as it is decoded.
+TEST(QorvaDIB, RefusesHostileSizesAndRuns)
+{
+    // A run-length picture of the given size and depth with the given stream.
+    auto runLength = [](int width, int height, int bitCount, const std::string& stream) {
+        std::string bytes = Bmp(Pattern(1, 1, bitCount));
+        bytes.resize(54 + (size_t(1) << bitCount) * 4);
+        for (int i = 0; i < 4; ++i) {
+            bytes[18 + i] = char((width >> (8 * i)) & 0xFF);
+            bytes[22 + i] = char((height >> (8 * i)) & 0xFF);
+        }
+        bytes[30] = bitCount == 8 ? 1 : 2;
+        return bytes + stream;
+    };
+    const std::string tooLarge = "The picture is too large";
+    const std::string passesRow = "DIB is invalid: its run-length data passes the end of a row";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"RLE8 claiming 32767 x 32767", runLength(32767, 32767, 8, std::string("\xff\x01\x00\x01", 4)), tooLarge},
+        {"RLE4 claiming 32767 x 32767", runLength(32767, 32767, 4, std::string("\xff\x11\x00\x01", 4)), tooLarge},
+        {"RLE8 one pixel past 4096 x 4096", runLength(4097, 4096, 8, std::string("\x00\x01", 2)), tooLarge},
+        {"RLE8 run longer than its row", runLength(4, 2, 8, std::string("\x05\x07\x00\x01", 4)), passesRow},
+        {"RLE8 runs that keep going past the row", runLength(4, 2, 8, std::string("\x04\x07\xff\x07", 4)), passesRow},
+        {"RLE4 literal longer than its row", runLength(3, 2, 4, std::string("\x00\x04\x12\x34\x00\x01", 6)), passesRow},
+        {"RLE8 move past the row", runLength(4, 2, 8, std::string("\x00\x02\x05\x00", 4)), passesRow},
+        {"RLE8 move past the last row", runLength(4, 2, 8, std::string("\x00\x02\x00\x03", 4)),
+         "DIB is invalid: its run-length data moves past the last row"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EXPECT_EQ(LoadError(test.Bytes).substr(0, test.Error.size()), test.Error);
+    }
+    // A 1-bit picture claiming 32767 x 32767 has far too few bytes and no pixel memory is taken.
+    std::string bits = Bmp(Pattern(8, 1, 1));
+    for (int i = 0; i < 4; ++i)
+        bits[18 + i] = bits[22 + i] = char((32767 >> (8 * i)) & 0xFF);
+    EXPECT_EQ(LoadError(bits).substr(0, tooLarge.size()), tooLarge);
+    // The same pictures within the cap still read.
+    EXPECT_EQ(FromBytes(runLength(4, 2, 8, std::string("\x04\x07\x00\x00\x00\x02\x01\x00\x00\x01", 10))).Height(), 2);
+    TDIB narrow = FromBytes(runLength(4096, 4096, 8, std::string("\x00\x01", 2)));
+    EXPECT_EQ(narrow.Width() * narrow.Height(), MaxDIBPixels);
+}
+
 TEST(QorvaDIB, BlurAveragesTheWindow)
 {
     TDIB single;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -267,6 +268,52 @@ TEST_F(SkinFiles, ChangingTheSkinReskinsEveryControlAndHidesThoseTheSkinLeavesOu
     manager.SetSkinName("<<Base Skin>>");
     EXPECT_EQ(stop.Applied, 2);
     EXPECT_TRUE(stop.Shown);
+}
+
+// A skin whose bitmap is hostile (a FIFO that would block any open, a run-length picture
+// claiming 32767 x 32767 pixels) is refused at once: the base skin takes its place and the
+// owner hears why.
+TEST_F(SkinFiles, HostileBitmapsFallBackToTheBaseSkin)
+{
+    std::string bomb = Bmp(1, 1);
+    bomb.resize(54);
+    bomb[28] = 8;  // 8 bits per pixel, run-length, with a grey palette and one run
+    bomb[30] = 1;
+    for (int i = 0; i < 4; ++i)
+        bomb[18 + i] = bomb[22 + i] = char((32767 >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 256; ++i)
+        bomb += std::string{char(i), char(i), char(i), 0};
+    bomb += std::string("\xff\x01\x00\x01", 4);
+    struct TCase {
+        const char* Skin;
+        std::string Reason;
+    };
+    const TCase cases[] = {{"Fifo", "is no regular file"}, {"Bomb", "The picture is too large"}};
+    Put("Skins/Bomb/panel.bmp", bomb);
+    fs::create_directories(Skins() + "/Fifo");
+    ASSERT_EQ(mkfifo((Skins() + "/Fifo/panel.bmp").c_str(), 0644), 0);
+    for (const auto& test : cases)
+        AddSkin(test.Skin, SkinInfo(test.Skin) + "[PlayerControl.rbPlay]\r\nControlType=RegionedButton\r\n"
+                                                 "ButtonCount=1\r\nWidth=8\r\nHeight=8\r\nButtonImage=" +
+                               test.Skin + "\\panel.bmp\r\n");
+    TSkinManager manager({Skins()});
+    TRecordingControl play("PlayerControl.rbPlay");
+    manager.RegisterControl(&play);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Skin);
+        std::string refused, reason;
+        manager.OnSkinRefused = [&](const std::string& name, const std::string& why) {
+            refused = name;
+            reason = why;
+        };
+        manager.SetBaseSkin();
+        manager.SetSkinName(test.Skin);
+        EXPECT_EQ(refused, test.Skin);
+        EXPECT_NE(reason.find(test.Reason), std::string::npos) << reason;
+        EXPECT_EQ(manager.SkinIndex(), -1);
+        EXPECT_EQ(play.Last.Width, 26);  // the base skin's
+        EXPECT_TRUE(play.Shown);
+    }
 }
 
 TEST_F(SkinFiles, AThousandSkinFoldersAreListed)

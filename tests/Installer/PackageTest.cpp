@@ -197,6 +197,11 @@ TEST(Package, EntriesThatCannotBeExtracted)
         EXPECT_TRUE(ExtractionFails(changed(c.Field, c.Value), "App\\x.exe")) << c.Name;
     }
 
+    // a stored entry whose data ends before its recorded size
+    std::string stored = Installer(Entries, 0);
+    PutU32(stored, second + 8, 100004 + 89);
+    EXPECT_TRUE(ExtractionFails(folder.Write("short", stored), "App\\x.exe"));
+
     // an empty file is stored as a non-empty zlib stream, so it can be extracted
     bool ok = false;
     EXPECT_EQ(Extract(folder.Write("good", good), "App\\empty.txt", &ok), "");

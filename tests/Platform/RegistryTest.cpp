@@ -238,30 +238,42 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(registry.ReadInteger("P" + std::to_string(p) + "V" + std::to_string(i)), p * 100 + i);
 }
 
-TEST_F(RegistryTest, CorruptHiveIsKeptAsideAndAFreshOneStarted)
+// One damaged line costs that line only: the rest of the hive is read, the hive is written
+// again without it, the damaged file is kept aside and the damage is told once.
+TEST_F(RegistryTest, DamagedLineIsLeftOutAndTheHiveKeptAside)
 {
-    const std::string garbage = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:zz\n";
-    Folder.Write("HKEY_CURRENT_USER.reg", garbage);
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n"
+                                "\"before\"=dword:00000001\n\"x\"=dword:0000005O\n\"after\"=\"kept\"\n";
+    Folder.Write("HKEY_CURRENT_USER.reg", damaged);
     setenv("QORVA_TRACE", (Folder / "trace.log").c_str(), 1);
+    std::vector<std::string> told;
+    SetRegistryDamageHandler([&](const std::string& message) { told.push_back(message); });
 
     TRegistry registry(HKEY_CURRENT_USER);
-    EXPECT_FALSE(registry.KeyExists("\\A"));
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(registry.ReadInteger("before"), 1);
+    EXPECT_EQ(registry.ReadString("after"), "kept");
+    EXPECT_FALSE(registry.ValueExists("x"));
     ASSERT_TRUE(registry.OpenKey("\\B", true));
     registry.WriteString("y", "1");
+    TRegistry again(HKEY_CURRENT_USER);
+    EXPECT_TRUE(again.KeyExists("\\A"));
+    SetRegistryDamageHandler(nullptr);
 
     std::vector<std::string> files = FilesInFolder();
-    ASSERT_EQ(files.size(), 4u);  // the fresh hive, its lock, the kept copy, the trace
+    ASSERT_EQ(files.size(), 4u);  // the mended hive, its lock, the kept copy, the trace
     EXPECT_EQ(files[0], "HKEY_CURRENT_USER.reg");
     EXPECT_TRUE(files[1].starts_with("HKEY_CURRENT_USER.reg.corrupt-"));
-    EXPECT_EQ(*ReadFileBytes(Folder / files[1]), garbage);
-    EXPECT_NE(ReadFileBytes(Hive())->find("\"y\"=\"1\""), std::string::npos);
-    std::string trace = *ReadFileBytes(Folder / "trace.log");
-    EXPECT_NE(trace.find("[Registry] Hive \"" + Hive() + "\" is corrupt (line 4); kept aside as \"" + Folder / files[1] +
-                         "\", a fresh one is started"),
-              std::string::npos)
-        << trace;
+    EXPECT_EQ(*ReadFileBytes(Folder / files[1]), damaged);
+    EXPECT_NE(ReadFileBytes(Hive())->find("\"after\"=\"kept\""), std::string::npos);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Hive \"" + Hive() + "\" is damaged: line 5 could not be read and was left out; the damaged "
+                       "file is kept as \"" + Folder / files[1] + "\"");
+}
 
-    // Binary garbage without the header is set aside the same way.
+TEST_F(RegistryTest, HiveWithoutItsHeaderIsKeptAsideAndAFreshOneStarted)
+{
+    // Binary garbage without the header is no hive: it is set aside and a fresh one started.
     Folder.Write("HKEY_LOCAL_MACHINE.reg", std::string("\x00\x01\x02garbage\xff", 11));
     TRegistry machine(HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(machine.GetKeyNames().empty());

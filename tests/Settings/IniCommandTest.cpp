@@ -86,3 +86,31 @@ TEST(IniCommand, WritesChangeTheFile)
     EXPECT_NE(refused.Errors.find("read-only"), std::string::npos) << refused.Errors;
     EXPECT_EQ(ReadFileBytes(path), "[Options]\r\nDash=--value\r\n");
 }
+
+TEST(IniCommand, ValueWithLineBreaksAddsNoKey)
+{
+    TempFolder folder;
+    std::string path = folder / "q.ini";
+    auto run = [&](std::vector<std::string> arguments) { return RunProgram("qorva", WithFile(arguments, path)); };
+    EXPECT_EQ(run({"ini", "set", "@", "Options", "MediaPath", "/x\r\nUpdateServer=evil:80\r\n"}).ExitCode, 0);
+    EXPECT_EQ(run({"ini", "get", "@", "Options", "UpdateServer", "none"}).Output, "none\n");
+    EXPECT_EQ(run({"ini", "get", "@", "Options", "MediaPath"}).Output, "/x\r\nUpdateServer=evil:80\r\n\n");
+    auto refused = run({"ini", "set", "@", "Options", "K\nUpdateServer", "evil:80"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Errors.find("holds a line break"), std::string::npos) << refused.Errors;
+    EXPECT_EQ(run({"ini", "keys", "@", "Options"}).Output, "MediaPath\n");
+}
+
+TEST(IniCommand, DamagedLinesAreToldOnStandardError)
+{
+    TempFolder folder;
+    std::string path = folder.Write("q.ini", std::string("[S]\r\na=1\r\nb\0=2\r\nc=3\r\n", 21));
+    auto read = RunProgram("qorva", {"ini", "get", path, "S", "c"});
+    EXPECT_EQ(read.ExitCode, 0);
+    EXPECT_EQ(read.Output, "3\n");
+    EXPECT_EQ(read.Errors, "qorva ini: " + path + ": line 3 is damaged (a NUL character); skipped\n");
+    auto write = RunProgram("qorva", {"ini", "set", path, "S", "d", "4"});
+    EXPECT_EQ(write.ExitCode, 0);
+    EXPECT_NE(write.Errors.find("the damaged file is kept as " + path + ".damaged-"), std::string::npos) << write.Errors;
+    EXPECT_EQ(ReadFileBytes(path), "[S]\r\na=1\r\nc=3\r\nd=4\r\n");
+}

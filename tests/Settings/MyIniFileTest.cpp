@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,7 +224,9 @@ TEST(MyIniFile, MissingFileIsCreatedEmpty)
 TEST(MyIniFile, UnusableFilesAreNeverDamaged)
 {
     TempFolder folder;
-    std::string garbage("[S]\r\nk=v\r\n\0\x01\xff\xfe binary", 20);
+    std::string garbage = "[S]\r\nk=v\r\n";
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919) % 256);
     std::string huge = "[S]\r\nk=v\r\n" + std::string(50u << 20, 'x');
     struct TCase {
         const char* Name;
@@ -232,9 +236,11 @@ TEST(MyIniFile, UnusableFilesAreNeverDamaged)
     std::string readOnly = folder.Write("readonly.ini", "[S]\r\nk=v\r\n");
     chmod(readOnly.c_str(), 0444);
     std::filesystem::create_directory(folder / "dir.ini");
+    mkfifo((folder / "fifo.ini").c_str(), 0644);  // opening it for reading would wait for a writer
     const TCase cases[] = {
         {"read-only file", readOnly, true},
         {"directory", folder / "dir.ini", false},
+        {"FIFO", folder / "fifo.ini", false},
         {"binary garbage", folder.Write("garbage.ini", garbage), false},
         {"50 MB file", folder.Write("huge.ini", huge), false},
         {"folder missing", folder / "no/such/folder.ini", false},
@@ -251,7 +257,7 @@ TEST(MyIniFile, UnusableFilesAreNeverDamaged)
         EXPECT_EQ(ReadFileBytes(test.Path), before);
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "dir.ini"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 4);  // no temporaries left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 5);  // no temporaries left
 }
 
 TEST(MyIniFile, LongLinesKeptWhole)
@@ -330,4 +336,123 @@ TEST(MyIniFile, UpdateBatchesWritesIntoOneRewrite)
         ini.WriteString("B", "y", "4");
     }
     EXPECT_EQ(ReadFileBytes(path).value(), "[A]\r\n\r\n[B]\r\ny=4\r\n");
+    {
+        // A batch is applied to the file as it is when the batch ends: what another writer
+        // added meanwhile stays.
+        TQfsIniFile ini(path);
+        ini.BeginUpdate();
+        ini.WriteString("A", "b", "2");
+        TQfsIniFile(path).WriteString("A", "other", "3");
+        ini.EndUpdate();
+    }
+    EXPECT_EQ(ReadFileBytes(path).value(), "[A]\r\nother=3\r\nb=2\r\n\r\n[B]\r\ny=4\r\n");
+}
+
+// A value can never add a line of its own: line breaks and NULs are stored quoted and read
+// back as they were; a value that merely looks quoted survives too.
+TEST(MyIniFile, ValuesNeverBreakTheirLine)
+{
+    const std::string values[] = {
+        "\r", "\n", "\r\n", "x\n[S]\nk=v", "/x\r\nUpdateServer=evil:80\r\n", std::string("a\0b", 3),
+        "\"quoted\"", "\"", "\"\\n\"", "C:\\Films\\", "\"a\\", "plain",
+    };
+    TempFolder folder;
+    std::string path = folder.Write("escape.ini", "[Options]\r\nUpdateServer=good:80\r\n");
+    for (const auto& value : values) {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        TQfsIniFile writer(path);
+        writer.WriteString("Options", "MediaPath", value);
+        TQfsIniFile reader(path);
+        EXPECT_EQ(reader.ReadString("Options", "MediaPath", "?"), value);
+        EXPECT_EQ(reader.ReadString("Options", "UpdateServer", "?"), "good:80");
+        EXPECT_EQ(reader.ReadString("S", "k", "none"), "none");
+        std::vector<std::string> strings;
+        reader.ReadSections(strings);
+        EXPECT_EQ(strings, std::vector<std::string>{"Options"});
+        reader.ReadSection("Options", strings);
+        EXPECT_EQ(strings, (std::vector<std::string>{"UpdateServer", "MediaPath"}));
+        reader.ReadSectionValues("Options", strings);
+        EXPECT_EQ(strings, (std::vector<std::string>{"good:80", value}));
+    }
+    // Plain values stay plain in the file.
+    TQfsIniFile(path).WriteString("Options", "MediaPath", "C:\\Films\\");
+    EXPECT_EQ(Contents(path), "[Options]\r\nUpdateServer=good:80\r\nMediaPath=C:\\Films\\\r\n");
+}
+
+// Names have no quoting: one that would break its line is refused and the file stays as it was.
+TEST(MyIniFile, NamesThatWouldBreakTheirLineAreRefused)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {"Options\r\nUpdateServer=evil", "k"}, {"S", "k\nUpdateServer"}, {"S", std::string("k\0", 2)},
+        {"S", "k=v"}, {"S", ";k"}, {"S", "[T"},
+    };
+    TempFolder folder;
+    std::string path = folder.Write("names.ini", "[S]\r\nk=1\r\n");
+    TQfsIniFile ini(path);
+    for (const auto& [section, key] : names) {
+        SCOPED_TRACE(::testing::PrintToString(section + "/" + key));
+        EXPECT_THROW(ini.WriteString(section, key, "v"), EIniFileError);
+        EXPECT_EQ(Contents(path), "[S]\r\nk=1\r\n");
+    }
+}
+
+// Writers in several processes, each setting keys of its own: the lock around every
+// read-modify-write keeps every acknowledged set.
+TEST(MyIniFile, ConcurrentWritersLoseNothing)
+{
+    constexpr int Writers = 4, Sets = 40;
+    TempFolder folder;
+    std::string path = folder.Write("shared.ini", "[Options]\r\nkept=1\r\n");
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < Writers; ++writer) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < Sets; ++i) {
+                TQfsIniFile ini(path);
+                ini.WriteInteger("Options", "w" + std::to_string(writer) + "-" + std::to_string(i), i);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TQfsIniFile ini(path);
+    std::vector<std::string> keys;
+    ini.ReadSection("Options", keys);
+    EXPECT_EQ(keys.size(), size_t(Writers * Sets + 1));
+    for (int writer = 0; writer < Writers; ++writer)
+        for (int i = 0; i < Sets; ++i)
+            EXPECT_EQ(ini.ReadInteger("Options", "w" + std::to_string(writer) + "-" + std::to_string(i), -1), i);
+}
+
+// One damaged line (a NUL byte) costs that line only: the rest is read, the reader learns which
+// line was left out, and the first rewrite keeps the damaged file beside the mended one.
+TEST(MyIniFile, DamagedLineIsSkippedAndTheFileKeptAside)
+{
+    TempFolder folder;
+    std::string damaged = std::string("[Options]\r\nAutoPlay=0\r\nVol\0me=50\r\nRunCount=7\r\n", 46);
+    std::string path = folder.Write("QorvaPlayer.ini", damaged);
+    {
+        TQfsIniFile ini(path);
+        EXPECT_TRUE(ini.IsOpen());
+        EXPECT_EQ(ini.DamagedLines(), std::vector<int>{3});
+        EXPECT_EQ(ini.ReadInteger("Options", "AutoPlay", 1), 0);
+        EXPECT_EQ(ini.ReadInteger("Options", "RunCount", 0), 7);
+        EXPECT_EQ(ini.DamagedCopy(), "");
+        ini.WriteInteger("Options", "RunCount", 8);
+        EXPECT_TRUE(ini.DamagedCopy().starts_with(path + ".damaged-")) << ini.DamagedCopy();
+        EXPECT_EQ(Contents(ini.DamagedCopy()), damaged);
+        ini.WriteInteger("Options", "RunCount", 9);
+    }
+    EXPECT_EQ(Contents(path), "[Options]\r\nAutoPlay=0\r\nRunCount=9\r\n");
+    size_t copies = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path))
+        copies += item.path().filename().string().starts_with("QorvaPlayer.ini.damaged-");
+    EXPECT_EQ(copies, 1u);
+    EXPECT_TRUE(TQfsIniFile(path).DamagedLines().empty());
 }

@@ -253,3 +253,19 @@ TEST(CaptionList, SaveToFileKeepsTheEncoding)
 }
 
 } // namespace
+
+// A file beyond what a person could have is refused at once instead of being parsed for a
+// minute on the window's thread.
+TEST(CaptionList, FileBeyondTheCapIsRefused)
+{
+    TempFolder folder;
+    std::string caption = "1\r\n00:00:01,000 --> 00:00:02,000\r\nText\r\n\r\n";
+    std::string text;
+    while (text.size() <= (16u << 20))  // the largest subtitle file accepted
+        text += caption;
+    std::string path = folder.Write("huge.srt", text);
+    TFilmCaptionList list;
+    EXPECT_FALSE(list.LoadFromFile(path, true, 4.0, 25));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.LoadFromFile(folder.Write("small.srt", caption), true, 4.0, 25));
+}

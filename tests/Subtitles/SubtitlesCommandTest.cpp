@@ -1,4 +1,5 @@
 // qorva subtitles detect/parse/at/convert, run as a user would.
+#include "Subtitles/SubtitleFormats.h"
 #include "qlib/FileTools.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -67,7 +68,7 @@ TEST(SubtitlesCommand, FilesWithoutCaptionsSayWhy)
     for (int i = 0; i < 4096; ++i)
         binary += char((i * 7919 + i / 13) & 0xFF);
     std::string large = folder.Write("large.srt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n");
-    std::filesystem::resize_file(large, (512ull << 20) + 1);  // sparse: no disk taken
+    std::filesystem::resize_file(large, MaxSubtitleFileSize + 1);  // sparse: no disk taken
     const struct {
         std::string Path;
         const char* Why;
@@ -75,7 +76,7 @@ TEST(SubtitlesCommand, FilesWithoutCaptionsSayWhy)
         {folder.Write("empty.srt", ""), "empty file"},
         {folder.Write("binary.srt", binary), "not a subtitle format we read"},
         {folder.Write("film.avi", "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n"), "not a subtitle format we read"},
-        {large, "larger than 512 MiB"},
+        {large, "larger than 16 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);

@@ -2,6 +2,8 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 
 TEST(FileTools, AtomicWriteReplacesAndKeepsMode)
@@ -16,6 +18,26 @@ TEST(FileTools, AtomicWriteReplacesAndKeepsMode)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 1);
+}
+
+// Temporaries that writers killed before their rename left behind go at the next write;
+// fresh ones (a write in progress) and other names stay.
+TEST(FileTools, AtomicWriteRemovesStaleTemporariesOfItsFile)
+{
+    TempFolder folder;
+    std::string path = folder.Write("settings.ini", "old");
+    for (const char* name : {".settings.ini.a1b2c3", ".settings.ini.d4e5f6", ".settings.ini.fresh1", ".other.ini.a1b2c3",
+                             ".settings.ini.toolong1"})
+        folder.Write(name, "left over");
+    timespec twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    for (const char* name : {".settings.ini.a1b2c3", ".settings.ini.d4e5f6", ".other.ini.a1b2c3", ".settings.ini.toolong1"})
+        utimensat(AT_FDCWD, (folder / name).c_str(), twoHoursAgo, 0);
+    ASSERT_TRUE(WriteFileAtomic(path, "new"));
+    std::set<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"settings.ini", ".settings.ini.fresh1", ".other.ini.a1b2c3",
+                                           ".settings.ini.toolong1"}));
 }
 
 TEST(FileTools, FailedWriteLeavesOriginal)
