@@ -61,6 +61,7 @@ TEST_F(InstallTreeTest, EveryFileLandsInItsPlace)
         "share/applications/qorvaplayer.desktop",
         "share/icons/hicolor/scalable/apps/qorvaplayer.svg",
         "share/mime/packages/qorvaplayer.xml",
+        "share/metainfo/example.qorvaplayer.QorvaPlayer.metainfo.xml",
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
@@ -102,7 +103,7 @@ TEST_F(InstallTreeTest, InstalledProgramsFindTheirDataAndHelper)
     EXPECT_EQ(Listing(Root->Path), before);
 }
 
-TEST_F(InstallTreeTest, DesktopEntryPassesItsValidator)
+TEST_F(InstallTreeTest, DesktopFilesPassTheirValidators)
 {
     // what each validator says, on either stream
     auto complaints = [](const std::string& command) {
@@ -110,6 +111,9 @@ TEST_F(InstallTreeTest, DesktopEntryPassesItsValidator)
         return std::to_string(result.ExitCode) + " " + result.Output + result.Errors;
     };
     EXPECT_EQ(complaints("desktop-file-validate " + ShellQuote(Usr("share/applications/qorvaplayer.desktop"))), "0 ");
+    std::string metainfo = complaints("appstreamcli validate --no-net " +
+                                      ShellQuote(Usr("share/metainfo/example.qorvaplayer.QorvaPlayer.metainfo.xml")));
+    EXPECT_EQ(metainfo.rfind("0 ", 0), 0u) << metainfo;
 }
 
 } // namespace
