@@ -62,6 +62,9 @@ TEST_F(InstallTreeTest, EveryFileLandsInItsPlace)
         "share/icons/hicolor/scalable/apps/qorvaplayer.svg",
         "share/mime/packages/qorvaplayer.xml",
         "share/metainfo/example.qorvaplayer.QorvaPlayer.metainfo.xml",
+        "share/man/man1/QorvaPlayer.1",
+        "share/man/man1/qorva.1",
+        "share/bash-completion/completions/qorva",
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
@@ -96,6 +99,10 @@ TEST_F(InstallTreeTest, InstalledProgramsFindTheirDataAndHelper)
     EXPECT_EQ(played.ExitCode, 0) << played.Errors;
     EXPECT_EQ(played.Output, "subtitles=" + subtitles + "\n[0:00:01] Witaj w odtwarzaczu Qorva!\n");
 
+    auto help = Run("bin/QorvaPlayer", {"--help"});
+    EXPECT_EQ(help.ExitCode, 0) << help.Errors;
+    EXPECT_NE(help.Output.find("/StartMode MODE"), std::string::npos) << help.Output;
+
     // the settings go to the user's folder, even where the program folder is writable
     auto settings = Run("bin/qorva", {"settings", "dump"});
     EXPECT_EQ(settings.ExitCode, 0) << settings.Errors;
@@ -114,6 +121,32 @@ TEST_F(InstallTreeTest, DesktopFilesPassTheirValidators)
     std::string metainfo = complaints("appstreamcli validate --no-net " +
                                       ShellQuote(Usr("share/metainfo/example.qorvaplayer.QorvaPlayer.metainfo.xml")));
     EXPECT_EQ(metainfo.rfind("0 ", 0), 0u) << metainfo;
+    // groff's warnings (an unknown request, a line it cannot set) are what lintian reports
+    for (const char* page : {"QorvaPlayer.1", "qorva.1"})
+        EXPECT_EQ(complaints("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
+                             ShellQuote(Usr("share/man/man1/") + page) + " >/dev/null"),
+                  "0 ");
+}
+
+TEST_F(InstallTreeTest, BashCompletesGroupsCommandsAndOptionsFromTheHelp)
+{
+    struct Case {
+        std::string Words;  // after the program, the last one being completed
+        std::string Offered;
+    };
+    const Case cases[] = {
+        {"su", "subtitles"},
+        {"subtitles pa", "parse"},
+        {"play FILE --s", "--seconds --subtitles"},
+        {"ini s", "sections set"},
+    };
+    for (const Case& c : cases) {
+        std::string script = "source " + ShellQuote(Usr("share/bash-completion/completions/qorva")) +
+                             "; COMP_WORDS=(" + ShellQuote(Usr("bin/qorva")) + " " + c.Words +
+                             "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qorva; echo \"${COMPREPLY[*]}\"";
+        auto result = RunProgram("/bin/bash", {"-c", script});
+        EXPECT_EQ(result.Output, c.Offered + "\n") << c.Words << ": " << result.Errors;
+    }
 }
 
 } // namespace
