@@ -14,12 +14,31 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <unistd.h>
 
 namespace {
+
+// Also the text of the manual page's options (dist/man).
+const char* const Usage =
+    "Usage: QorvaPlayer [FILE...] [OPTION...]\n"
+    "Opens the films, sound files and playlists given; a subtitle file given with them\n"
+    "is shown with the film.\n"
+    "\n"
+    "Options (the letter case does not matter):\n"
+    "  /F, /FullScreen           play in full screen\n"
+    "  /P, /AutoPlay             start playing at once\n"
+    "  /T, /AutoText             look for subtitles beside the film when none is given\n"
+    "  /X, /ExitOnMediaFinished  close the player when the media ends\n"
+    "  /H, /HidePanel            start with the control panel hidden\n"
+    "  /B0 ... /B9               open bookmark 0 to 9 (also /Z0 ... /Z9)\n"
+    "  /StartMode MODE           start as DivX (the film player, default), DVD, AviDoctor,\n"
+    "                            Update or TextEditor (also /StartMode=MODE, -StartMode MODE)\n"
+    "  -h, --help                print this help and exit\n";
 
 // An exception escaping an event handler is logged and shown, and the program goes on.
 class TQorvaApplication : public QApplication {
@@ -78,6 +97,10 @@ void ExitOnTerminationSignals(TQorvaPlayer& player)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     qInstallMessageHandler(TraceQtMessage);
     TQorvaApplication application(argc, argv);
     application.setApplicationVersion(QORVA_VERSION);  // the about box shows it

@@ -1,11 +1,15 @@
-// Draws the file-type icons the player offers for its registered media files: a page with
-// a folded corner in the colours of the base skin, each with its own media symbol.
+// Draws the file-type icons the player offers for its registered media files (a page with a
+// folded corner in the colours of the base skin, each with its own media symbol) and the
+// player's own icon in the hicolor theme's sizes and as a scalable SVG.
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -135,22 +139,102 @@ QImage FileIcon(int size, const TSymbol& symbol)
     return image;
 }
 
+// The player's icon on a 128-unit canvas: a dark rounded face, a ring and an amber play
+// triangle. The same numbers draw the bitmaps and write the SVG.
+const QColor FaceTop(0x4a, 0x55, 0x68), FaceBottom(0x1f, 0x26, 0x30), Ring(0xe2, 0xe8, 0xf0), Play(0xf6, 0xad, 0x55);
+const QRectF Face(8, 8, 112, 112);
+const double FaceRadius = 26, RingRadius = 38, RingOpacity = 0.9;
+const QPointF PlayCorners[] = {{54, 44}, {88, 64}, {54, 84}};
+
+// Below 24 px a 6-unit ring would be a blur of less than a pixel.
+double RingWidth(int size) { return std::max(6.0, 1.4 * 128 / size); }
+
+QImage AppIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    QLinearGradient shade(0, Face.top(), 0, Face.bottom());
+    shade.setColorAt(0, FaceTop);
+    shade.setColorAt(1, FaceBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawRoundedRect(Face, FaceRadius, FaceRadius);
+    QColor ring = Ring;
+    ring.setAlphaF(RingOpacity);
+    p.setPen(QPen(ring, RingWidth(size)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(Face.center(), RingRadius, RingRadius);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Play);
+    p.drawPolygon(PlayCorners, 3);
+    return image;
+}
+
+std::string AppIconSvg()
+{
+    auto number = [](double value) { return QString::number(value).toStdString(); };
+    auto colour = [](const QColor& c) { return c.name().toStdString(); };
+    std::string play;
+    for (const QPointF& corner : PlayCorners)
+        play += (play.empty() ? "M" : " L") + number(corner.x()) + " " + number(corner.y());
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">\n"
+           "  <defs>\n"
+           "    <linearGradient id=\"face\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+           "      <stop offset=\"0\" stop-color=\"" + colour(FaceTop) + "\"/>\n"
+           "      <stop offset=\"1\" stop-color=\"" + colour(FaceBottom) + "\"/>\n"
+           "    </linearGradient>\n"
+           "  </defs>\n"
+           "  <rect x=\"" + number(Face.x()) + "\" y=\"" + number(Face.y()) + "\" width=\"" + number(Face.width()) +
+           "\" height=\"" + number(Face.height()) + "\" rx=\"" + number(FaceRadius) + "\" fill=\"url(#face)\"/>\n"
+           "  <circle cx=\"" + number(Face.center().x()) + "\" cy=\"" + number(Face.center().y()) + "\" r=\"" +
+           number(RingRadius) + "\" fill=\"none\" stroke=\"" + colour(Ring) + "\" stroke-width=\"" + number(RingWidth(128)) +
+           "\" opacity=\"" + number(RingOpacity) + "\"/>\n"
+           "  <path d=\"" + play + " Z\" fill=\"" + colour(Play) + "\"/>\n"
+           "</svg>\n";
+}
+
+bool Save(const QImage& image, const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (image.save(QString::fromStdString(path), "PNG"))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+}
+
+bool SaveText(const std::string& text, const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::ofstream out(path, std::ios::binary);
+    if (out << text && out.flush())
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qorva_iconart OUTPUT-FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: qorva_iconart FILE-TYPE-FOLDER ICON-THEME-FOLDER\n");
         return 2;
     }
+    const std::string fileTypes = argv[1], theme = argv[2];
     const TSymbol symbols[] = {FilmSymbol, ClapperSymbol, NoteSymbol, DiscSymbol};
     bool ok = true;
-    for (int i = 0; i < 4; ++i) {
-        std::string path = std::string(argv[1]) + "/FileType" + std::to_string(i) + ".png";
-        if (!FileIcon(48, symbols[i]).save(QString::fromStdString(path), "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            ok = false;
-        }
+    for (int i = 0; i < 4; ++i)
+        ok = Save(FileIcon(48, symbols[i]), fileTypes + "/FileType" + std::to_string(i) + ".png") && ok;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        std::string folder = theme + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/";
+        ok = Save(AppIcon(size), folder + "qorvaplayer.png") && ok;
     }
+    ok = SaveText(AppIconSvg(), theme + "/scalable/apps/qorvaplayer.svg") && ok;
     return ok ? 0 : 1;
 }

@@ -23,17 +23,19 @@ const TCommandGroup* const Groups[] = {&IniCommand, &LangCommand, &SettingsComma
 void RunMediaCompanion(char**) {}
 #else
 // The media groups, the overview of all groups and unknown names are answered by qorva-media
-// beside this program; it returns only when that program cannot be started.
+// beside this program (a build or our own installer's folder), else in its place under the
+// prefix; it returns only when that program cannot be started.
 void RunMediaCompanion(char** argv)
 {
     char self[4096];
     ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return;
-    std::string companion(self, size_t(length));
-    companion = companion.substr(0, companion.rfind('/') + 1) + "qorva-media";
+    std::string folder(self, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
     std::fflush(stdout);
-    ::execv(companion.c_str(), argv);
+    for (const char* companion : {"qorva-media", QORVA_MEDIA_FROM_BINDIR})
+        ::execv((folder + companion).c_str(), argv);
 }
 #endif
 

@@ -19,12 +19,26 @@ std::string ExecutableFolder()
     return ExtractFilePath(ExecutablePath());
 }
 
+std::string SharedDataFolder()
+{
+    // The build gives the way from the program folder (bin, or our folder under libexec) to
+    // the data, so that a prefix moved as a whole (DESTDIR, a relocated tree) still works.
+    for (const char* relative : {QORVA_DATA_FROM_BINDIR, QORVA_DATA_FROM_LIBEXECDIR}) {
+        std::string folder = ExecutableFolder() + relative + "/";
+        if (access(folder.c_str(), F_OK) == 0)
+            return ExpandFileName(folder);
+    }
+    return {};
+}
+
 std::string ReadOnlyDataPath(const std::string& name)
 {
     std::string beside = ExecutableFolder() + name;
-    std::string shared = ExecutableFolder() + "../share/qorvaplayer/" + name;
-    if (access(beside.c_str(), F_OK) != 0 && access(shared.c_str(), F_OK) == 0)
-        return ExpandFileName(shared);
+    if (access(beside.c_str(), F_OK) == 0)
+        return beside;
+    std::string shared = SharedDataFolder();
+    if (!shared.empty() && access((shared + name).c_str(), F_OK) == 0)
+        return shared + name;
     return beside;
 }
 
@@ -39,8 +53,9 @@ std::string UserConfigFolder()
 
 std::string WritableFolder()
 {
+    // root may write to /usr/bin, but a packaged program keeps its settings out of it
     std::string folder = ExecutableFolder();
-    if (!folder.empty() && access(folder.c_str(), W_OK) == 0)
+    if (!folder.empty() && access(folder.c_str(), W_OK) == 0 && SharedDataFolder().empty())
         return folder;
     folder = UserConfigFolder() + "/QorvaPlayer/";
     std::error_code error;

@@ -1,6 +1,7 @@
 // Where the running program is and where its files live: read-only data beside the
-// executable (else ../share/qorvaplayer/), writable files beside it when that folder is
-// writable (a portable install), else in $XDG_CONFIG_HOME/QorvaPlayer/.
+// executable, else in share/qorvaplayer/ of the prefix it is installed under; writable files
+// beside it when that folder is writable and not under a prefix (a portable install), else
+// in $XDG_CONFIG_HOME/QorvaPlayer/.
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@ std::string ExecutableFolder();  // its folder, with a trailing separator
 // Full path of a read-only data file or folder ("QorvaPlayer.lng", "Skins"); the beside-the-
 // executable path when neither place has it.
 std::string ReadOnlyDataPath(const std::string& name);
+// share/qorvaplayer/ of the prefix the program is installed under (with a trailing
+// separator); empty when the program does not run from a prefix (a build or portable folder).
+std::string SharedDataFolder();
 
 // Folder for writable files (with a trailing separator), created when missing.
 std::string WritableFolder();

@@ -45,7 +45,7 @@ inline std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
-// program is a name inside the build's bin folder ("qorva").
+// program is a name inside the build's bin folder ("qorva") or a full path.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& environment = "")
 {
@@ -53,7 +53,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     int fd = mkstemp(errorsPath);
     if (fd >= 0)
         close(fd);
-    std::string command = environment + " " + ShellQuote(std::string(QORVA_BIN_DIR) + "/" + program);
+    std::string path = program.front() == '/' ? program : std::string(QORVA_BIN_DIR) + "/" + program;
+    std::string command = environment + " " + ShellQuote(path);
     for (const auto& argument : arguments)
         command += " " + ShellQuote(argument);
     command += " 2>" + std::string(errorsPath);

@@ -863,7 +863,7 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             FFrame->PlayPause();
             return true;
         case Qt::Key_F1:
-            ShellOpen(ExecutableFolder() + "QorvaPlayer.chm");
+            ShellOpen(ReadOnlyDataPath("QorvaPlayer.chm"));
             return true;
         case Qt::Key_F4:
         case Qt::Key_F11:  // the full-screen key of desktop programs
