@@ -97,10 +97,23 @@ TSkinLabel* TPlayerControl::NewLabel(const char* name, int x, int y, int w, int 
     return label;
 }
 
-void TPlayerControl::SetFileNameLabel(const std::string& text) { slFileName->SetCaption(QString::fromStdString(text)); }
+namespace {
+
+// A label cut off by its width gives the whole text in its tooltip, under its hint.
+void ShowWhole(TSkinLabel* label, const std::string& text, int hint)
+{
+    QString caption = QString::fromStdString(text);
+    label->SetCaption(caption);
+    bool cut = label->fontMetrics().horizontalAdvance(caption) > label->contentsRect().width();
+    label->setToolTip(cut ? LanguageText(hint) + "\n" + caption : LanguageText(hint));
+}
+
+} // namespace
+
+void TPlayerControl::SetFileNameLabel(const std::string& text) { ShowWhole(slFileName, text, 1086); }
 void TPlayerControl::SetTimeLabel(const std::string& text) { slTime->SetCaption(QString::fromStdString(text)); }
 void TPlayerControl::SetVideoInfoLabel(const std::string& text) { slVideoInfo->SetCaption(QString::fromStdString(text)); }
-void TPlayerControl::SetStateLabel(const std::string& text) { slState->SetCaption(QString::fromStdString(text)); }
+void TPlayerControl::SetStateLabel(const std::string& text) { ShowWhole(slState, text, 1089); }
 
 void TPlayerControl::ApplyLanguage()
 {

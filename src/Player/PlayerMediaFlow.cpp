@@ -91,7 +91,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();
     if (Panel)
-        Panel->SetFileNameLabel(opened ? ExtractFileName(CurrentFileName) : std::string());
+        Panel->SetFileNameLabel(ExtractFileName(opened ? CurrentFileName : fileName));
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
@@ -268,10 +268,13 @@ void TQorvaPlayer::MediaEnded()
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;
+    // A file that cannot be opened is passed over (each once), as a user would pass it.
     std::string next = FPlayList->NextFile(frame->FileName());
-    if (!next.empty()) {
+    for (int tries = FPlayList->Count(); !next.empty() && tries > 0; --tries) {
         PlayFile(next);
-        return;
+        if (frame->IsLoaded())
+            return;
+        next = FPlayList->NextFile(next);
     }
     SetFullScreen(false);
     UpdateTitle(frame->FileName());

@@ -1,6 +1,7 @@
 // The controller and its playlist window under Qt offscreen: playing an entry the window
 // names, showing and hiding it, its place and flags kept in the settings file, and long
 // lists (thousands of dropped files, a large folder tree, a huge M3U) added without a freeze.
+#include "Player/PlayerControlWindow.h"
 #include "Player/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Playlist/PlayListWindow.h"
@@ -209,6 +210,29 @@ TEST_F(PlayerPlaylistFlowTest, OpenAndAddDialogsShowTodaysFilmsAndStartWhereTheU
     for (const char* pattern : {"*.MP4", "*.M4V", "*.MKV", "*.WEBM", "*.MOV", "*.TS", "*.M2TS", "*.OGV", "*.FLAC",
                                 "*.OPUS", "*.M4A", "*.AVI", "*.MPG", "*.MP3", "*.M3U"})
         EXPECT_NE(mediaFiles.find(std::string(";") + pattern + ";"), std::string::npos) << pattern << " in " << mediaFiles;
+}
+
+// A file that cannot be played names itself on the panel and gives its whole reason there;
+// the playlist passes over it to the next film when the one before ends.
+TEST_F(PlayerPlaylistFlowTest, ABrokenFileSaysWhyAndIsPassedOver)
+{
+    TQorvaPlayer& player = Start();
+    TPlaylist& window = *player.PlaylistWindow;
+    player.PlayList().AddFiles({Clips().VideoAvi, Clips().TextAvi, Clips().AudioMp3}, nullptr, false, false);
+    window.SelectRows({0});
+    window.PlaySelectedItem();
+    ASSERT_EQ(player.CurrentFileName, Clips().VideoAvi);
+    player.MediaEnded();
+    EXPECT_EQ(player.CurrentFileName, Clips().AudioMp3);
+
+    window.SelectRows({1});
+    window.PlaySelectedItem();
+    EXPECT_TRUE(player.CurrentFileName.empty());
+    ASSERT_TRUE(player.Panel);
+    EXPECT_EQ(player.Panel->slFileName->text().toStdString(), ExtractFileName(Clips().TextAvi));
+    const QString state = player.Panel->slState->text();
+    EXPECT_TRUE(state.contains("(")) << "the reason: " << state.toStdString();
+    EXPECT_TRUE(player.Panel->slState->toolTip().contains(state)) << player.Panel->slState->toolTip().toStdString();
 }
 
 } // namespace
