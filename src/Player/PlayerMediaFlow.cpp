@@ -4,8 +4,9 @@
 
 #include "Playlist/M3UFile.h"
 #include "Playlist/PlayListTools.h"
-#include "Player/Window/PlayerControlWindow.h"
+#include "Platform/System.h"
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Player/Window/PlayerView.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
@@ -18,23 +19,65 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
+namespace {
+
+// The containers and audio files films and music come in today, which the player plays as
+// well as the types it was designed with: the dialogs, folders and drops take them too.
+constexpr const char* NewerFilmExtensions[] = {".MP4", ".M4V", ".MKV", ".WEBM", ".TS", ".M2TS", ".MTS",
+                                               ".OGV", ".OGM", ".FLV", ".3GP", ".DIVX", ".VOB"};
+constexpr const char* NewerAudioExtensions[] = {".FLAC", ".OPUS", ".M4A", ".AAC", ".OGA", ".OGG", ".MKA", ".AC3", ".WAV"};
+
+// ";*.MP4;*.M4V…" for the filter's pattern lists.
+template <size_t N>
+std::string Patterns(const char* const (&extensions)[N])
+{
+    std::string result;
+    for (const char* extension : extensions)
+        result += std::string(";*") + extension;
+    return result;
+}
+
+bool IsNewerMediaExtension(const std::string& extension)
+{
+    auto same = [&](const char* known) { return SameText(extension, known); };
+    return std::any_of(std::begin(NewerFilmExtensions), std::end(NewerFilmExtensions), same) ||
+           std::any_of(std::begin(NewerAudioExtensions), std::end(NewerAudioExtensions), same);
+}
+
+} // namespace
+
 std::string TQorvaPlayer::MediaFileFilter()
 {
+    const std::string film = Patterns(NewerFilmExtensions), audio = Patterns(NewerAudioExtensions);
     return FormatText(
-        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT;*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG|"
-        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT|"
-        "%s |*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG|%s (*.M3U)|*.M3U|"
+        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT;*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG%s%s|"
+        "%s |*.MPG;*.MPEG;*.MPE;*.AVI;*.MOV;*.DAT;*.ASF;*.WMV;*.RMVB;*.M1V;*.MP2V;*.DIVX;*.VOB;*.QT%s|"
+        "%s |*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG%s|%s (*.M3U)|*.M3U|"
         "%s (*.MPG,*.MPEG,*.MPEG)|*.MPG;*.MPEG;*.MPEG|%s (*.AVI)|*.AVI|%s (*.MOV)|*.MOV|%s (*.DAT)|*.DAT|"
         "%s (*.ASF)|*.ASF|%s (*.WMV)|*.WMV|%s (*.MP3,*.MP2,*.MP1)|*.MP3;*.MP2;*.MP1|%s (*.WAV)|*.WAV|%s (*.*)|*.*",
-        GetText(181).c_str(), GetText(170).c_str(), GetText(182).c_str(), GetText(180).c_str(), GetText(171).c_str(),
-        GetText(172).c_str(), GetText(173).c_str(), GetText(174).c_str(), GetText(175).c_str(), GetText(177).c_str(),
-        GetText(178).c_str(), GetText(179).c_str(), GetText(176).c_str());
+        GetText(181).c_str(), film.c_str(), audio.c_str(), GetText(170).c_str(), film.c_str(), GetText(182).c_str(),
+        audio.c_str(), GetText(180).c_str(), GetText(171).c_str(), GetText(172).c_str(), GetText(173).c_str(),
+        GetText(174).c_str(), GetText(175).c_str(), GetText(177).c_str(), GetText(178).c_str(), GetText(179).c_str(),
+        GetText(176).c_str());
+}
+
+std::string TQorvaPlayer::MediaDialogFolder() const
+{
+    // The folder of the last film chosen; before the first choice the user's videos, not the
+    // folder the program was installed in.
+    std::string folder = Settings->MediaPath();
+    if (!folder.empty() && folder != ExecutableFolder() && DirectoryExists(folder))
+        return folder;
+    std::string videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString();
+    return DirectoryExists(videos) ? videos : QDir::homePath().toStdString();
 }
 
 void TQorvaPlayer::OpenMedia(const std::string& fileName)
@@ -48,7 +91,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();
     if (Panel)
-        Panel->SetFileNameLabel(opened ? ExtractFileName(CurrentFileName) : std::string());
+        Panel->SetFileNameLabel(ExtractFileName(opened ? CurrentFileName : fileName));
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
     UpdateMediaInfo(true);
@@ -105,7 +148,7 @@ void TQorvaPlayer::LoadFilms()
 {
     if (PlayerMode == 1)
         return;
-    auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
+    auto files = OpenFilesDialog(MediaDialogFolder(), MediaFileFilter(), true);
     if (files.empty())
         return;
     CloseMedia();
@@ -119,9 +162,10 @@ void TQorvaPlayer::AddFilms()
 {
     if (PlayerMode == 1)
         return;
-    auto files = OpenFilesDialog(Settings->MediaPath(), MediaFileFilter(), true);
+    auto files = OpenFilesDialog(MediaDialogFolder(), MediaFileFilter(), true);
     if (files.empty())
         return;
+    Settings->SetMediaPath(ExtractFilePath(files.front()));
     QueueNames(files, false);  // into an empty list: the first film plays once added
 }
 
@@ -145,7 +189,8 @@ std::vector<std::string> TQorvaPlayer::CollectDirectoryFiles(const std::string& 
             }
             std::string ext = ExtractFileExt(path);
             if (std::any_of(std::begin(Extensions), std::end(Extensions),
-                            [&](const char* known) { return SameText(ext, known); }))
+                            [&](const char* known) { return SameText(ext, known); }) ||
+                IsNewerMediaExtension(ext))
                 found.push_back(path);
         }
         TraceFormat(" * Found %d files", int(found.size()));
@@ -194,7 +239,9 @@ bool TQorvaPlayer::IsDroppableFile(const std::string& fileName)
     static const char* const Extensions[] = {".AVI", ".MOV", ".MPG", ".MPEG", ".WMV", ".AC3",
                                              ".DAT", ".ASF", ".MP3", ".MP2", ".MP1", ".WAV"};
     std::string ext = UpperCase(ExtractFileExt(fileName));
-    return std::find(std::begin(Extensions), std::end(Extensions), ext) != std::end(Extensions) && FileExists(fileName);
+    return (std::find(std::begin(Extensions), std::end(Extensions), ext) != std::end(Extensions) ||
+            IsNewerMediaExtension(ext)) &&
+           FileExists(fileName);
 }
 
 void TQorvaPlayer::PlayListItemActivated(int position)
@@ -221,10 +268,13 @@ void TQorvaPlayer::MediaEnded()
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;
+    // A file that cannot be opened is passed over (each once), as a user would pass it.
     std::string next = FPlayList->NextFile(frame->FileName());
-    if (!next.empty()) {
+    for (int tries = FPlayList->Count(); !next.empty() && tries > 0; --tries) {
         PlayFile(next);
-        return;
+        if (frame->IsLoaded())
+            return;
+        next = FPlayList->NextFile(next);
     }
     SetFullScreen(false);
     UpdateTitle(frame->FileName());

@@ -489,6 +489,7 @@ void TQorvaPlayer::ExitPlayer()
 {
     if (Terminating)
         return;
+    Terminating = true;
     StorePanelSettings();
     if (Panel)
         Panel->OnDestroyed = nullptr;
@@ -498,8 +499,9 @@ void TQorvaPlayer::ExitPlayer()
         frame->Stop(true);
         frame->Close();
     }
-    QApplication::quit();
-    Terminating = true;
+    // exit(), not quit(): quit() asks every window to close first and gives up when one
+    // refuses (the playlist window only hides on a close), leaving a process nobody can end.
+    QApplication::exit(0);
 }
 
 void TQorvaPlayer::ChangeLanguage(const std::string& name)

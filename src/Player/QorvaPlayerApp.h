@@ -162,6 +162,9 @@ public:
     static std::vector<std::string> CollectDirectoryFiles(const std::string& folder, bool recursive);
     static bool IsDroppableFile(const std::string& fileName);
     static std::string MediaFileFilter();
+    // Where the Open and Add dialogs start: the last folder a film was chosen in, else the
+    // user's videos folder.
+    std::string MediaDialogFolder() const;
 
     // Panel and menu state.
     void UpdateControls();

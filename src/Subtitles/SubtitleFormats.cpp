@@ -998,21 +998,21 @@ constexpr TExtensionDetector ExtensionDetectors[] = {
 } // namespace
 
 const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = {{
-    {"MicroDVD", ".TXT", true, ParseMicroDVD},
-    {"MicroDVD Short", ".TXT", true, ParseMicroDVD},
-    {"TMPlayer", ".TXT", false, ParseTMPlayer},
-    {"TMPlayer B", ".TXT", false, ParseTMPlayer},
-    {"TMPLayer multiline", ".TXT", false, ParseTMPlayerMultiline},
-    {"SubRip", ".SRT", false, ParseSubRip},
-    {"DVD Subtitle", ".SUB", false, ParseDVDSubtitle},
-    {"SubViewer 1.0", ".SUB", false, ParseSubViewer1},
-    {"SubViewer 2.0", ".SUB", false, ParseSubViewer2},
-    {"DKS", ".DKS", false, ParseDKS},
-    {"MPL", ".MPL", true, ParseMPL},
-    {"MPL2", ".MPL", false, ParseMPL2},
-    {"MPL2 B", ".MPL", false, ParseMPL2},
-    {"Sub Station Alpha", ".SSA", false, ParseSubStationAlpha},
-    {"WebVTT", ".VTT", false, ParseWebVTT},
+    {"MicroDVD", ".TXT", true, true, ParseMicroDVD},
+    {"MicroDVD Short", ".TXT", true, false, ParseMicroDVD},
+    {"TMPlayer", ".TXT", false, false, ParseTMPlayer},
+    {"TMPlayer B", ".TXT", false, false, ParseTMPlayer},
+    {"TMPLayer multiline", ".TXT", false, false, ParseTMPlayerMultiline},
+    {"SubRip", ".SRT", false, true, ParseSubRip},
+    {"DVD Subtitle", ".SUB", false, false, ParseDVDSubtitle},
+    {"SubViewer 1.0", ".SUB", false, true, ParseSubViewer1},
+    {"SubViewer 2.0", ".SUB", false, true, ParseSubViewer2},
+    {"DKS", ".DKS", false, false, ParseDKS},
+    {"MPL", ".MPL", true, true, ParseMPL},
+    {"MPL2", ".MPL", false, true, ParseMPL2},
+    {"MPL2 B", ".MPL", false, false, ParseMPL2},
+    {"Sub Station Alpha", ".SSA", false, true, ParseSubStationAlpha},
+    {"WebVTT", ".VTT", false, true, ParseWebVTT},
 }};
 
 bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding& encoding)

@@ -55,6 +55,7 @@ struct TSubtitleFormatRow {
     const char* Name;       // shown in the file dialog
     const char* Extension;  // upper case, with the dot
     bool Frames;            // times are frame numbers (else clock times)
+    bool EndTimes;          // the file gives each caption its end (else only starts)
     void (*Parse)(TSubtitleParser& parser);
 };
 extern const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable;

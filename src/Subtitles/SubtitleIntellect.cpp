@@ -56,6 +56,9 @@ bool TSubtitleIntellect::Analyse()
         captions[size_t(i)].Duration = data->Duration();
         captions[size_t(i)].Origin = i;
     }
+    // A file that gives every caption its end was timed by someone: its times stay, and only
+    // what is broken in them (duplicates, overlaps, captions too short to read) is repaired.
+    const bool fileTimes = SubtitleFormatTable[List->Format].EndTimes;
     auto textDuration = [this](const TWorkCaption& c) {
         double duration = c.Len * SingleCharDuration;
         if (duration < MinTextDuration)
@@ -64,7 +67,7 @@ bool TSubtitleIntellect::Analyse()
     };
 
     // {1}
-    if (CalculateTextDuration) {
+    if (CalculateTextDuration && !fileTimes) {
         TraceLine("[TSubtitleIntellect.Analyse] {1} Calculating Text Duration for all subtitles");
         for (auto& c : captions)
             c.Duration = textDuration(c);
@@ -97,7 +100,19 @@ bool TSubtitleIntellect::Analyse()
     }
 
     // {3}
-    for (size_t i = 0; i + 1 < captions.size(); ++i) {
+    if (fileTimes) {
+        for (size_t i = 0; i < captions.size(); ++i) {
+            TWorkCaption& c = captions[i];
+            double room = i + 1 < captions.size() ? captions[i + 1].Start - c.Start : textDuration(c);
+            double wanted = std::min(CalculateTextDuration ? textDuration(c) : MinTextDuration, room);
+            if (c.Duration >= wanted)
+                continue;
+            TraceFormat("[TSubtitleIntellect.Analyse] {3} Updating Caption Duration %d) %.2f->%.2f \"%s\"", int(i),
+                        c.Duration, wanted, c.Text.c_str());
+            c.Duration = wanted;
+        }
+    }
+    for (size_t i = 0; i + 1 < captions.size() && !fileTimes; ++i) {
         TWorkCaption& c = captions[i];
         if (c.Duration >= MinTextDuration)
             continue;
@@ -111,7 +126,7 @@ bool TSubtitleIntellect::Analyse()
 
     // {4}/{5}: c is the caption at position j (held aside while it may still absorb its
     // successor); the output so far holds positions 0..j-1.
-    {
+    if (!fileTimes) {
         std::vector<TWorkCaption> out;
         out.reserve(captions.size());
         TWorkCaption c = std::move(captions[0]);
@@ -159,7 +174,7 @@ bool TSubtitleIntellect::Analyse()
     }
 
     // {6}
-    for (size_t k = 0; k + 1 < captions.size(); ++k) {
+    for (size_t k = 0; k + 1 < captions.size() && !fileTimes; ++k) {
         TWorkCaption& c = captions[k];
         double gap = captions[k + 1].Start - (c.Start + c.Duration);
         if (gap < TextPauseDelay && c.Duration - (TextPauseDelay - gap) > MinTextDuration) {

@@ -2,6 +2,7 @@
 #include "Subtitles/TextCaptionList.h"
 
 #include "Subtitles/SubTools.h"
+#include "Subtitles/SubtitleWriter.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"
@@ -309,26 +310,24 @@ bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double d
     return result;
 }
 
-bool TFilmCaptionList::SaveToFile(const std::string& path)
+bool TFilmCaptionList::SaveToFile(const std::string& path, TSubtitleFormat format)
 {
     if (path.empty())
         return false;
-    std::string text;
+    if (!CanWriteSubtitleFormat(format))
+        format = sfTMPlayer;
+    std::vector<TWrittenCaption> captions;
     TTextEncoding encoding;
+    double frameRate;
     {
         TGuard guard(FLock);
         encoding = Encoding;
-        for (const auto& caption : FCaptions) {
-            double start = caption->StartTime();
-            // the format has no negative times and whole seconds only
-            long long total = std::isfinite(start) && start > 0 ? std::llround(std::min(start, 1e15)) : 0;
-            std::string line = caption->GetText();
-            std::replace(line.begin(), line.end(), '\r', '|');
-            text += FormatText("%d:%.2d:%.2d:", int(total / 3600 % 24), int(total / 60 % 60), int(total % 60));
-            text += line;
-            text += "\r\n";
-        }
+        frameRate = FrameRate;
+        captions.reserve(FCaptions.size());
+        for (const auto& caption : FCaptions)
+            captions.push_back({caption->StartTime(), caption->Duration(), caption->GetLines()});
     }
+    std::string text = WriteSubtitleText(captions, format, frameRate);
     bool fits = true;
     std::string bytes = EncodeText(text, encoding, &fits);
     if (!fits)
@@ -336,6 +335,7 @@ bool TFilmCaptionList::SaveToFile(const std::string& path)
     if (!WriteFileAtomic(path, bytes))
         return false;
     FileName = path;
+    Format = format;
     return true;
 }
 

@@ -122,9 +122,10 @@ public:
     // The parser's callback: text, end and start in days (NoEndTime when none). False when the
     // caption was dropped (a web address, or over before the film starts).
     bool AddCaption(const std::string& text, double end, double start);
-    // Writes the time-coded format in the encoding the file was read in (UTF-8 when a
-    // character does not fit). False for an empty path or a failed write.
-    bool SaveToFile(const std::string& path);
+    // Writes the captions in format (the time-coded format when it cannot be written) in the
+    // encoding the file was read in (UTF-8 when a character does not fit), through a temporary
+    // file. False for an empty path or a failed write; on success FileName and Format follow.
+    bool SaveToFile(const std::string& path, TSubtitleFormat format = sfTMPlayer);
 
     // The caption showing at position (seconds), nullptr between captions.
     TFilmCaptionData* GetCaptionAt(double position);

@@ -269,6 +269,51 @@ TEST_F(PlayerDesktopXvfb, DraggingMovesTheWindowExactlyWithThePointer)
     }
 }
 
+// The panel belongs to the film window: the window manager keeps it above the film when the
+// film is clicked or dragged over it, and at a start where the two would overlap the panel
+// is placed beside the film.
+TEST_F(PlayerDesktopXvfb, ThePanelStaysAboveTheFilmWindow)
+{
+    {
+        TSettings settings(SettingsFile);
+        settings.Load();
+        settings.WindowLayoutUnset = false;
+        settings.PlayerViewPositionX = 100, settings.PlayerViewPositionY = 100;
+        settings.PlayerViewWidth = 480, settings.PlayerViewHeight = 270;
+        settings.PlayerControlPositionX = 200, settings.PlayerControlPositionY = 200;
+        ASSERT_TRUE(settings.Save());
+    }
+    Start({Film});
+    PauseOnCaption();
+    ASSERT_TRUE(QorvaPlayer().Panel);
+    TPlayerControl& panel = *QorvaPlayer().Panel;
+    EXPECT_FALSE(ScreenRect(*View).intersects(ScreenRect(panel))) << "placed beside the film";
+
+    char viewId[32];
+    std::snprintf(viewId, sizeof viewId, "0x%llx", static_cast<unsigned long long>(View->winId()));
+    EXPECT_NE(Drive("xprop -id " + std::to_string(panel.winId()) + " WM_TRANSIENT_FOR").find(viewId), std::string::npos);
+
+    // The panel is stacked above the film after the film window is dragged over it and clicked.
+    auto stackedAbove = [&] {
+        std::string stacking = Drive("xprop -root _NET_CLIENT_LIST_STACKING");
+        char panelId[32];
+        std::snprintf(panelId, sizeof panelId, "0x%llx", static_cast<unsigned long long>(panel.winId()));
+        size_t film = stacking.find(viewId), control = stacking.find(panelId);
+        return film != std::string::npos && control != std::string::npos && control > film;
+    };
+    QRect film = ScreenRect(*View);
+    QRect place = ScreenRect(panel);
+    Drive("xdotool windowmove " + std::to_string(View->winId()) + " " + std::to_string(place.x() - 50) + " " +
+          std::to_string(place.y() - 50));
+    ProcessFor(500);
+    film = ScreenRect(*View);
+    ASSERT_TRUE(film.intersects(place));
+    QPoint click = film.topLeft() + QPoint(10, 10);
+    Drive("xdotool mousemove " + std::to_string(click.x()) + " " + std::to_string(click.y()) + " click 1");
+    ProcessFor(800);
+    EXPECT_TRUE(stackedAbove()) << Drive("xprop -root _NET_CLIENT_LIST_STACKING") << " film " << viewId;
+}
+
 TEST_F(PlayerDesktopXvfb, FilmSizeZoomGivesTheWindowThatSize)
 {
     Start({Film});

@@ -1,9 +1,11 @@
 // The controller and its playlist window under Qt offscreen: playing an entry the window
 // names, showing and hiding it, its place and flags kept in the settings file, and long
 // lists (thousands of dropped files, a large folder tree, a huge M3U) added without a freeze.
-#include "Settings/QorvaSettings.h"
-#include "Settings/Languages.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Playlist/Window/PlayListWindow.h"
+#include "Settings/Languages.h"
+#include "Settings/QorvaSettings.h"
+#include "qlib/FileTools.h"
 #include "support/MediaClips.h"
 #include "support/PlayerSession.h"
 
@@ -173,6 +175,64 @@ TEST_F(PlayerPlaylistFlowTest, AMillionLineListOfVanishedFilesLoads)
     EXPECT_EQ(player.PlaylistWindow->ListView()->model()->rowCount(), 999999);
     player.LoadFilms();  // replacing the whole list at once
     EXPECT_EQ(player.PlaylistWindow->ListView()->model()->rowCount(), 0);
+}
+
+// The Open and Add dialogs show the files the player plays today (not only the designed
+// types) and start in the user's videos before the first choice, then where the last was.
+TEST_F(PlayerPlaylistFlowTest, OpenAndAddDialogsShowTodaysFilmsAndStartWhereTheUserIs)
+{
+    const std::string home = Folder / "home";
+    std::filesystem::create_directories(home + "/Videos");
+    std::string savedHome = getenv("HOME") ?: "", savedConfig = getenv("XDG_CONFIG_HOME") ?: "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    TQorvaPlayer& player = Start();
+    std::vector<std::string> folders;
+    std::string filter;
+    player.OpenFilesDialog = [&](const std::string& folder, const std::string& f, bool) {
+        folders.push_back(folder);
+        filter = f;
+        return std::vector<std::string>{Clips().VideoAvi};
+    };
+    player.LoadFilms();
+    player.AddFilms();
+    setenv("HOME", savedHome.c_str(), 1);
+    if (savedConfig.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(IncludeTrailingSeparator(folders[0]), home + "/Videos/");
+    EXPECT_EQ(IncludeTrailingSeparator(folders[1]), ExtractFilePath(Clips().VideoAvi));
+    const size_t begin = filter.find('|') + 1;
+    const std::string mediaFiles = ";" + filter.substr(begin, filter.find('|', begin) - begin) + ";";
+    for (const char* pattern : {"*.MP4", "*.M4V", "*.MKV", "*.WEBM", "*.MOV", "*.TS", "*.M2TS", "*.OGV", "*.FLAC",
+                                "*.OPUS", "*.M4A", "*.AVI", "*.MPG", "*.MP3", "*.M3U"})
+        EXPECT_NE(mediaFiles.find(std::string(";") + pattern + ";"), std::string::npos) << pattern << " in " << mediaFiles;
+}
+
+// A file that cannot be played names itself on the panel and gives its whole reason there;
+// the playlist passes over it to the next film when the one before ends.
+TEST_F(PlayerPlaylistFlowTest, ABrokenFileSaysWhyAndIsPassedOver)
+{
+    TQorvaPlayer& player = Start();
+    TPlaylist& window = *player.PlaylistWindow;
+    player.PlayList().AddFiles({Clips().VideoAvi, Clips().TextAvi, Clips().AudioMp3}, nullptr, false, false);
+    window.SelectRows({0});
+    window.PlaySelectedItem();
+    ASSERT_EQ(player.CurrentFileName, Clips().VideoAvi);
+    player.MediaEnded();
+    EXPECT_EQ(player.CurrentFileName, Clips().AudioMp3);
+
+    window.SelectRows({1});
+    window.PlaySelectedItem();
+    EXPECT_TRUE(player.CurrentFileName.empty());
+    ASSERT_TRUE(player.Panel);
+    EXPECT_EQ(player.Panel->slFileName->text().toStdString(), ExtractFileName(Clips().TextAvi));
+    const QString state = player.Panel->slState->text();
+    EXPECT_TRUE(state.contains("(")) << "the reason: " << state.toStdString();
+    EXPECT_TRUE(player.Panel->slState->toolTip().contains(state)) << player.Panel->slState->toolTip().toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
+#include "Subtitles/TextCaptionList.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -87,6 +89,23 @@ TEST_F(PreferencesFlowTest, OKAppliesAtOnceAndCancelKeepsEverything)
     EXPECT_FALSE(Player->TransparentMode()) << "flat captions from now on";
     EXPECT_EQ(Player->Settings->Language, "Polski");
     EXPECT_EQ(View->MenuItem(PlayerMenu::MenuPreferences)->text().toStdString(), "Preferencje");
+}
+
+// The Size box counts as a size chosen in the font dialog: typed, it is applied with OK.
+TEST_F(PreferencesFlowTest, TheTypedFontSizeIsApplied)
+{
+    OpenPreferences([](TSettingsForm& form) {
+        form.edFontSize->setText("40");
+        return form.bbOK;
+    });
+    EXPECT_EQ(Player->Settings->SubtitleTextFontSize, 40);
+    EXPECT_EQ(Player->SubtitleFont.Size, 40);
+    EXPECT_EQ(Player->CaptionList->GetFont().Size, 40);
+    OpenPreferences([](TSettingsForm& form) {
+        form.edFontSize->setText("30");
+        return form.bbCancel;
+    });
+    EXPECT_EQ(Player->Settings->SubtitleTextFontSize, 40);
 }
 
 std::string DefaultOf(const std::string& type)

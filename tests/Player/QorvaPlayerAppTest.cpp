@@ -20,8 +20,29 @@
 
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
+
+int OpenDescriptors()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Bytes the program holds allocated now (freed memory waiting in a sanitizer's quarantine
+// does not count).
+size_t HeldHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // Captions of Film: the second starts late enough that the intelligence leaves both alone.
 const char* const FilmCaptions = "1\r\n00:00:00,300 --> 00:00:01,300\r\nRaz\r\n\r\n"
@@ -379,6 +400,30 @@ TEST(QorvaPlayerAppText, StartModeAndVideoInformation)
     EXPECT_EQ(VideoInfoText(640, 360, 25.0, "frames/sec"), "640 x 360, 25 frames/sec");
     EXPECT_EQ(VideoInfoText(640, 360, 23.976, "frames/sec"), "640 x 360, 23.976 frames/sec");
     EXPECT_EQ(VideoInfoText(640, 360, 0, "frames/sec"), "640 x 360");
+}
+
+// Opening film after film, as next and previous do, gives back what each film took: the
+// descriptors stay as they were and the memory settles. Disabled while it fails: each film
+// opened still keeps about 4 descriptors (the socket pairs of the playbin's buses) and over a
+// megabyte, so a whole playbin outlives each close; a plain playbin opened and freed the same
+// way leaks nothing.
+TEST_F(QorvaPlayerAppTest, DISABLED_FilmAfterFilmLeavesNoDescriptorsOrMemoryBehind)
+{
+    TQorvaPlayer& player = Start({});
+    player.PlayList().AddFiles({Films().Film, Clips().VideoAvi}, nullptr, false, false);
+    auto openFilms = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            player.PlayListItemActivated(i % 2);
+            ProcessFor(10);
+        }
+    };
+    openFilms(20);
+    const int descriptors = OpenDescriptors();
+    const size_t heap = HeldHeapBytes();
+    openFilms(200);
+    EXPECT_LE(OpenDescriptors(), descriptors + 2);
+    const double grownPerFilm = (double(HeldHeapBytes()) - double(heap)) / 200;
+    EXPECT_LT(grownPerFilm, 20000) << "bytes held more after each film";
 }
 
 } // namespace

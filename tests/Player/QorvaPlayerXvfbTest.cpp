@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -17,6 +18,24 @@ namespace {
 std::string WindowTree(const std::string& display)
 {
     return CommandOutput("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
+}
+
+// A command against the display, its standard output.
+std::string Drive(const std::string& display, const std::string& command)
+{
+    return CommandOutput("DISPLAY=" + display + " " + command + " 2>/dev/null");
+}
+
+// The first visible window whose title matches the pattern, "" when none shows within 20 s.
+std::string WaitForWindow(const std::string& display, const std::string& titlePattern)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::string id = Drive(display, "xdotool search --onlyvisible --name " + ShellQuote(titlePattern) + " | head -1");
+        if (!id.empty())
+            return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
 }
 
 // Waits up to timeoutMs for the child to end; its exit status, or -1 when it did not end.
@@ -96,6 +115,67 @@ TEST_F(QorvaPlayerXvfbTest, TerminationSignalEndsThePlayerLikeAnyExit)
     kill(Pid, SIGTERM);
     EXPECT_EQ(WaitForExit(Pid, 10000), 0);
     ExpectSettingsWritten();
+}
+
+// Every way of quitting ends the process, whether the playlist window is shown or
+// not and whether one film or a playlist was opened: the playlist window only hides on a
+// close, and that once kept the program alive with nothing left to end it.
+TEST_F(QorvaPlayerXvfbTest, EveryWayOfQuittingEndsTheProgram)
+{
+    const std::string playlist = Folder.Write("films.m3u", "#EXTM3U\r\n" + Film + "\r\n" + Film + "\r\n");
+    enum TWay { PanelExitButton, CtrlQ, AltF4, Sigterm };
+    const char* const wayNames[] = {"the panel's exit button", "Ctrl+Q", "Alt+F4", "SIGTERM"};
+    for (TWay way : {PanelExitButton, CtrlQ, AltF4, Sigterm})
+        for (bool playlistShown : {true, false})
+            for (bool m3u : {false, true}) {
+                SCOPED_TRACE(std::string(wayNames[way]) + (playlistShown ? ", playlist shown" : ", playlist hidden") +
+                             (m3u ? ", an M3U" : ", one film"));
+                Folder.Write("QorvaPlayer.ini",
+                             std::string("[Options]\r\nPlayListVisible=") + (playlistShown ? "1" : "0") + "\r\n");
+                Pid = StartPlayerProcess(Program, Server.Display, Folder / "registry", Errors, {m3u ? playlist : Film});
+                ASSERT_GT(Pid, 0);
+                const std::string view = WaitForWindow(Server.Display, "^clip.avi - Qorva Player");
+                ASSERT_FALSE(view.empty()) << WindowTree(Server.Display);
+                const std::string panel = WaitForWindow(Server.Display, "^PlayerControl$");
+                ASSERT_FALSE(panel.empty()) << WindowTree(Server.Display);
+                if (playlistShown)
+                    EXPECT_FALSE(WaitForWindow(Server.Display, "^Playlist$").empty());
+                else
+                    EXPECT_EQ(Drive(Server.Display, "xdotool search --onlyvisible --name '^Playlist$'"), "");
+                switch (way) {
+                case PanelExitButton: {
+                    // The exit button of the built-in skin: 17 x 17 at 184, 26.
+                    std::istringstream place(Drive(Server.Display, "xdotool getwindowgeometry --shell " + panel));
+                    int x = 0, y = 0;
+                    for (std::string line; std::getline(place, line);) {
+                        if (line.rfind("X=", 0) == 0)
+                            x = std::stoi(line.substr(2));
+                        else if (line.rfind("Y=", 0) == 0)
+                            y = std::stoi(line.substr(2));
+                    }
+                    Drive(Server.Display, "xdotool mousemove " + std::to_string(x + 192) + " " + std::to_string(y + 34) +
+                                              " click 1");
+                    break;
+                }
+                case CtrlQ:
+                    Drive(Server.Display, "xdotool windowactivate --sync " + view + " key ctrl+q");
+                    break;
+                case AltF4:  // the window manager's key: it asks the window to close
+                    Drive(Server.Display, "xdotool windowactivate --sync " + view + " key alt+F4");
+                    break;
+                case Sigterm:
+                    kill(Pid, SIGTERM);
+                    break;
+                }
+                // It ends, with its settings stored (the time it takes belongs to a benchmark: a
+                // sanitizer's leak check at the exit takes seconds on a loaded machine).
+                EXPECT_EQ(WaitForExit(Pid, 30000), 0);
+                if (WaitForExit(Pid, 0) < 0) {
+                    kill(Pid, SIGKILL);
+                    waitpid(Pid, nullptr, 0);
+                }
+                Pid = -1;
+            }
 }
 
 } // namespace

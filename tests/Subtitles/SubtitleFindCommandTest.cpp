@@ -59,9 +59,10 @@ TEST(SubtitlesCommand, ParseWithIntelligence)
     auto result = RunProgram("qorva", {"subtitles", "parse", file, "--intelligence"},
                              "QORVA_TRACE=" + ShellQuote(folder / "trace.log"));
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-    EXPECT_EQ(result.Output, "0.000\t1.800\tHi\n2.000\t1.500\tHello there\n");
+    // SubRip gives its own end times: only the overlap is repaired.
+    EXPECT_EQ(result.Output, "0.000\t1.000\tHi\n1.000\t8.000\tHello there\n");
     std::ifstream trace(folder / "trace.log");
     std::string first;
     std::getline(trace, first);
-    EXPECT_EQ(first, "[TSubtitleIntellect.Analyse] {1} Calculating Text Duration for all subtitles");
+    EXPECT_EQ(first, "[TSubtitleIntellect.Analyse] {2} Updating Caption Duration 0) 9.00->1.00 \"Hi\"");
 }

@@ -178,3 +178,56 @@ TEST(SubtitleIntellect, EmptyListIsLeftAlone)
     TSubtitleIntellect none(nullptr);
     EXPECT_FALSE(none.Analyse());
 }
+
+// A file that gives each caption its end keeps its times with the default options; only what
+// is broken in them is repaired. A file of starts only is timed as before.
+TEST(SubtitleIntellect, FilesWithTheirOwnEndTimesKeepThem)
+{
+    TempFolder folder;
+    auto load = [&](TFilmCaptionList& list, const std::string& name, const std::string& text) {
+        ASSERT_TRUE(list.LoadFromFile(folder.Write(name, text), true, 4.0, 25));
+    };
+    const std::string timed = "1\r\n00:00:46,000 --> 00:00:48,500\r\nA short line before\r\n\r\n"
+                              "2\r\n00:00:49,000 --> 00:00:51,000\r\nNo.\r\n\r\n"
+                              "3\r\n00:01:00,000 --> 00:01:05,500\r\nA caption shown for five and a half seconds\r\n\r\n"
+                              "4\r\n00:01:22,000 --> 00:01:24,500\r\nHi\r\n\r\n"
+                              "5\r\n00:01:24,500 --> 00:01:26,000\r\nBack to back\r\n\r\n";
+    const std::string asWritten = "46.00+2.50 A short line before;49.00+2.00 No.;60.00+5.50 A caption shown for five and "
+                                  "a half seconds;82.00+2.50 Hi;84.50+1.50 Back to back;";
+    std::string webVtt = "WEBVTT\r\n\r\n" + timed;
+    std::replace(webVtt.begin(), webVtt.end(), ',', '.');
+    for (const auto& [name, text] : {std::pair{"timed.srt", timed}, std::pair{"timed.vtt", webVtt}}) {
+        TFilmCaptionList list;
+        load(list, name, text);
+        TSubtitleIntellect intellect(&list);
+        EXPECT_EQ(AnalyseTraced(intellect), std::vector<std::string>{}) << name;
+        EXPECT_EQ(Describe(list), asWritten) << name;
+    }
+
+    // Broken timing: an overlap is cut, a duplicate goes, a flash too short to read is
+    // lengthened up to the next caption, and none is joined or shifted.
+    TFilmCaptionList broken;
+    load(broken, "broken.srt",
+         "1\r\n00:00:01,000 --> 00:00:09,000\r\nOverlaps the next\r\n\r\n"
+         "2\r\n00:00:05,000 --> 00:00:05,200\r\nA flash far too short to read\r\n\r\n"
+         "3\r\n00:00:07,000 --> 00:00:08,000\r\nSame\r\n\r\n"
+         "4\r\n00:00:07,000 --> 00:00:08,000\r\nSame\r\n\r\n"
+         "5\r\n00:00:20,000 --> 00:00:20,100\r\nLast\r\n\r\n");
+    TSubtitleIntellect intellect(&broken);
+    EXPECT_EQ(AnalyseTraced(intellect), (std::vector<std::string>{
+                                            "{2} Updating Caption Duration 0) 8.00->4.00 \"Overlaps the next\"",
+                                            "{2} Deleting subtitle 2) \"Same\"",
+                                            "{3} Updating Caption Duration 1) 0.20->2.00 \"A flash far too short to read\"",
+                                            "{3} Updating Caption Duration 2) 1.00->1.50 \"Same\"",
+                                            "{3} Updating Caption Duration 3) 0.10->1.50 \"Last\"",
+                                        }));
+    EXPECT_EQ(Describe(broken),
+              "1.00+4.00 Overlaps the next;5.00+2.00 A flash far too short to read;7.00+1.50 Same;20.00+1.50 Last;");
+
+    // Starts only: reading durations and the rest as before.
+    TFilmCaptionList startsOnly;
+    load(startsOnly, "starts.txt", "0:00:46:A short line before\r\n0:00:49:No.\r\n");
+    TSubtitleIntellect timedByText(&startsOnly);
+    AnalyseTraced(timedByText);
+    EXPECT_EQ(Describe(startsOnly), "46.00+1.90 A short line before;49.00+1.50 No.;");
+}

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 TPlayerControl::TPlayerControl(TPlayerView* owner, std::vector<std::string> skinFolders)
     : TCustomRegionedForm(owner, "PlayerControl", Qt::Tool | Qt::FramelessWindowHint),
@@ -58,6 +59,8 @@ TPlayerControl::TPlayerControl(TPlayerView* owner, std::vector<std::string> skin
     // Registration order is the order of skinning: the window first, then the track before
     // its thumb, so the thumb lands on the track's value.
     SetSkinManager(Skin_Manager.get());
+    if (owner)
+        owner->installEventFilter(this);
     for (TSkinLabel* label : {slFileName, slTime, slVideoInfo, slState})
         label->SetLinkSkinManager(Skin_Manager.get());
     for (TRegionedCustomControl* control : std::initializer_list<TRegionedCustomControl*>{
@@ -97,10 +100,23 @@ TSkinLabel* TPlayerControl::NewLabel(const char* name, int x, int y, int w, int 
     return label;
 }
 
-void TPlayerControl::SetFileNameLabel(const std::string& text) { slFileName->SetCaption(QString::fromStdString(text)); }
+namespace {
+
+// A label cut off by its width gives the whole text in its tooltip, under its hint.
+void ShowWhole(TSkinLabel* label, const std::string& text, int hint)
+{
+    QString caption = QString::fromStdString(text);
+    label->SetCaption(caption);
+    bool cut = label->fontMetrics().horizontalAdvance(caption) > label->contentsRect().width();
+    label->setToolTip(cut ? LanguageText(hint) + "\n" + caption : LanguageText(hint));
+}
+
+} // namespace
+
+void TPlayerControl::SetFileNameLabel(const std::string& text) { ShowWhole(slFileName, text, 1086); }
 void TPlayerControl::SetTimeLabel(const std::string& text) { slTime->SetCaption(QString::fromStdString(text)); }
 void TPlayerControl::SetVideoInfoLabel(const std::string& text) { slVideoInfo->SetCaption(QString::fromStdString(text)); }
-void TPlayerControl::SetStateLabel(const std::string& text) { slState->SetCaption(QString::fromStdString(text)); }
+void TPlayerControl::SetStateLabel(const std::string& text) { ShowWhole(slState, text, 1089); }
 
 void TPlayerControl::ApplyLanguage()
 {
@@ -140,6 +156,48 @@ void TPlayerControl::PlaceOnScreen(bool layoutUnset, int storedX, int storedY)
     else
         move(storedX, storedY);
     KeepOnScreen();
+    MoveBesideOwner(area);
+}
+
+void TPlayerControl::MoveBesideOwner(const QRect& area)
+{
+    if (!FOwner)
+        return;
+    const QRect owner = FOwner->frameGeometry();
+    if (!owner.isValid() || !owner.intersects(frameGeometry()))
+        return;
+    // Right of the film, else left of it, else below or above it: the first place that lies
+    // wholly on the screen; when none does the panel stays where it was.
+    const QPoint places[] = {{owner.right() + 1, owner.top()},
+                             {owner.left() - width(), owner.top()},
+                             {owner.left(), owner.bottom() + 1},
+                             {owner.left(), owner.top() - height()}};
+    for (QPoint place : places)
+        if (area.contains(QRect(place, size()))) {
+            move(place);
+            return;
+        }
+}
+
+bool TPlayerControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // Not every window manager keeps a window's transients above it when the window is
+    // clicked or activated: the panel comes back above the film itself.
+    if (watched == FOwner && isVisible() &&
+        (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonPress))
+        raise();
+    return TCustomRegionedForm::eventFilter(watched, event);
+}
+
+void TPlayerControl::showEvent(QShowEvent* event)
+{
+    // The panel is made before the main window has a window of its own, so the window
+    // manager learns only now whom it belongs to, and keeps it above that window.
+    if (FOwner && windowHandle()) {
+        FOwner->winId();
+        windowHandle()->setTransientParent(FOwner->windowHandle());
+    }
+    TCustomRegionedForm::showEvent(event);
 }
 
 void TPlayerControl::KeepOnScreen()

@@ -37,6 +37,9 @@ public:
     void PlaceOnScreen(bool layoutUnset, int storedX, int storedY);
     // Moves the panel inside the screen (right and bottom edges first, then left and top).
     void KeepOnScreen();
+    // Moves the panel beside the main window when it would lie over the window, to the first
+    // side where it fits within area.
+    void MoveBesideOwner(const QRect& area);
 
     // The buttons, sliders, labels and lamps, named as their skin sections.
     TSkinLabel *slFileName, *slTime, *slVideoInfo, *slState;
@@ -56,6 +59,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TRegionedButton* NewButton(const char* name, int x, int y, int w, int h, int frames = 3);

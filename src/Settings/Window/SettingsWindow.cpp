@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +30,11 @@
 #include <cmath>
 
 namespace {
+
+// The caption sizes the player draws, in points: the smallest of the film's own label and
+// the largest the font-size keys reach.
+constexpr int MinFontSize = 4;
+constexpr int MaxFontSize = 64;
 
 QSpinBox* Spin(int minimum, int maximum, int step = 1)
 {
@@ -130,6 +136,7 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     edFontName = new QLineEdit;
     edFontSize = new QLineEdit;
     edFontSize->setMaximumWidth(48);
+    edFontSize->setValidator(new QIntValidator(MinFontSize, MaxFontSize, edFontSize));
     bbFontChange = new QPushButton(LanguageText(2419));
     fontLayout->addWidget(new QLabel(LanguageText(2417)));
     fontLayout->addWidget(edFontName, 1);
@@ -481,6 +488,11 @@ void TSettingsForm::ApplyEnableRules()
 void TSettingsForm::ApplyToSettings(TSettings& s) const
 {
     s.SubtitleTransparent = cbSubtitleType->currentIndex() == 0;
+    // The size typed in the box counts as much as one chosen with "Change...".
+    bool isNumber = false;
+    int fontSize = edFontSize->text().toInt(&isNumber);
+    if (isNumber)
+        s.SubtitleTextFontSize = std::clamp(fontSize, MinFontSize, MaxFontSize);
     s.SetSubtitleFontBorder(std::max(0, cbBorder->currentIndex()));
     s.SetSubtitleYPosition(seYPosition->value());
     s.SetSubtitleXPosition(seXPosition->value());

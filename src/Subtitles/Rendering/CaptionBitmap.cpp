@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+// Captions are text: "&" is drawn, never taken for a mnemonic marker.
+constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 
 QFont ToQFont(const TCaptionFont& font)
 {
@@ -30,14 +31,6 @@ QString ToQString(const std::string& text)
     return result;
 }
 
-QString MeasuredText(const std::string& text)
-{
-    // An empty text or a lone "&" would measure as nothing; measure it as followed by a blank.
-    if (text.empty() || text == "&")
-        return ToQString(text + " ");
-    return ToQString(text);
-}
-
 QColor FromColorRef(uint32_t color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -50,7 +43,7 @@ QSize MeasureCaptionText(const std::string& text, const TCaptionFont& font, int 
     if (text.empty())
         return QSize(16, 16);
     QFontMetrics metrics(ToQFont(font));
-    QRect bounds = metrics.boundingRect(QRect(0, 0, screenWidth, screenHeight), TextFlags, MeasuredText(text));
+    QRect bounds = metrics.boundingRect(QRect(0, 0, screenWidth, screenHeight), TextFlags, ToQString(text));
     // Text taller (or a word wider) than the screen is cut at the screen's edges: a caption of
     // thousands of characters in a huge font would otherwise need a bitmap of gigabytes.
     return QSize(std::clamp(bounds.width(), 1, std::max(screenWidth, 1)),
@@ -72,7 +65,7 @@ void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFo
         painter.setFont(qfont);
         painter.setPen(FromColorRef(font.Color));
         QRect area(0, 0, size.width(), size.height());
-        QRect measured = painter.boundingRect(area, TextFlags, MeasuredText(text));
+        QRect measured = painter.boundingRect(area, TextFlags, ToQString(text));
         // Text taller than the bitmap starts at its top and is cut at its bottom.
         if (measured.height() > size.height())
             area.setHeight(measured.height());

@@ -2,7 +2,10 @@
 
 #include "Components/Widgets/DigitDisplay.h"
 #include "Settings/Window/LanguageText.h"
+#include "Subtitles/SubtitleWriter.h"
 #include "Subtitles/Window/TextOffsetWindow.h"
+#include "qlib/FileTools.h"
+#include "qlib/TextTools.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -166,11 +169,17 @@ TTextEditorForm::TTextEditorForm(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(PlayButton, &QToolButton::clicked, this, [this] { PlayFromSelected(); });
 
     AskOffset = [this](TOffsetRecord& record) { return ShowOffsetDialog(record, this); };
-    AskSaveFileName = [this](const std::string& folder) {
-        QFileDialog dialog(this, QString(), QString::fromStdString(folder),
-                           LanguageText(317) + " (*.Txt *.TXT *.txt)");
+    AskSaveFileName = [this](const std::string& folder, TSubtitleFormat format) {
+        QStringList filters;
+        if (format != sfTMPlayer) {
+            QString pattern = "*" + QString(SubtitleFormatTable[format].Extension).toLower();
+            filters << QString("%1 (%2)").arg(SubtitleFormatTable[format].Name, pattern);
+        }
+        filters << LanguageText(317) + " (*.Txt *.TXT *.txt)";
+        QFileDialog dialog(this, QString(), QString::fromStdString(folder));
+        dialog.setNameFilters(filters);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("TXT");
+        dialog.setDefaultSuffix(QString(SubtitleFormatTable[format].Extension + 1).toLower());
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
     };
     ShowError = [this](const std::string& text, const std::string& caption) {
@@ -416,9 +425,9 @@ void TTextEditorForm::OpenClicked()
     OnOpenSubtitles(this);
 }
 
-bool TTextEditorForm::WriteTo(const std::string& path)
+bool TTextEditorForm::WriteTo(const std::string& path, TSubtitleFormat format)
 {
-    if (!path.empty() && FList->SaveToFile(path)) {
+    if (!path.empty() && FList->SaveToFile(path, format)) {
         SaveEnabled = false;
         UpdateToolBar();
         return true;
@@ -433,10 +442,11 @@ bool TTextEditorForm::Save()
     if (!FList)
         return false;
     AcceptRow();
-    // A list never saved has no name yet: ask for one as Save As does.
-    if (FList->FileName.empty())
+    // A list never saved has no name yet, and a file in a format that cannot be written must
+    // not be overwritten in another: both get a new name as with Save As.
+    if (FList->FileName.empty() || !CanWriteSubtitleFormat(FList->Format))
         return SaveAs();
-    return WriteTo(FList->FileName);
+    return WriteTo(FList->FileName, FList->Format);
 }
 
 bool TTextEditorForm::SaveAs()
@@ -446,10 +456,17 @@ bool TTextEditorForm::SaveAs()
     AcceptRow();
     if (FSaveFolder.empty() && !FList->FileName.empty())
         FSaveFolder = std::filesystem::path(FList->FileName).parent_path().string();
-    std::string path = AskSaveFileName(FSaveFolder);
+    const TSubtitleFormat offered = CanWriteSubtitleFormat(FList->Format) ? FList->Format : sfTMPlayer;
+    std::string path = AskSaveFileName(FSaveFolder, offered);
     if (path.empty())
         return false;
-    if (!WriteTo(path))
+    const TSubtitleFormat format = SaveFormatFor(path, offered);
+    // A name that says another format gets the extension of the one written, so that no file
+    // is left in a format its name does not tell (the original above all).
+    const std::string extension = SubtitleFormatTable[format].Extension;
+    if (UpperCase(ExtractFileExt(path)) != extension)
+        path += LowerCase(extension);
+    if (!WriteTo(path, format))
         return false;
     FSaveFolder = std::filesystem::path(path).parent_path().string();
     return true;

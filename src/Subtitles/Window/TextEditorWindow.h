@@ -58,7 +58,8 @@ public:
     std::function<void(TTextEditorForm*)> OnOpenSubtitles;
     // The modal parts; tests replace them, since no one answers a modal dialog there.
     std::function<bool(TOffsetRecord&)> AskOffset;
-    std::function<std::string(const std::string& folder)> AskSaveFileName;
+    // A name for a file written in format, the dialog starting in folder; "" when cancelled.
+    std::function<std::string(const std::string& folder, TSubtitleFormat format)> AskSaveFileName;
     std::function<void(const std::string& text, const std::string& caption)> ShowError;
 
     QTableView* Grid;
@@ -76,7 +77,7 @@ private:
     void ShowCurrent();
     void UpdateToolBar();
     void Refill(int select);
-    bool WriteTo(const std::string& path);
+    bool WriteTo(const std::string& path, TSubtitleFormat format);
     TFilmCaptionData* Current() const;
 
     TFilmCaptionList* FList = nullptr;

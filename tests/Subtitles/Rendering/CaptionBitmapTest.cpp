@@ -79,11 +79,15 @@ TEST_F(CaptionBitmap, BorderWidensTheShape)
 TEST_F(CaptionBitmap, EdgeTexts)
 {
     TCaptionFont font;
-    // A lone "&" measures like "& " but shows nothing.
-    EXPECT_EQ(MeasureCaptionText("&", font, 800, 600), MeasureCaptionText("& ", font, 800, 600));
+    // "&" is text like any other character, alone or doubled, never a mnemonic marker.
     TMyDIB ampersand(800, 600);
     DrawCaptionBitmap(ampersand, "&", font);
-    EXPECT_TRUE(BuildRegionFromBitmap(ampersand).isEmpty());
+    EXPECT_FALSE(BuildRegionFromBitmap(ampersand).isEmpty());
+    for (auto [withAmpersand, without] : {std::pair{"Q&A", "QA"}, std::pair{"AT&T", "ATT"}, std::pair{"R&&B", "R&B"},
+                                          std::pair{"Tom & Jerry", "Tom  Jerry"}})
+        EXPECT_GT(MeasureCaptionText(withAmpersand, font, 800, 600).width(),
+                  MeasureCaptionText(without, font, 800, 600).width())
+            << withAmpersand;
     TMyDIB empty(800, 600);
     DrawCaptionBitmap(empty, "", font);
     EXPECT_EQ(empty.Width(), 16);

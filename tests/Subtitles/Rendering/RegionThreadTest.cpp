@@ -151,7 +151,7 @@ TEST_F(RegionThread, BadCaptionTextsDrawWithinTheScreen)
         bool Visible;
     } cases[] = {
         {"empty", "", "Arial", 24, false},
-        {"ampersand", "&", "Arial", 24, false},
+        {"ampersand", "&", "Arial", 24, true},
         {"long", std::string(5000, 'w'), "Arial", 24, true},
         {"long huge", std::string(5000, 'w'), "Arial", 500, true},
         {"many lines", [] { std::string t; while (t.size() < 5000) t += "długi napis "; return t; }(), "Arial", 24, true},

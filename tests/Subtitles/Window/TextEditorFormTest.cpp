@@ -177,7 +177,7 @@ TEST_F(TextEditor, SaveAndReloadAndAFailedWriteKeepsTheOriginal)
     Form.ShowError = [&](const std::string& text, const std::string& caption) { error = caption + ": " + text; };
     Form.ApplyTextChange("again");
     const std::string before = ReadAll(File);
-    Form.AskSaveFileName = [&](const std::string&) { return File + "/inside.txt"; };  // a file is no folder
+    Form.AskSaveFileName = [&](const std::string&, TSubtitleFormat) { return File + "/inside.txt"; };  // a file is no folder
     EXPECT_FALSE(Form.SaveAs());
     EXPECT_NE(error.find("Error: Error encountered while writing the file"), std::string::npos) << error;
     EXPECT_TRUE(Form.SaveEnabled);
@@ -186,13 +186,88 @@ TEST_F(TextEditor, SaveAndReloadAndAFailedWriteKeepsTheOriginal)
 
     // Save As names the list's new file.
     const std::string other = Folder / "other.txt";
-    Form.AskSaveFileName = [&](const std::string& folder) {
+    Form.AskSaveFileName = [&](const std::string& folder, TSubtitleFormat) {
         EXPECT_EQ(folder, Folder.Path);
         return other;
     };
     EXPECT_TRUE(Form.SaveAs());
     EXPECT_EQ(List.FileName, other);
     EXPECT_NE(ReadAll(other).find("0:00:33:again"), std::string::npos);
+}
+
+// Save writes the file in the format it was read in, every other caption exactly as it was;
+// a format that cannot be written is never overwritten in another: Save asks for a name.
+TEST_F(TextEditor, SaveKeepsTheFormatTheFileWasReadIn)
+{
+    struct Case {
+        const char* Name;
+        TSubtitleFormat Format;
+        std::string Before, After;  // the file, and the file after caption 2 became "edited"
+    };
+    const Case cases[] = {
+        {"film.srt", sfSubRip,
+         "1\r\n00:00:01,250 --> 00:00:03,500\r\n<i>One</i>\r\n\r\n2\r\n00:00:04,000 --> 00:00:04,500\r\nTwo\r\nlines\r\n\r\n"
+         "3\r\n00:00:04,600 --> 00:00:08,000\r\n<font color=\"#FF8000\">Tom & Jerry</font>\r\n\r\n"
+         "4\r\n00:01:22,000 --> 00:01:24,500\r\n<b>Four</b>\r\n\r\n",
+         "1\r\n00:00:01,250 --> 00:00:03,500\r\n<i>One</i>\r\n\r\n2\r\n00:00:04,000 --> 00:00:04,500\r\nedited\r\n\r\n"
+         "3\r\n00:00:04,600 --> 00:00:08,000\r\n<font color=\"#FF8000\">Tom & Jerry</font>\r\n\r\n"
+         "4\r\n00:01:22,000 --> 00:01:24,500\r\n<b>Four</b>\r\n\r\n"},
+        {"film.vtt", sfWebVTT,
+         "WEBVTT\r\n\r\n00:00:01.250 --> 00:00:03.500\r\n<i>One</i>\r\n\r\n00:00:04.000 --> 00:00:04.500\r\nTwo\r\n"
+         "lines\r\n\r\n00:00:04.600 --> 00:00:08.000\r\nTom &amp; Jerry &lt;3\r\n\r\n",
+         "WEBVTT\r\n\r\n00:00:01.250 --> 00:00:03.500\r\n<i>One</i>\r\n\r\n00:00:04.000 --> 00:00:04.500\r\nedited\r\n\r\n"
+         "00:00:04.600 --> 00:00:08.000\r\nTom &amp; Jerry &lt;3\r\n\r\n"},
+        {"film.txt", sfMicroDVD, "{31}{88}{y:i}One\r\n{100}{112}Two|lines\r\n{115}{200}Three\r\n",
+         "{31}{88}{y:i}One\r\n{100}{112}edited\r\n{115}{200}Three\r\n"},
+        {"film.mpl", sfMPL2, "[12][35]/One\r\n[40][45]Two|lines\r\n[46][80]Three\r\n",
+         "[12][35]/One\r\n[40][45]edited\r\n[46][80]Three\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Folder.Write(c.Name, c.Before);
+        TFilmCaptionList list;
+        ASSERT_TRUE(list.LoadFromFile(file, true, 4, 25));
+        ASSERT_EQ(list.Format, c.Format);
+        Form.AttachList(&list, true);
+        Form.AskSaveFileName = [](const std::string&, TSubtitleFormat) {
+            ADD_FAILURE() << "Save asked for a name";
+            return std::string();
+        };
+        Form.Select(1);
+        Form.ApplyTextChange("edited");
+        ASSERT_TRUE(Form.Save());
+        EXPECT_EQ(ReadAll(file), c.After);
+        TFilmCaptionList reread;
+        ASSERT_TRUE(reread.LoadFromFile(file, true, 4, 25));
+        EXPECT_EQ(reread.Format, c.Format);
+        Form.AttachList(&List, true);
+    }
+
+    // Sub Station Alpha cannot be written: Save asks for a name in the time-coded format, and
+    // a name that keeps the original's extension gets the written format's, the original
+    // staying as it was.
+    const std::string ass = "[Script Info]\r\nScriptType: v4.00+\r\n\r\n[V4+ Styles]\r\nStyle: Default,Arial,20\r\n\r\n"
+                            "[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n"
+                            "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,One\r\n"
+                            "Dialogue: 0,0:00:04.00,0:00:06.00,Default,,0,0,0,,Two\r\n";
+    const std::string file = Folder.Write("film.ass", ass);
+    TFilmCaptionList list;
+    ASSERT_TRUE(list.LoadFromFile(file, true, 4, 25));
+    ASSERT_EQ(list.Format, sfSubStationAlpha);
+    Form.AttachList(&list, true);
+    TSubtitleFormat asked = sfSubRip;
+    Form.AskSaveFileName = [&](const std::string&, TSubtitleFormat format) {
+        asked = format;
+        return file;
+    };
+    Form.Select(1);
+    Form.ApplyTextChange("edited");
+    ASSERT_TRUE(Form.Save());
+    EXPECT_EQ(asked, sfTMPlayer);
+    EXPECT_EQ(ReadAll(file), ass);
+    EXPECT_EQ(list.FileName, file + ".txt");
+    EXPECT_EQ(ReadAll(file + ".txt"), "0:00:01:One\r\n0:00:04:edited\r\n");
+    Form.AttachList(&List, true);
 }
 
 TEST_F(TextEditor, HugeListsCaptionsAndTimesBeyondADay)
