@@ -165,6 +165,8 @@ TDShowPlayerFrame::~TDShowPlayerFrame()
 
 void TDShowPlayerFrame::SetState(TState state)
 {
+    if (state == FState)
+        return;
     FState = state;
     if (ChangedState)
         ChangedState(this);

@@ -96,8 +96,8 @@ protected:
 TEST_F(PlayerFrameTest, OpenReadsTheMediumWithoutPlaying)
 {
     ASSERT_TRUE(Frame->Open(Clips().VideoAvi, false));
-    // Open closes, PlayMovieInWindow closes again and starts uninitialized: every SetState reports.
-    EXPECT_EQ(States, (std::vector<int>{stUninitialized, stUninitialized, stUninitialized, stInitialized}));
+    // Open closes and PlayMovieInWindow closes again: only the change to initialized is reported.
+    EXPECT_EQ(States, (std::vector<int>{stInitialized}));
     EXPECT_EQ(Frame->FileName(), Clips().VideoAvi);
     EXPECT_EQ(Frame->FrameWidth(), 320);
     EXPECT_EQ(Frame->FrameHeight(), 240);
