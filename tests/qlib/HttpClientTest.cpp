@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -236,4 +238,23 @@ TEST(HttpCommand, GetsToStandardOutputOrAFile)
     EXPECT_EQ(got.ExitCode, 1);
     EXPECT_NE(got.Errors.find("qorva http: Error: "), std::string::npos) << got.Errors;
     EXPECT_EQ(RunProgram("qorva", {"http", "get"}).ExitCode, 2);
+}
+
+// A missing file once exited 0 and left the server's error page behind as the file.
+TEST(HttpCommand, AnErrorStatusFailsAndWritesNothing)
+{
+    LocalHttpServer server;
+    TempFolder folder;
+    const std::pair<const char*, const char*> cases[] = {{"/notfound", "404"}, {"/servererror", "500"}};
+    for (const auto& [path, status] : cases) {
+        SCOPED_TRACE(path);
+        std::string out = folder / "page.html";
+        auto got = RunProgram("qorva", {"http", "get", server.Url(path), "--out", out});
+        EXPECT_EQ(got.ExitCode, 1);
+        EXPECT_NE(got.Errors.find(std::string("HTTP status ") + status), std::string::npos) << got.Errors;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        got = RunProgram("qorva", {"http", "get", server.Url(path)});
+        EXPECT_EQ(got.ExitCode, 1);
+        EXPECT_EQ(got.Output, "");
+    }
 }
