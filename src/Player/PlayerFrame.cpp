@@ -482,7 +482,7 @@ bool TDShowPlayerFrame::SetAudioVolume(int volume)
     FVolume = volume;
     if (!HasBasicAudio())
         return false;
-    long level = long(volume) * 100 - 10000;
+    long level = PanelVolumeToLevel(volume);
     if (!FGraph->SetVolume(level))
         return false;
     TraceFormat("[TDShowPlayerFrame.SetAudioVolume] Current Volume = %d (%ld)", volume, level);
@@ -496,7 +496,7 @@ bool TDShowPlayerFrame::GetAudioVolume(int& volume)
         volume = 0;
         return false;
     }
-    volume = int(level / 100 + 100);
+    volume = LevelToPanelVolume(level);
     FVolume = volume;
     return true;
 }
