@@ -2,6 +2,7 @@
 // driven by the real playerctl and dbus-send against the controller playing generated clips.
 #include "Platform/DBus/MprisService.h"
 #include "Playlist/PlayListTools.h"
+#include "Player/PlayerControlWindow.h"
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
@@ -104,6 +105,17 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndReadsItsState)
     Playerctl({"position", "1"});
     EXPECT_TRUE(ProcessUntil([&] { return std::abs(Frame().FilePosition() - 1.0) < 0.1; })) << Frame().FilePosition();
     EXPECT_NEAR(std::stod(Playerctl({"position"})), 1.0, 0.1);
+
+    // Stopped is stopped, at the start, on the bus and on the panel alike.
+    Playerctl({"stop"});
+    EXPECT_EQ(Playerctl({"status"}), "Stopped");
+    EXPECT_NEAR(Frame().FilePosition(), 0.0, 0.01);
+    EXPECT_EQ(player.Panel->slState->text().toStdString(), "Status: stop");
+    Playerctl({"play"});
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }));
+    EXPECT_LT(Frame().FilePosition(), 0.9);
+    Playerctl({"pause"});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().State() == stPaused; }));
 
     // The bus speaks of amplitude, the panel of decibels: half the amplitude is 6 dB down,
     // not the panel's half way (-50 dB, silence to the ear).

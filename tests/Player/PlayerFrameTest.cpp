@@ -144,8 +144,9 @@ TEST_F(PlayerFrameTest, PauseStopAndPlayPause)
     ProcessUntil([&] { return Frame->FilePosition() > 0.3; }, 5000);
     ASSERT_TRUE(Frame->Pause());
     EXPECT_EQ(Frame->State(), stPaused);
+    // Stop once said "paused" and kept the place.
     ASSERT_TRUE(Frame->Stop(false));
-    EXPECT_EQ(Frame->State(), stPaused);
+    EXPECT_EQ(Frame->State(), stStopped);
     EXPECT_DOUBLE_EQ(Frame->FilePosition(), 0.0);
     ASSERT_TRUE(Frame->PlayPause());
     EXPECT_EQ(Frame->State(), stPlaying);
