@@ -24,7 +24,14 @@ int Get(Arguments& arguments)
         request.Limits.CaFile = *ca;
     std::string status;
     request.OnStatus = [&status](const std::string& text) { status = text; };
-    if (!request.SendUrlRequest(arguments[0], true)) {
+    bool received = request.SendUrlRequest(arguments[0], true);
+    // The body of an error status is the server's error page, not the file asked for.
+    if (request.StatusCode >= 400) {
+        std::fprintf(stderr, "qorva http: %s: the server answered with HTTP status %ld\n", arguments[0].c_str(),
+                     request.StatusCode);
+        return ecFailure;
+    }
+    if (!received) {
         std::fprintf(stderr, "qorva http: %s\n", status.c_str());
         return ecFailure;
     }

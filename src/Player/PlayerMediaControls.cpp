@@ -35,8 +35,9 @@ void TQorvaPlayer::CreateMediaControls()
             RefreshPosition();
         }
     };
-    hooks.Volume = [this] { return Volume / 100.0; };
-    hooks.SetVolume = [this](double volume) { SetVolume(int(std::lround(volume * 100))); };
+    // The bus gives linear amplitude; the panel's volume counts decibels above silence.
+    hooks.Volume = [this] { return TMediaGraph::VolumeToLinear(TDShowPlayerFrame::PanelVolumeToLevel(Volume)); };
+    hooks.SetVolume = [this](double amplitude) { SetVolume(TDShowPlayerFrame::LevelToPanelVolume(TMediaGraph::LinearToVolume(amplitude))); };
     hooks.CanGoNext = [this] {
         const TListViewPlayList& list = *FPlayList;
         return list.Count() > 0 && (list.Shuffle || list.RepeatList || list.IndexOfFile(CurrentFileName) + 1 < list.Count());

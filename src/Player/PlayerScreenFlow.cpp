@@ -98,7 +98,7 @@ void TQorvaPlayer::SetCursorHidden(bool hide, bool arm)
             frame->unsetCursor();
     }
     if (arm) {
-        double ticks = TransparentMode() ? 3.8167938931297709924 : 20;
-        CursorCountdown = std::max(int(std::lround(Settings->TurnOffCursorTime * ticks)), 1);
+        double ticksPerSecond = 1000.0 / ClockIntervalMs;
+        CursorCountdown = std::max(int(std::lround(Settings->TurnOffCursorTime * ticksPerSecond)), 1);
     }
 }

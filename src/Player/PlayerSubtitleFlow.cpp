@@ -211,7 +211,6 @@ void TQorvaPlayer::SubtitleTimerEvent()
         return;
     }
     UpdateText();
-    ClockTick();
 }
 
 void TQorvaPlayer::UpdateText()

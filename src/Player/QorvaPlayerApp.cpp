@@ -136,6 +136,9 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     SubtitleTimer = new QTimer(this);
     SubtitleTimer->setInterval(Settings->SubtitleTimerInterval());
     connect(SubtitleTimer, &QTimer::timeout, this, &TQorvaPlayer::SubtitleTimerEvent);
+    ClockTimer = new QTimer(this);
+    ClockTimer->setInterval(ClockIntervalMs);
+    connect(ClockTimer, &QTimer::timeout, this, &TQorvaPlayer::ClockTick);
 }
 
 TQorvaPlayer::~TQorvaPlayer()
@@ -159,6 +162,8 @@ TQorvaPlayer::~TQorvaPlayer()
     SubtitleTimer->stop();
     delete SubtitleTimer;
     SubtitleTimer = nullptr;
+    delete ClockTimer;
+    ClockTimer = nullptr;
     SubtitleLoader.reset();
     StorePanelSettings();
     if (Panel)
@@ -262,7 +267,6 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     };
     SubtitleThread = std::make_unique<TSubtitleThread>(SubtitleWindow.data(), 40);
     SubtitleThread->RunOnMainThread = MainThreadRunner(this);
-    SubtitleThread->OnTick = [this] { ClockTick(); };
 
     CaptionList = NewCaptionList();
     CaptionList->SetTransparent(TransparentMode());
@@ -307,8 +311,14 @@ void TQorvaPlayer::WireView()
     using namespace PlayerMenu;
     TPlayerView& view = *FView;
     view.OnStateChanged = [this] {
+        // The clock runs whether captions are paced or not.
+        TDShowPlayerFrame* frame = Frame();
+        if (!frame || !frame->IsLoaded())
+            ClockTimer->stop();
+        else if (!ClockTimer->isActive())
+            ClockTimer->start();
         UpdateControls();
-        if (TDShowPlayerFrame* frame = Frame(); frame && frame->RenderProblem() != rpNone)
+        if (frame && frame->RenderProblem() != rpNone)
             UpdateTitle(frame->FileName());
     };
     view.OnEndPlaying = [this] { MediaEnded(); };

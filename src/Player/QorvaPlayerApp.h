@@ -199,7 +199,9 @@ public:
     void SetSubtitleTimerActive(bool on);
     void SubtitleTimerEvent();
     void UpdateText();
+    // The panel's clock and the cursor countdown, every ClockIntervalMs while a film is loaded.
     void ClockTick();
+    static constexpr int ClockIntervalMs = 250;
     void AlignSubtitleWindow();
     void SubtitleFontBigger();
     void SubtitleFontSmaller();
@@ -272,6 +274,7 @@ public:
     bool InUpdate = false;
     int CursorCountdown = -2;
     QTimer* SubtitleTimer = nullptr;
+    QTimer* ClockTimer = nullptr;
     QTimer* StartupTimer = nullptr;
     bool Busy = false;
     bool PanelHiddenWithView = false;  // the panel was hidden because the main window was minimised

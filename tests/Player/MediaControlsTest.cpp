@@ -3,6 +3,7 @@
 #include "Platform/DBus/MprisService.h"
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "support/MediaClips.h"
@@ -105,9 +106,25 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndReadsItsState)
     EXPECT_TRUE(ProcessUntil([&] { return std::abs(Frame().FilePosition() - 1.0) < 0.1; })) << Frame().FilePosition();
     EXPECT_NEAR(std::stod(Playerctl({"position"})), 1.0, 0.1);
 
-    Playerctl({"volume", "0.3"});
-    EXPECT_EQ(player.Volume, 30);
-    EXPECT_NEAR(std::stod(Playerctl({"volume"})), 0.3, 0.001);
+    // Stopped is stopped, at the start, on the bus and on the panel alike.
+    Playerctl({"stop"});
+    EXPECT_EQ(Playerctl({"status"}), "Stopped");
+    EXPECT_NEAR(Frame().FilePosition(), 0.0, 0.01);
+    EXPECT_EQ(player.Panel->slState->text().toStdString(), "Status: stop");
+    Playerctl({"play"});
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }));
+    EXPECT_LT(Frame().FilePosition(), 0.9);
+    Playerctl({"pause"});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().State() == stPaused; }));
+
+    // The bus speaks of amplitude, the panel of decibels: half the amplitude is 6 dB down,
+    // not the panel's half way (-50 dB, silence to the ear).
+    const std::pair<const char*, int> volumes[] = {{"0.5", 94}, {"0.1", 80}, {"1", 100}, {"0", 0}};
+    for (const auto& [amplitude, panel] : volumes) {
+        Playerctl({"volume", amplitude});
+        EXPECT_EQ(player.Volume, panel) << amplitude;
+        EXPECT_NEAR(std::stod(Playerctl({"volume"})), std::stod(amplitude), 0.01) << amplitude;
+    }
 
     // The playlist's second entry; there is none before the first.
     Playerctl({"previous"});

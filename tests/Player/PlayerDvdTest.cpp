@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QKeyEvent>
 
@@ -183,6 +184,31 @@ TEST_F(PlayerDvdTest, ArrowKeysAndEnterChooseAMenuButton)
     EXPECT_TRUE(ProcessUntil([&] { return !Frame().IsLoaded(); }, 10000));
     EXPECT_EQ(Frame().RenderProblem(), rpNone);
     EXPECT_TRUE(Messages.empty());
+}
+
+// Quitting at a disc menu once froze the player for 22 s: it waited for a pause the menu's
+// still picture never reaches. In a menu and in a title alike, quitting takes no wait.
+TEST_F(PlayerDvdTest, QuittingTakesNoWaitAtAMenuOrInATitle)
+{
+    for (bool inTitle : {false, true}) {
+        SCOPED_TRACE(inTitle ? "in a title" : "at the menu");
+        TQorvaPlayer& player = Start(Disc().Root);
+        ASSERT_TRUE(ProcessUntil([&] { return Frame().DVDMenuShown(); }, 10000));
+        ProcessFor(300);
+        if (inTitle) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            View->HandleKey(&enter);
+            ASSERT_TRUE(ProcessUntil([&] { return Frame().DVDTitleId() == 1 && Frame().FilePosition() > 0.5; }, 5000));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        player.ExitPlayer();
+        // A bound far below the old freeze that a loaded test machine still keeps.
+        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_FALSE(Frame().IsLoaded());
+        FreeQorvaPlayer();
+        View.reset();
+    }
 }
 
 TEST_F(PlayerDvdTest, DiscsThatCannotPlayEndInAMessageAndAnEmptyPlayer)

@@ -96,8 +96,8 @@ protected:
 TEST_F(PlayerFrameTest, OpenReadsTheMediumWithoutPlaying)
 {
     ASSERT_TRUE(Frame->Open(Clips().VideoAvi, false));
-    // Open closes, PlayMovieInWindow closes again and starts uninitialized: every SetState reports.
-    EXPECT_EQ(States, (std::vector<int>{stUninitialized, stUninitialized, stUninitialized, stInitialized}));
+    // Open closes and PlayMovieInWindow closes again: only the change to initialized is reported.
+    EXPECT_EQ(States, (std::vector<int>{stInitialized}));
     EXPECT_EQ(Frame->FileName(), Clips().VideoAvi);
     EXPECT_EQ(Frame->FrameWidth(), 320);
     EXPECT_EQ(Frame->FrameHeight(), 240);
@@ -144,8 +144,9 @@ TEST_F(PlayerFrameTest, PauseStopAndPlayPause)
     ProcessUntil([&] { return Frame->FilePosition() > 0.3; }, 5000);
     ASSERT_TRUE(Frame->Pause());
     EXPECT_EQ(Frame->State(), stPaused);
+    // Stop once said "paused" and kept the place.
     ASSERT_TRUE(Frame->Stop(false));
-    EXPECT_EQ(Frame->State(), stPaused);
+    EXPECT_EQ(Frame->State(), stStopped);
     EXPECT_DOUBLE_EQ(Frame->FilePosition(), 0.0);
     ASSERT_TRUE(Frame->PlayPause());
     EXPECT_EQ(Frame->State(), stPlaying);

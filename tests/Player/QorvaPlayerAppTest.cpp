@@ -2,6 +2,7 @@
 // graph, on clips generated for the test.
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/Window/PlayerControlWindow.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Settings/QorvaSettings.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <set>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -158,6 +160,33 @@ TEST_F(QorvaPlayerAppTest, OpensTheCommandLineFilmAndShowsItsSubtitlesInTime)
     EXPECT_EQ(Frame().laText()->text().toStdString(), "Dwa – żółć\ni trzy");  // two label lines
     // Without the exit switch the player stays after the last film.
     EXPECT_FALSE(player.Terminating);
+}
+
+// The clock once ran on the caption pacing only: a film with no subtitle file beside it
+// showed "0:00:00" until its end.
+TEST_F(QorvaPlayerAppTest, PanelClockAndSliderMoveWithoutSubtitles)
+{
+    for (bool labelMode : {false, true}) {
+        SCOPED_TRACE(labelMode ? "captions in the label" : "transparent captions");
+        if (labelMode)
+            UseLabelMode();
+        std::string film = Folder / "plain.avi";
+        std::filesystem::copy_file(Films().Film, film, std::filesystem::copy_options::overwrite_existing);
+        TQorvaPlayer& player = Start({film});
+        ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+        ASSERT_EQ(player.CaptionList->Count(), 0);
+        std::set<std::string> clocks;
+        int slider = 0;
+        ProcessUntil([&] {
+            clocks.insert(player.Panel->slTime->text().toStdString());
+            slider = std::max(slider, player.Panel->SliderBackground->Position());
+            return clocks.count("0:00:02 / 0:00:03") > 0;
+        }, 6000);
+        EXPECT_TRUE(clocks.count("0:00:01 / 0:00:03")) << *clocks.rbegin();
+        EXPECT_TRUE(clocks.count("0:00:02 / 0:00:03")) << *clocks.rbegin();
+        EXPECT_GE(slider, 150);
+        Stop();
+    }
 }
 
 TEST_F(QorvaPlayerAppTest, EndOfMediaAdvancesThroughThePlaylistThenExitsWithTheSwitch)

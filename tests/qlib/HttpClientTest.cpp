@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -290,5 +292,24 @@ TEST(HttpCommand, HostilePeersEndWithExitOneAndTheReason)
         EXPECT_EQ(got.ExitCode, 1) << peer.Path;
         EXPECT_EQ(got.Output, "") << peer.Path;
         EXPECT_EQ(got.Errors, std::string("qorva http: Error: ") + peer.Reason + "\n") << peer.Path;
+    }
+}
+
+// A missing file once exited 0 and left the server's error page behind as the file.
+TEST(HttpCommand, AnErrorStatusFailsAndWritesNothing)
+{
+    LocalHttpServer server;
+    TempFolder folder;
+    const std::pair<const char*, const char*> cases[] = {{"/notfound", "404"}, {"/servererror", "500"}};
+    for (const auto& [path, status] : cases) {
+        SCOPED_TRACE(path);
+        std::string out = folder / "page.html";
+        auto got = RunProgram("qorva", {"http", "get", server.Url(path), "--out", out});
+        EXPECT_EQ(got.ExitCode, 1);
+        EXPECT_NE(got.Errors.find(std::string("HTTP status ") + status), std::string::npos) << got.Errors;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        got = RunProgram("qorva", {"http", "get", server.Url(path)});
+        EXPECT_EQ(got.ExitCode, 1);
+        EXPECT_EQ(got.Output, "");
     }
 }

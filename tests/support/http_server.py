@@ -177,6 +177,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif path == "/notfound":
             self.send_body(b"<html><body>404 Not Found</body></html>", status=404)
+        elif path == "/servererror":
+            self.send_body(b"", status=500)
         elif path == "/garbage":
             self.wfile.write(b"\x00\x01\x02 not http at all\r\n\r\n" * 10)
             self.close_connection = True

@@ -222,6 +222,5 @@ private:
 
     void ReadStreamInfo();
     TRenderResult RenderUri(const std::string& uri, const TGraphOptions& options, const std::string& fileName);
-    bool DvdJump(const char* unit, int number);
     TStateResult ChangeState(int gstState);
 };

@@ -165,6 +165,8 @@ TDShowPlayerFrame::~TDShowPlayerFrame()
 
 void TDShowPlayerFrame::SetState(TState state)
 {
+    if (state == FState)
+        return;
     FState = state;
     if (ChangedState)
         ChangedState(this);
@@ -237,24 +239,26 @@ bool TDShowPlayerFrame::Pause()
     return true;
 }
 
+// A stopped film waits at its start, a disc at its title's start. full: the film is about to
+// be closed, and nothing is waited for.
 bool TDShowPlayerFrame::Stop(bool full)
 {
     if (!Graph())
         return true;
-    TGraphState state;
-    if (full) {
-        FGraph->Stop();
+    if (FGraph->Stop() == srFailed)
+        return false;
+    if (!full && FGraphMode == gmDVD) {
+        // A disc menu's still picture never settles into a state: nothing to wait for.
+        FDVDTimePosition = 0;
+        if (FDVDDomain == 4)
+            FGraph->DvdPlayChapter(1);
+    } else if (!full) {
+        FGraph->SetPosition(0, false);
+        TGraphState state;
         if (WaitForState(StateTimeoutMs, state) != srDone)
             return false;
-        SetState(stStopped);
-        return true;
     }
-    FGraph->Pause();
-    TStateResult result = WaitForState(StateTimeoutMs, state);
-    SetFilePosition(0);
-    if (result != srDone || state != gsPaused)
-        return false;
-    SetState(stPaused);
+    SetState(stStopped);
     return true;
 }
 
@@ -308,11 +312,8 @@ void TDShowPlayerFrame::ResetDVDFields()
 void TDShowPlayerFrame::Close()
 {
     FFilterList.clear();
-    if (Graph()) {
-        FGraph->Stop();
-        TGraphState state;
-        WaitForState(StateTimeoutMs, state);
-    }
+    // Freeing the pipeline stops it; waiting for a pause first held the program for the
+    // whole state timeout at a disc menu, whose still picture never settles.
     ReleaseGraph();
     SetState(stUninitialized);
 }
@@ -480,7 +481,7 @@ bool TDShowPlayerFrame::SetAudioVolume(int volume)
     FVolume = volume;
     if (!HasBasicAudio())
         return false;
-    long level = long(volume) * 100 - 10000;
+    long level = PanelVolumeToLevel(volume);
     if (!FGraph->SetVolume(level))
         return false;
     TraceFormat("[TDShowPlayerFrame.SetAudioVolume] Current Volume = %d (%ld)", volume, level);
@@ -494,7 +495,7 @@ bool TDShowPlayerFrame::GetAudioVolume(int& volume)
         volume = 0;
         return false;
     }
-    volume = int(level / 100 + 100);
+    volume = LevelToPanelVolume(level);
     FVolume = volume;
     return true;
 }

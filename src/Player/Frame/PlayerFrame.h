@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,9 @@ public:
     int AspectY() const { return FAspectY; }
     bool VideoRendererActive() const;
 
-    // Volume 0-100 (100 = full).
+    // Volume 0-100 as the panel shows it: decibels above silence, 100 full, 0 at -100 dB.
+    static long PanelVolumeToLevel(int volume) { return long(volume) * 100 - 10000; }
+    static int LevelToPanelVolume(long hundredthsDb) { return int(std::lround(hundredthsDb / 100.0)) + 100; }
     bool SetAudioVolume(int volume);
     bool GetAudioVolume(int& volume);
     bool HasVolumeControl() const { return HasBasicAudio(); }

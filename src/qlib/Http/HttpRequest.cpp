@@ -46,6 +46,7 @@ bool THttpRequest::SendUrlRequest(const std::string& url, bool get)
     Header.clear();
     Cancel = false;
     NewConnections = 0;
+    StatusCode = 0;
 
     const THttpUrl parts = SplitHttpUrl(url, "Cannot parse url ");
     Url = url;
@@ -93,6 +94,7 @@ bool THttpRequest::SendUrlRequest(const std::string& url, bool get)
         Status("Error: " + result.Error);
         return false;
     }
+    StatusCode = result.Status;
     Header = LowerCase(result.Header);
     Gzip = Header.find("content-encoding: gzip") != std::string::npos;
     OctetStream = Header.find("content-type: application/octet-stream") != std::string::npos;

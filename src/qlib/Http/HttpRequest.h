@@ -28,6 +28,7 @@ public:
     std::string ProxyHost;
     int ProxyPort = 0;
     int64_t ContentLength = 0;     // announced (decoded size for gzip bodies); 0 unknown
+    long StatusCode = 0;           // the last response's HTTP status; 0 before one arrived
     std::string Header;            // the response header, lower case
     std::atomic<bool> Cancel{false};
     bool Gzip = false, OctetStream = false, Chunked = false, ChunkedIsDone = false;

@@ -1,0 +1,56 @@
+// TMediaGraph::TImpl: the pipeline and what its streaming threads share with the owner, for
+// the sources that make up the graph (core, disc calls, sinks, introspection).
+#pragma once
+
+#include "Platform/Media/DiscNavigator.h"
+#include "Platform/Media/EventQueue.h"
+#include "Platform/Media/GstHandles.h"
+#include "Platform/Media/MediaGraph.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct TMediaGraph::TImpl {
+    TElementRef Pipeline;  // set and cleared on the owner's thread under PipelineLock
+    mutable std::mutex PipelineLock;
+    std::shared_ptr<TEventQueue> Queue = std::make_shared<TEventQueue>();
+    TDiscNavigator Disc{Queue};
+    std::function<void(const TVideoFrame&)> OnFrame;
+    std::atomic<uintptr_t> Window{0};
+    std::atomic<int> Ac3Mode{-1};
+
+    std::mutex Lock;  // guards the fields below
+    TElementRef Overlay;
+    bool Rendering = false;  // errors belong to the render result, not the queue
+    std::string Error;
+    bool NotMediaError = false;  // the first error said the type is unknown or wrong
+    bool MissingPluginError = false;
+    std::vector<std::string> MissingCaps;
+    long ReportedState = -1;  // the state the last evStateChange gave
+
+    GstElement* Graph() const { return Pipeline.get(); }
+
+    static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data);
+    void HandleMessage(GstMessage* message);
+    void HandleError(GstMessage* message);
+    void HandleStateChange(GstMessage* message);
+    void HandleMissingPlugin(GstMessage* message);
+    void HandlePrepareWindow(GstMessage* message);
+    static void OnSourceSetup(GstElement*, GstElement* source, gpointer data);
+    static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data);
+    static void OnElementSetup(GstElement*, GstElement* element, gpointer data);
+
+    // Brings the pipeline to paused, collecting errors for the render result; ASYNC when it
+    // did not settle within timeoutMs.
+    GstStateChangeReturn Preroll(int timeoutMs);
+    // Waits until the pipeline settles, an error arrives or timeoutMs pass.
+    GstStateChangeReturn WaitSettled(int timeoutMs);
+    // A failed state change can be reported before the error message that explains it.
+    void AwaitError();
+    void SetRendering(bool rendering);
+    void Free();
+};
