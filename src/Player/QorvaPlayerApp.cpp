@@ -10,6 +10,7 @@
 #include "Player/PlayerFrame.h"
 #include "Player/PlayerView.h"
 #include "Player/QorvaSettings.h"
+#include "Player/SpeechSyncRun.h"
 #include "Player/Tray.h"
 #include "Playlist/PlayListWindow.h"
 #include "Settings/Languages.h"
@@ -139,6 +140,7 @@ TQorvaPlayer::~TQorvaPlayer()
 {
     // The threads go first: while they are stopped, events still run, with everything intact.
     Lector.reset();
+    FSpeechSyncRun.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
@@ -330,6 +332,8 @@ void TQorvaPlayer::WireView()
         context.RemoteConnected = Infrared && Infrared->Connected;
         context.ExtensionsRegistered = ExtensionsRegistered;
         context.ChapterPlayAllowed = Frame() && Frame()->ChapterPlayAllowed();
+        context.SpeechSyncAllowed = !FSpeechSyncRun && !CurrentFileName.empty() && context.CaptionsExist;
+        context.SpeechSyncUndoable = SpeechSyncUndoable();
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -356,6 +360,8 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
     SetCommand(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
     SetCommand(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
+    SetCommand(MenuSyncToSpeech, [this] { SyncToSpeech(); });
+    SetCommand(MenuUndoSpeechSync, [this] { UndoSpeechSync(); });
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });
