@@ -41,27 +41,6 @@ const ReadFilm& NoisyFilm()
     return Film("noisy.mkv", {.Captions = 45, .Seed = 7, .Bed = FilmBed::PinkNoise, .SpeechOverBedDb = 12});
 }
 
-std::vector<TCaptionTime> Times(const std::vector<SpokenCaption>& captions)
-{
-    std::vector<TCaptionTime> times;
-    for (const auto& caption : captions)
-        if (caption.Start >= 0)
-            times.push_back({caption.Start, caption.End});
-    return times;
-}
-
-// How far the fit puts each caption's start from where its words begin (seconds, sorted).
-std::vector<double> StartErrors(const std::vector<SpokenCaption>& truth, double scale, double offset, const TSpeechSync& fit)
-{
-    std::vector<double> errors;
-    for (const auto& caption : truth) {
-        const double fileStart = (caption.Start - offset) / scale;
-        errors.push_back(std::fabs(fit.Scale * fileStart + fit.Offset - caption.Start));
-    }
-    std::sort(errors.begin(), errors.end());
-    return errors;
-}
-
 TEST(SpeechActivity, FindsTheSpokenCaptionsOverANoiseBed)
 {
     const auto& film = NoisyFilm();
@@ -107,11 +86,11 @@ TEST(SpeechSync, FindsTheOffsetAndFrameRateOfMistimedCaptions)
     for (const auto& mistiming : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << mistiming.Scale << ", offset " << mistiming.Offset);
         auto captions = MistimedCaptions(film.Film.Truth, mistiming.Scale, mistiming.Offset);
-        TSpeechSync fit = FitCaptionsToSpeech(Times(captions), film.Activity.Speech);
+        TSpeechSync fit = FitCaptionsToSpeech(CaptionTimesOf(captions), film.Activity.Speech);
         EXPECT_EQ(fit.Status, TSpeechSyncStatus::Fitted);
         EXPECT_GE(fit.Confidence, MinSyncConfidence);
         EXPECT_NEAR(fit.Scale, mistiming.Scale, 1e-9);
-        auto errors = StartErrors(film.Film.Truth, mistiming.Scale, mistiming.Offset, fit);
+        auto errors = FitStartErrors(film.Film.Truth, mistiming.Scale, mistiming.Offset, fit);
         EXPECT_LT(errors[errors.size() / 2], 0.10);
         EXPECT_LT(errors[errors.size() * 95 / 100], 0.25);
     }
@@ -120,7 +99,7 @@ TEST(SpeechSync, FindsTheOffsetAndFrameRateOfMistimedCaptions)
 TEST(SpeechSync, CaptionsInTimeStayWhereTheyAre)
 {
     const auto& film = NoisyFilm();
-    TSpeechSync fit = FitCaptionsToSpeech(Times(film.Film.Truth), film.Activity.Speech);
+    TSpeechSync fit = FitCaptionsToSpeech(CaptionTimesOf(film.Film.Truth), film.Activity.Speech);
     EXPECT_EQ(fit.Status, TSpeechSyncStatus::AlreadyInSync);
 }
 
@@ -128,15 +107,8 @@ TEST(SpeechSync, MissingAndExtraCaptionsStillFit)
 {
     const auto& film = NoisyFilm();
     auto captions = MistimedCaptions(film.Film.Truth, 1, -12);
-    // every tenth caption gone, and a tenth more that nobody speaks, in the gaps
-    std::vector<SpokenCaption> edited;
-    for (size_t i = 0; i < captions.size(); ++i) {
-        if (i % 10 != 3)
-            edited.push_back(captions[i]);
-        if (i % 10 == 6 && i + 1 < captions.size() && captions[i + 1].Start - captions[i].End > 1.2)
-            edited.push_back({captions[i].End + 0.1, captions[i].End + 1.0, "(unspoken)"});
-    }
-    TSpeechSync fit = FitCaptionsToSpeech(Times(edited), film.Activity.Speech);
+    auto edited = WithMissingAndExtraCaptions(captions);
+    TSpeechSync fit = FitCaptionsToSpeech(CaptionTimesOf(edited), film.Activity.Speech);
     EXPECT_EQ(fit.Status, TSpeechSyncStatus::Fitted);
     EXPECT_NEAR(fit.Offset, -12, 0.1);
     EXPECT_EQ(fit.Scale, 1);
@@ -150,9 +122,9 @@ TEST(SpeechSync, SpeechSixDecibelsOverTheBedStillFits)
                                 {.Captions = 35, .Seed = 11, .Bed = bed, .SpeechOverBedDb = 6});
         ASSERT_TRUE(film.Activity.Read) << film.Activity.Error;
         auto captions = MistimedCaptions(film.Film.Truth, 25 / 23.976, -4.2);
-        TSpeechSync fit = FitCaptionsToSpeech(Times(captions), film.Activity.Speech);
+        TSpeechSync fit = FitCaptionsToSpeech(CaptionTimesOf(captions), film.Activity.Speech);
         EXPECT_EQ(fit.Status, TSpeechSyncStatus::Fitted);
-        auto errors = StartErrors(film.Film.Truth, 25 / 23.976, -4.2, fit);
+        auto errors = FitStartErrors(film.Film.Truth, 25 / 23.976, -4.2, fit);
         EXPECT_LT(errors[errors.size() / 2], 0.10);
         EXPECT_LT(errors[errors.size() * 95 / 100], 0.25);
     }
@@ -177,14 +149,14 @@ TEST(SpeechSync, FilmsThatCannotBeFittedSaySoAndLeaveTheCaptions)
     EXPECT_FALSE(mute.Activity.Read);
     EXPECT_EQ(mute.Activity.Error, "the film has no audio");
 
-    auto captions = Times(MistimedCaptions(silent.Film.Truth, 1, 3));
+    auto captions = CaptionTimesOf(MistimedCaptions(silent.Film.Truth, 1, 3));
     EXPECT_EQ(FitCaptionsToSpeech(captions, silent.Activity.Speech).Status, TSpeechSyncStatus::NoSpeech);
     TSpeechSync musicFit = FitCaptionsToSpeech(captions, music.Activity.Speech);
     EXPECT_TRUE(musicFit.Status == TSpeechSyncStatus::Unsure || musicFit.Status == TSpeechSyncStatus::NoSpeech)
         << "confidence " << musicFit.Confidence;
 
     const auto& spoken = NoisyFilm();
-    captions = Times(MistimedCaptions(spoken.Film.Truth, 1, 3));
+    captions = CaptionTimesOf(MistimedCaptions(spoken.Film.Truth, 1, 3));
     captions.resize(MinSyncCaptions - 1);
     EXPECT_EQ(FitCaptionsToSpeech(captions, spoken.Activity.Speech).Status, TSpeechSyncStatus::TooFewCaptions);
 }

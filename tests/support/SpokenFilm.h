@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/Speech/SpeechEngine.h"
+#include "Subtitles/SpeechSync.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -237,6 +238,44 @@ inline std::vector<SpokenCaption> MistimedCaptions(const std::vector<SpokenCapti
     for (const auto& caption : truth)
         captions.push_back({(caption.Start - offset) / scale, (caption.End - offset) / scale, caption.Text});
     return captions;
+}
+
+// The on-screen times of the captions a film can show (those starting before 0 left out).
+inline std::vector<TCaptionTime> CaptionTimesOf(const std::vector<SpokenCaption>& captions)
+{
+    std::vector<TCaptionTime> times;
+    for (const auto& caption : captions)
+        if (caption.Start >= 0)
+            times.push_back({caption.Start, caption.End});
+    return times;
+}
+
+// How far a fit puts each caption's start from where its words begin, for captions mistimed
+// by scale and offset (seconds, smallest first).
+inline std::vector<double> FitStartErrors(const std::vector<SpokenCaption>& truth, double scale, double offset,
+                                          const TSpeechSync& fit)
+{
+    std::vector<double> errors;
+    for (const auto& caption : truth) {
+        const double fileStart = (caption.Start - offset) / scale;
+        errors.push_back(std::fabs(fit.Scale * fileStart + fit.Offset - caption.Start));
+    }
+    std::sort(errors.begin(), errors.end());
+    return errors;
+}
+
+// The captions with every tenth one gone and, after every tenth, one nobody speaks where the
+// gap leaves room for it: what a file made for another cut of the film looks like.
+inline std::vector<SpokenCaption> WithMissingAndExtraCaptions(const std::vector<SpokenCaption>& captions)
+{
+    std::vector<SpokenCaption> edited;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        if (i % 10 != 3)
+            edited.push_back(captions[i]);
+        if (i % 10 == 6 && i + 1 < captions.size() && captions[i + 1].Start - captions[i].End > 1.2)
+            edited.push_back({captions[i].End + 0.1, captions[i].End + 1.0, "(unspoken)"});
+    }
+    return edited;
 }
 
 // SubRip text of the captions (those starting before 0 left out, as a film has no time there).
