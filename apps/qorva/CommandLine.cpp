@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "qlib/TextTools.h"
+#include "qlib/Trace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,4 +76,25 @@ int RunSubcommand(std::span<const TSubcommand> subcommands, Arguments& arguments
         return RunCommand(subcommand, arguments);
     }
     throw UsageError("unknown command \"" + name + "\"");
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += {'\\', c};
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 0x20)
+            out += FormatText("\\u%04x", byte);
+        else
+            out += c;
+    }
+    return out + "\"";
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Arguments = std::vector<std::string>;
@@ -33,6 +34,9 @@ void RejectUnknownOptions(const Arguments& arguments);
 
 // Parses a number or throws UsageError naming what was expected.
 double NumberArgument(const std::string& text, const std::string& what);
+
+// text as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
 
 // One subcommand of a group.
 struct TSubcommand {

@@ -12,3 +12,6 @@ struct TCommandGroup {
 
 extern const TCommandGroup AssociationsCommand, IniCommand, LangCommand, SettingsCommand, RegistryCommand,
     SubtitlesCommand, PlaylistCommand, XmlCommand, PackageCommand, MediaCommand, AviCommand, PlayCommand, HttpCommand, UpdateCommand;
+
+// qorva subtitles sync, set by qorva-media (it needs the media libraries); nullptr in qorva.
+extern int (*SubtitleSyncCommand)(Arguments& arguments);

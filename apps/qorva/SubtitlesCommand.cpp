@@ -91,27 +91,6 @@ int RunDetect(Arguments& arguments)
     return ecSuccess;
 }
 
-std::string JsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-            out += {'\\', c};
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (byte < 0x20)
-            out += FormatText("\\u%04x", byte);
-        else
-            out += c;
-    }
-    return out + "\"";
-}
-
 // Seconds with three decimals, as "%.3f" writes them (formatting a long film's times with
 // printf was a quarter of the whole parse).
 void AppendSeconds(std::string& out, double seconds)
@@ -278,6 +257,18 @@ const TSubcommand Subcommands[] = {
              "  of another disc part (CD1..CD4) are left out. --fps converts frame-counted files\n"
              "  (default 25). Exit 1 when none is named after MEDIA (the player loads none).\n",
      RunFind},
+    {"sync", "Usage: qorva subtitles sync FILM SUBTITLES [--out FILE] [--audio-track N] [--json]\n"
+             "  Fits the captions to the speech in the film's audio (track N, from 0): prints the status,\n"
+             "  the offset (seconds), the scale (film time = scale x caption time + offset), the frame rate\n"
+             "  the captions were timed for and the confidence (0-1); --out writes the moved captions to\n"
+             "  FILE; --json prints {status, offset, scale, timedForFps, confidence, overUnchanged,\n"
+             "  captions}. Exit 1, the captions unchanged, when the film has no audio or speech, the\n"
+             "  file too few captions, or no timing fits clearly.\n",
+     [](Arguments& arguments) {
+         if (!SubtitleSyncCommand)
+             throw std::runtime_error("sync runs in qorva-media, which was not found");
+         return SubtitleSyncCommand(arguments);
+     }},
 };
 
 int RunSubtitles(Arguments& arguments) { return RunSubcommand(Subcommands, arguments); }
@@ -294,5 +285,7 @@ const std::string SubtitlesUsage = GroupUsage();
 
 } // namespace
 
-const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files: detect, parse, at, convert, find",
+int (*SubtitleSyncCommand)(Arguments& arguments) = nullptr;
+
+const TCommandGroup SubtitlesCommand = {"subtitles", "subtitle files: detect, parse, at, convert, find, sync",
                                         SubtitlesUsage.c_str(), RunSubtitles};

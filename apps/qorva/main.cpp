@@ -39,6 +39,12 @@ void RunMediaCompanion(char** argv)
 }
 #endif
 
+// Subcommands of the light groups that need the media libraries all the same.
+bool NeedsMediaLibraries(int argc, char** argv)
+{
+    return argc > 2 && !std::strcmp(argv[1], "subtitles") && !std::strcmp(argv[2], "sync");
+}
+
 void PrintOverview(FILE* out)
 {
     std::fprintf(out, "Usage: qorva GROUP COMMAND [ARGUMENTS...]\n\nGroups:\n");
@@ -54,7 +60,7 @@ int main(int argc, char** argv)
     SetRegistryDamageHandler([](const std::string& message) { std::fprintf(stderr, "qorva: %s\n", message.c_str()); });
     const bool overview = argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
                           !std::strcmp(argv[1], "help");
-    if (overview)
+    if (overview || NeedsMediaLibraries(argc, argv))
         RunMediaCompanion(argv);
     if (argc < 2) {
         PrintOverview(stderr);

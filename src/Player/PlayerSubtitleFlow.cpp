@@ -114,6 +114,7 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     list->UpdateMaxLineCount();
     list->SetTransparent(TransparentMode());
     CaptionList = std::move(list);
+    ApplyRememberedSync();
     RefreshSubtitleEditor(CaptionList.get());
 
     StartSubtitleDisplay();

@@ -11,10 +11,11 @@
 #include "Player/Window/PlayerControlWindow.h"
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/SpeechSyncRun.h"
 #include "Player/Window/PlayerView.h"
-#include "Settings/QorvaSettings.h"
 #include "Player/Window/Tray.h"
 #include "Playlist/Window/PlayListWindow.h"
+#include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -145,6 +146,7 @@ TQorvaPlayer::~TQorvaPlayer()
 {
     // The threads go first: while they are stopped, events still run, with everything intact.
     Lector.reset();
+    FSpeechSyncRun.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
@@ -343,6 +345,8 @@ void TQorvaPlayer::WireView()
         context.RemoteConnected = Infrared && Infrared->Connected;
         context.ExtensionsRegistered = ExtensionsRegistered;
         context.ChapterPlayAllowed = Frame() && Frame()->ChapterPlayAllowed();
+        context.SpeechSyncAllowed = !FSpeechSyncRun && !CurrentFileName.empty() && context.CaptionsExist;
+        context.SpeechSyncUndoable = SpeechSyncUndoable();
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -369,6 +373,8 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
     SetCommand(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
     SetCommand(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
+    SetCommand(MenuSyncToSpeech, [this] { SyncToSpeech(); });
+    SetCommand(MenuUndoSpeechSync, [this] { UndoSpeechSync(); });
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });

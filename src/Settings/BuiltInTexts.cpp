@@ -427,6 +427,19 @@ constexpr TBuiltInText Texts[] = {
     {3101, "Cannot play: not a media file"},
     {3102, "Cannot play: the file is damaged"},
     {3103, "Cannot play: unsupported format"},
+    {3400, "Sync to speech"},
+    {3401, "Undo sync to speech"},
+    {3402, "Reading the film's sound..."},
+    {3403, "Moved %s s later"},
+    {3404, "Moved %s s earlier"},
+    {3405, "timed for %s fps"},
+    {3406, "The subtitles already fit the speech"},
+    {3407, "The film has no sound: the subtitles stay as they are"},
+    {3408, "No speech was found in the film: the subtitles stay as they are"},
+    {3409, "Too few subtitles to sync by: they stay as they are"},
+    {3410, "No timing fits the speech clearly: the subtitles stay as they are"},
+    {3411, "The film's sound cannot be read: the subtitles stay as they are"},
+    {3412, "Sync to speech undone"},
 };
 
 } // namespace

@@ -41,6 +41,7 @@ inline constexpr int MenuRozmiarCzcionki = 70, Wikszaczcionka1 = 71, Mniejszaczc
 inline constexpr int MenuSubtitleYPosUp = 1073, MenuSubtitleYPosDown = 1074;
 inline constexpr int MenuSubtitleTimePlus = 1075, MenuSubtitleTimeMinus = 1076;
 inline constexpr int MenuSubtitleFontSettings = 1080, MenuEdytujtekst = 74, MenuCzyscTekst = 75;
+inline constexpr int MenuSyncToSpeech = 3400, MenuUndoSpeechSync = 3401;
 inline constexpr int MenuPowiekszenie = 22, MenuDopasujDoEkranu = 23, MenuZoomFullZoom = 1023;
 inline constexpr int MenuZoomZoomIn = 1024, MenuZoomZoomOut = 1025;
 inline constexpr int MenuZoom1To1 = 24, MenuZoom1To1Plus = 25, MenuZoom4To3 = 26;
@@ -80,6 +81,8 @@ struct TMenuContext {
     bool RemoteEnabled = false;           // the remote-control client is enabled
     bool RemoteConnected = false;
     bool ChapterPlayAllowed = false;      // DVD: previous/next chapter allowed
+    bool SpeechSyncAllowed = false;       // a film and captions are loaded, no sync is running
+    bool SpeechSyncUndoable = false;      // the last sync to speech can be undone
 };
 
 // Controller operations the window calls itself (key rules, full screen, resizing). Empty
