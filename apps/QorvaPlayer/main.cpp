@@ -1,6 +1,7 @@
 // QorvaPlayer: the program entry. The controller is created before any window and freed after
 // the message loop; the main window lives until the controller has stored its placement.
 #include "Platform/Desktop/DesktopMimeTypes.h"
+#include "Settings/TextIds.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Player/ScreenHooks.h"
@@ -51,7 +52,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception& error) {
             TraceLine(std::string("[Exception]") + error.what());
-            QMessageBox::critical(activeWindow(), QString::fromStdString(GetText(151)), QString::fromUtf8(error.what()));
+            QMessageBox::critical(activeWindow(), QString::fromStdString(GetText(Text::Error)), QString::fromUtf8(error.what()));
         }
         return false;
     }

@@ -1,5 +1,6 @@
 // The AVI repair engine.
 #include "Avi/AviFix.h"
+#include "Settings/TextIds.h"
 
 #include "Platform/Video/ParallelVideoDecompressor.h"
 #include "Platform/Video/VideoDecompressor.h"
@@ -356,10 +357,10 @@ void TAviFix::OpenDecompressor()
     std::string error;
     FDecompressor = TParallelVideoDecompressor::Open(FVideoFormat, error);
     if (FDecompressor) {
-        Log(GetText(561));
+        Log(GetText(Text::VideoDecompressorInitialization));
     } else {
         TraceFormat("[TAviFix.ScanMovi] %s", error.c_str());
-        Log(GetText(560));
+        Log(GetText(Text::ErrorVideoDecompressorInitialization));
     }
 }
 
@@ -392,7 +393,7 @@ bool TAviFix::ScanMovi()
     FRefusalReason.clear();
     if (!AskOptions())
         return Refuse("cancelled");
-    Log(GetText(502));
+    Log(GetText(Text::BeginingOfFixingAviFile));
 
     bool succeeded = false;
     if (!FRiffValid)
@@ -404,12 +405,12 @@ bool TAviFix::ScanMovi()
             OpenDecompressor();
         FReader->ReadAhead = FDecompressor ? ReadBlock : SparseReadBlock;
         if (OnScanStart)
-            OnScanStart(GetText(503), FMoviPosition, FMoviSize);
+            OnScanStart(GetText(Text::SearchingFile), FMoviPosition, FMoviSize);
         bool interleaved = FAvihPosition >= 0 && (FMainHeader[3] & AVIF_ISINTERLEAVED);
-        Log(GetText(interleaved ? 504 : 505));
+        Log(GetText(interleaved ? Text::StreamsAreInterlaced : Text::StreamsAreNonInterlaced));
         succeeded = ScanChunks();
     }
-    Log(GetText(541));
+    Log(GetText(Text::FileSearchingOver));
     FDecompressor.reset();
     FKeyFrameRule.reset();
     return succeeded;
@@ -431,7 +432,7 @@ bool TAviFix::ScanChunks()
                 continue;
             IndexEntry& entry = FIndexList[index];
             ++frozenFrames;
-            Log(GetText(563) + FormatText(" %d (%d, %d)", int(failure.Tag), int(entry.length), failure.Code));
+            Log(GetText(Text::FreezedVideoFrameDetected) + FormatText(" %d (%d, %d)", int(failure.Tag), int(entry.length), failure.Code));
             entry.length = 0;
             ++neutralisedFrames;
         }
@@ -442,9 +443,9 @@ bool TAviFix::ScanChunks()
         int64_t start = position;
         TChunkHeader header;
         if (!ReadChunkHeader(start, header)) {
-            Log(GetText(506) + Number(n));
-            Log(GetText(507));
-            if (!AskYesNo(150, GetText(508) + Number(n) + GetText(507) + "\n" + GetText(510), false))
+            Log(GetText(Text::ReadErrorAtFrameNumber) + Number(n));
+            Log(GetText(Text::DataIsUncomplete));
+            if (!AskYesNo(150, GetText(Text::AErrorEncounteredWhileReading) + Number(n) + GetText(Text::DataIsUncomplete) + "\n" + GetText(Text::Continue), false))
                 return Refuse("the movi list ends early and the question was answered No");
             if (!ResizeToMoviEnd())
                 return false;
@@ -477,19 +478,19 @@ bool TAviFix::ScanChunks()
                     header.Size <= LargestDecodedFrame ? FReader->View(start + 8, header.Size, FFileSize) : nullptr;
                 if (!data) {
                     ++frozenFrames;
-                    Log(GetText(564) + FormatText(" (#%d)", n));
+                    Log(GetText(Text::FreezedVideoFrameReading) + FormatText(" (#%d)", n));
                 } else {
                     try {
                         FDecompressor->Decompress({data, header.Size}, n, entry.flags == KeyFrame, failures);
                     } catch (const std::exception&) {
-                        Log(GetText(562));
+                        Log(GetText(Text::VideoDecompressorRaisedException));
                         failures.push_back({n, -1});
                     }
                     decoded = header.Size != 0;
                 }
             }
             if (keySearch) {
-                Log(GetText(540) + FormatText(" %d)", skippedInSearch));
+                Log(GetText(Text::FoundVideoKeyFrameSkipped) + FormatText(" %d)", skippedInSearch));
                 skippedInSearch = 0;
             }
             FIndexList.Append(entry);
@@ -503,14 +504,14 @@ bool TAviFix::ScanChunks()
         }
 
         bool badVideo = !keySearch && FIndexList.Count() > 0 && FIndexList[FIndexList.Count() - 1].ckid[2] == 'd';
-        Log(GetText(badVideo ? 520 : 521) + Number(n - 1));
+        Log(GetText(badVideo ? Text::FoundBadVideoFrameNumber : Text::FoundBadAudioFrameNumber) + Number(n - 1));
         if (!AskOptions())
             return Refuse("cancelled");
         ++badFrames;
         if (RepairOptions[roSkipCorruptedFrame] && !keySearch && FIndexList.Count() > 0) {
             awaiting.ForgetLast(FIndexList.Count() - 1);
             FIndexList.Delete(FIndexList.Count() - 1);
-            Log(GetText(522) + Number(n - 1));
+            Log(GetText(Text::SkippedFrameNumber) + Number(n - 1));
             ++skippedTotal;
         }
 
@@ -519,13 +520,13 @@ bool TAviFix::ScanChunks()
         for (int tries = 1;; ++tries, ++probe) {
             TChunkHeader candidate;
             if (probe >= FMoviEnd) {
-                if (!AskYesNo(151, GetText(532) + Number(n) + "\n" + GetText(510), true))
+                if (!AskYesNo(151, GetText(Text::DErrorWhileSearchingFrame) + Number(n) + "\n" + GetText(Text::Continue), true))
                     return Refuse("no stream chunk behind the damage and the question was answered No");
                 endedByYes = true;
                 break;
             }
             if (!ReadChunkHeader(probe, candidate, true)) {
-                if (!AskYesNo(151, GetText(509) + Number(n) + "\n" + GetText(510), false))
+                if (!AskYesNo(151, GetText(Text::CErrorEncounteredWhileSearching) + Number(n) + "\n" + GetText(Text::Continue), false))
                     return Refuse("the file ends inside the damage and the question was answered No");
                 endedByYes = true;
                 break;
@@ -542,11 +543,11 @@ bool TAviFix::ScanChunks()
         }
         position = probe;
         if (RepairOptions[roSkipToVideoKeyFrame]) {
-            Log(GetText(530));
+            Log(GetText(Text::SearchingForFirstVideoKey));
             keySearch = true;
         }
         if (RepairOptions[roSkipToVideoKeyFrameIfVideo] && badVideo) {
-            Log(GetText(531));
+            Log(GetText(Text::SearchingForFirstVideoKey531));
             keySearch = true;
         }
     }
@@ -559,19 +560,19 @@ bool TAviFix::ScanChunks()
 
     int entries = FIndexList.Count();
     FIdx1Size = uint32_t(entries) * 16;
-    Log(GetText(541));
-    Log(GetText(542) + FormatText(" %d", entries + skippedTotal));
+    Log(GetText(Text::FileSearchingOver));
+    Log(GetText(Text::FoundFrames) + FormatText(" %d", entries + skippedTotal));
     if (skippedTotal > 0)
-        Log(GetText(543) + FormatText(" %d", entries));
+        Log(GetText(Text::IncludedFrames) + FormatText(" %d", entries));
     if (badFrames > 0)
-        Log(GetText(544) + Number(badFrames));
-    Log(skippedTotal == 0 ? GetText(546) : GetText(545) + Number(skippedTotal));
+        Log(GetText(Text::BadFrames) + Number(badFrames));
+    Log(skippedTotal == 0 ? GetText(Text::AllFramesAreCorrect) : GetText(Text::SkippedFrames) + Number(skippedTotal));
     if (RepairOptions[roVideoAntiFreeze]) {
         if (frozenFrames == 0) {
-            Log(GetText(568));
+            Log(GetText(Text::NoFreezedFrames));
         } else {
-            Log(GetText(565) + " " + Number(frozenFrames));
-            Log(neutralisedFrames == frozenFrames ? GetText(566) : GetText(567) + Number(neutralisedFrames));
+            Log(GetText(Text::FreezedFramesVideo) + " " + Number(frozenFrames));
+            Log(neutralisedFrames == frozenFrames ? GetText(Text::DefreezedVideoFramesFull) : GetText(Text::DefreezedVideoFrames) + Number(neutralisedFrames));
         }
     }
     return true;
@@ -594,7 +595,7 @@ bool TAviFix::WriteIndex()
         PutLE32(index, entry.length);
     }
     if (OnScanStart)
-        OnScanStart(GetText(550), 0, entries / 1000);
+        OnScanStart(GetText(Text::FixingTheFile), 0, entries / 1000);
     // Progress (and a stop) comes before the first byte is written, so a stop changes nothing.
     for (int i = 0; i < entries; i += 1000)
         if (!Progress(i / 1000))
@@ -644,7 +645,7 @@ bool TAviFix::WriteReport()
 {
     int entries = FIndexList.Count();
     if (OnScanStart)
-        OnScanStart(GetText(551), 0, entries / 1000);
+        OnScanStart(GetText(Text::FileInformationSaving), 0, entries / 1000);
     const std::string title = "------- Avi file info generated by Qorva -------";
     std::string report;
     auto line = [&report](const std::string& text) { report += text + "\r\n"; };

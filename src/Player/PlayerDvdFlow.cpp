@@ -1,6 +1,7 @@
 // TQorvaPlayer in DVD player mode: which disc plays, the disc's events, and the DVD submenus
 // (chapters, angles, titles, disc menus, subtitles, sound) rebuilt as the disc moves on.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Platform/Media/DvdDisc.h"
 #include "Player/Frame/PlayerFrame.h"
@@ -142,7 +143,7 @@ void TQorvaPlayer::PlayDisc()
         frame->Close();
         UpdateControls();
         UpdateTitle({});
-        MessageBox(reason, GetText(151), mbError);
+        MessageBox(reason, GetText(Text::Error), mbError);
         return;
     }
     UpdateMediaInfo(true);
@@ -158,7 +159,7 @@ void TQorvaPlayer::OpenDisc()
     std::string folder = frame->DVDDevice().empty() ? std::string() : ExtractFilePath(frame->DVDDevice());
     auto chosen = OpenFilesDialog(folder,
                                   FormatText("%s (*.iso, VIDEO_TS.IFO)|*.iso;*.ISO;VIDEO_TS.IFO;video_ts.ifo|%s (*.*)|*.*",
-                                             GetText(2608).c_str(), GetText(121).c_str()),
+                                             GetText(Text::DVD).c_str(), GetText(Text::AllFiles).c_str()),
                                   false);
     if (chosen.empty())
         return;
@@ -181,19 +182,19 @@ void TQorvaPlayer::RebuildDvdMenus()
     if (QMenu* chapters = Submenu(FView, MenuDVDChapter)) {
         chapters->clear();
         for (int n = 1; n <= frame->DVDNumberOfChapters(); ++n)
-            AddTagged(chapters, GetText(2600) + FormatText(" %.2d", n), n,
+            AddTagged(chapters, GetText(Text::Chapter) + FormatText(" %.2d", n), n,
                       [this](int tag) { Frame()->SetDVDChapterId(tag); });
     }
     if (QMenu* angles = Submenu(FView, MenuDVDAngle)) {
         angles->clear();
         for (int k = 0; k < frame->AngleCount(); ++k)
-            AddTagged(angles, GetText(2604) + FormatText(" %.2d", k + 1), k,
+            AddTagged(angles, GetText(Text::Angle) + FormatText(" %.2d", k + 1), k,
                       [this](int tag) { Frame()->SelectAngle(tag + 1); });
     }
     if (QMenu* titles = Submenu(FView, MenuDVDTitle)) {
         titles->clear();
         for (int n = 1; n <= frame->DVDNumberOfTitles(); ++n)
-            AddTagged(titles, GetText(2605) + FormatText(" %.2d", n), n, [this](int tag) { Frame()->SetDVDTitleId(tag); });
+            AddTagged(titles, GetText(Text::Title) + FormatText(" %.2d", n), n, [this](int tag) { Frame()->SetDVDTitleId(tag); });
     }
 }
 
@@ -271,7 +272,7 @@ void TQorvaPlayer::UpdateDvdMenuState()
     enable(MenuDVDSubtitle, true);
     if (QAction* turn = FView->MenuItem(MenuDVDSubtitleTurnOnOff)) {
         bool shown = frame->SubpictureShown();
-        turn->setText(QString::fromStdString(GetText(shown ? 2602 : 2601)));
+        turn->setText(QString::fromStdString(GetText(shown ? Text::TurnOff : Text::TurnOn)));
         turn->setData(shown ? 0 : 1);
     }
     check(Submenu(FView, MenuDVDSubtitle), frame->DVDSubtitleId());

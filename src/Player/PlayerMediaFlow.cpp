@@ -1,6 +1,7 @@
 // TQorvaPlayer: opening media into the frame, the playlist commands, the end of a medium and
 // keeping the controls and the video window current.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Playlist/M3UFile.h"
 #include "Playlist/PlayListTools.h"
@@ -63,10 +64,10 @@ std::string TQorvaPlayer::MediaFileFilter()
         "%s |*.MP3;*.MP2;*.MP1;*.WAV;*.M3U;*.AC3;*.OGG%s|%s (*.M3U)|*.M3U|"
         "%s (*.MPG,*.MPEG,*.MPEG)|*.MPG;*.MPEG;*.MPEG|%s (*.AVI)|*.AVI|%s (*.MOV)|*.MOV|%s (*.DAT)|*.DAT|"
         "%s (*.ASF)|*.ASF|%s (*.WMV)|*.WMV|%s (*.MP3,*.MP2,*.MP1)|*.MP3;*.MP2;*.MP1|%s (*.WAV)|*.WAV|%s (*.*)|*.*",
-        GetText(181).c_str(), film.c_str(), audio.c_str(), GetText(170).c_str(), film.c_str(), GetText(182).c_str(),
-        audio.c_str(), GetText(180).c_str(), GetText(171).c_str(), GetText(172).c_str(), GetText(173).c_str(),
-        GetText(174).c_str(), GetText(175).c_str(), GetText(177).c_str(), GetText(178).c_str(), GetText(179).c_str(),
-        GetText(176).c_str());
+        GetText(Text::MediaFiles).c_str(), film.c_str(), audio.c_str(), GetText(Text::FilmFiles).c_str(), film.c_str(), GetText(Text::AudioFiles).c_str(),
+        audio.c_str(), GetText(Text::PlaylistFiles).c_str(), GetText(Text::MPEGFiles).c_str(), GetText(Text::AVIFiles).c_str(), GetText(Text::QuickTimeFiles).c_str(),
+        GetText(Text::DATFiles).c_str(), GetText(Text::ASFFiles).c_str(), GetText(Text::WindowsMediaVideoFiles).c_str(), GetText(Text::MPEGAudioFiles).c_str(), GetText(Text::WaveAudioFiles).c_str(),
+        GetText(Text::AllFiles176).c_str());
 }
 
 std::string TQorvaPlayer::MediaDialogFolder() const
@@ -221,7 +222,7 @@ void TQorvaPlayer::SavePlaylist()
 {
     if (FPlayList->Count() == 0)
         return;
-    std::string filter = FormatText("%s (*.M3U)|*.M3U|", GetText(180).c_str());
+    std::string filter = FormatText("%s (*.M3U)|*.M3U|", GetText(Text::PlaylistFiles).c_str());
     std::string name = SaveFileDialog(Settings->MediaPath(), filter);
     if (name.empty())
         return;
@@ -231,7 +232,7 @@ void TQorvaPlayer::SavePlaylist()
     for (int i = 0; i < FPlayList->Count(); ++i)
         files.push_back(FPlayList->Entry(i)->FileName);
     if (!WriteM3UFile(name, files))
-        MessageBox(FormatText("%s: %s", GetText(151).c_str(), name.c_str()), GetText(151), mbError);
+        MessageBox(FormatText("%s: %s", GetText(Text::Error).c_str(), name.c_str()), GetText(Text::Error), mbError);
 }
 
 bool TQorvaPlayer::IsDroppableFile(const std::string& fileName)

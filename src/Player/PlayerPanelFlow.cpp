@@ -1,6 +1,7 @@
 // TQorvaPlayer: the control panel's side of the controller — creating and wiring the panel,
 // its enabled buttons, lamps, labels and sliders, hiding it and the skins dialog.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Window/PlayerControlWindow.h"
 #include "Player/Frame/PlayerFrame.h"
@@ -45,10 +46,10 @@ void ZoomWhenEnabled(TPlayerView* view, int id, int pixels)
 // "Status: playing"; a file that could not be opened says why instead of only "empty".
 std::string StateLabelText(const TDShowPlayerFrame& frame)
 {
-    std::string state = GetText(81 + std::clamp(int(frame.State()), 0, 4));
+    std::string state = GetText(Text::StateEmpty + std::clamp(int(frame.State()), 0, 4));
     if (std::string reason = RenderProblemText(frame.RenderProblem()); !frame.IsLoaded() && !reason.empty())
         state += " (" + reason + ")";
-    return GetText(80) + ": " + state;
+    return GetText(Text::Status) + ": " + state;
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ void TQorvaPlayer::CreatePanel(std::vector<std::string> skinFolders)
     Panel->SkinManager().OnSkinRefused = [this](const std::string& name, const std::string& reason) {
         MessageBox(FormatText("The skin \"%s\" cannot be used: %s\nThe base skin is shown instead.", name.c_str(),
                               reason.c_str()),
-                   GetText(151), mbError);
+                   GetText(Text::Error), mbError);
     };
     Panel->SetFileNameLabel(FView->windowTitle().toStdString());
     Panel->SliderBackground->SetPosition(0);
@@ -200,7 +201,7 @@ void TQorvaPlayer::UpdatePanelMediaInfo(bool withRange)
     if (withRange)
         Panel->SliderBackground->SetMaxPos(int(std::lround(frame->FileDuration() * 100)));
     if (frame->IsLoaded())
-        Panel->SetVideoInfoLabel(VideoInfoText(frame->FrameWidth(), frame->FrameHeight(), frame->FrameRate(), GetText(90)));
+        Panel->SetVideoInfoLabel(VideoInfoText(frame->FrameWidth(), frame->FrameHeight(), frame->FrameRate(), GetText(Text::FramesSec)));
     else
         Panel->SetVideoInfoLabel("");
 }
@@ -232,7 +233,7 @@ void TQorvaPlayer::ShowSkins()
     if (PlayerMode == 1 || !Panel)
         return;
     if (Panel->SkinManager().SkinCount() == 0) {
-        if (MessageBox(GetText(3000), GetText(150), mbQuestion))
+        if (MessageBox(GetText(Text::SkinsDirectoryIsEmptyOrDoesn), GetText(Text::Question), mbQuestion))
             ShellOpen(SkinsWebPage);
         return;
     }

@@ -1,6 +1,7 @@
 // TQorvaPlayer: the playlist window — its creation and wiring, showing and hiding it, its
 // keys, dropped files added a slice at a time, and its place stored at exit.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Window/PlayerControlWindow.h"
 #include "Player/Window/PlayerView.h"
@@ -147,7 +148,7 @@ void TQorvaPlayer::QueueNames(const std::vector<std::string>& names, bool droppe
             for (TM3UEntry& entry : ReadM3UFile(path))
                 items.push_back({std::move(entry.FileName), entry.Duration, true});
         } catch (const std::exception& error) {
-            MessageBox(error.what(), GetText(151), mbError);
+            MessageBox(error.what(), GetText(Text::Error), mbError);
         }
     }
     // A second list while one is being added joins the first in its turn.

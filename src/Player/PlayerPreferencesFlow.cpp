@@ -1,6 +1,7 @@
 // The controller's side of the Preferences dialog and of the file associations: the dialog
 // with its hooks, what OK changes at once, and the registration of the media file types.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Platform/Desktop/FileAssociation.h"
 #include "Player/Window/InterVideoAC3Form.h"
@@ -60,7 +61,7 @@ void TQorvaPlayer::RegisterExtensions(bool reportErrors)
 {
     Settings->UpdateExtensionRegistration(Settings->FileExtentionsToRegister, Settings->GetExtensionsToUnregister());
     if (reportErrors && !LastAssociationError().empty())
-        MessageBox(LastAssociationError(), GetText(151), mbError);
+        MessageBox(LastAssociationError(), GetText(Text::Error), mbError);
     ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
     if (FView)
         FView->UpdateMenuState();

@@ -2,6 +2,7 @@
 // it plays, the captions move at once to where the speech is, a message says how far, one
 // command undoes it, and the settings keep the correction for this film and subtitle file.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/Window/PlayerView.h"
@@ -39,7 +40,7 @@ constexpr int PollMilliseconds = 100;
 // "Moved 2.4 s later, timed for 25 fps".
 QString MovedText(double scale, double offset, double timedForFps)
 {
-    QString text = LanguageText(offset < 0 ? txMovedEarlier : txMovedLater)
+    QString text = LanguageText(offset < Text::PlayPause ? txMovedEarlier : txMovedLater)
                        .replace("%s", QString::number(std::fabs(offset), 'f', 1));
     if (scale != 1 && timedForFps > 0)
         text += ", " + LanguageText(txTimedFor).replace("%s", QString::number(timedForFps, 'g', 5));

@@ -1,5 +1,6 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
+#include "Settings/TextIds.h"
 
 #include "Irc/Window/ActionAssignmentsForm.h"
 #include "Player/CommandLine.h"
@@ -115,7 +116,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         if (!Settings->Load())
             TraceLine("[TQorvaPlayer.Create] a bookmark of the settings file could not be read");
     } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
+        MessageBox(error.what(), GetText(Text::Error), mbError);
     }
     SetLanguage(Settings->Language);
     ApplyInterfaceLocale(Settings->Language);
@@ -541,10 +542,10 @@ void TQorvaPlayer::OnUpdateFound(const TUpdateNotice& notice)
     Settings->SearchNetworkDone();
     if (!notice.NewerVersion)
         return;
-    std::string question = GetText(2500) + " \"" + notice.Name + "\"\r\r" +
+    std::string question = GetText(Text::YouHaveOldVersionOfThisApplication) + " \"" + notice.Name + "\"\r\r" +
                            (IsPolish() ? notice.DescriptionPolish : notice.DescriptionEnglish) + "\r\r" +
-                           GetText(2501) + " \"" + notice.Name + "\" (" + notice.Size + ") ?";
-    if (MessageBox(question, GetText(150), mbQuestion)) {
+                           GetText(Text::DoYouWantToDownload) + " \"" + notice.Name + "\" (" + notice.Size + ") ?";
+    if (MessageBox(question, GetText(Text::Question), mbQuestion)) {
         SetFullScreen(false);
         // The address comes from the network: only a web address is handed to the desktop.
         if (IsWebAddress(notice.DownloadAddress))
@@ -620,7 +621,7 @@ void TQorvaPlayer::FixAviFile()
     if (PlayerMode == 1)
         return;
     auto files = OpenFilesDialog(Settings->AviFixPath(),
-                                 FormatText("%s (*.Avi)|*.Avi|%s (*.*)|*.*", GetText(122).c_str(), GetText(121).c_str()),
+                                 FormatText("%s (*.Avi)|*.Avi|%s (*.*)|*.*", GetText(Text::AviFiles).c_str(), GetText(Text::AllFiles).c_str()),
                                  false);
     if (files.empty())
         return;
@@ -633,16 +634,16 @@ void TQorvaPlayer::FixAviFile()
     Settings->SetAviFixPath(ExtractFilePath(AviFixFileName));
     try {
         TAviFixForm form(FView);
-        std::string quoted = GetText(140) + " \"" + AviFixFileName + "\" ";
+        std::string quoted = GetText(Text::File) + " \"" + AviFixFileName + "\" ";
         if (form.Run(AviFixFileName)) {
-            if (MessageBox(quoted + GetText(141) + "\r" + GetText(142), GetText(150), mbQuestion))
+            if (MessageBox(quoted + GetText(Text::HasBeenFixedSuccesful) + "\r" + GetText(Text::DoYouWantToLoadFixedFile), GetText(Text::Question), mbQuestion))
                 OpenRepairedFile(AviFixFileName);
         } else {
             std::string reason = form.FailureReason().empty() ? std::string() : "\r" + form.FailureReason();
-            MessageBox(quoted + GetText(143) + reason, GetText(151), mbError);
+            MessageBox(quoted + GetText(Text::HasNotBeenFixed) + reason, GetText(Text::Error), mbError);
         }
     } catch (const std::exception& error) {
-        MessageBox(error.what(), GetText(151), mbError);
+        MessageBox(error.what(), GetText(Text::Error), mbError);
     }
 }
 

@@ -1,5 +1,6 @@
 // The repair options dialog.
 #include "Avi/Window/AviFixSetupWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Settings/Window/LanguageText.h"
 
@@ -15,14 +16,14 @@
 
 TAviFixSetupForm::TAviFixSetupForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(LanguageText(154));
+    setWindowTitle(LanguageText(Text::MakeChoice));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    GroupBox = new QGroupBox(LanguageText(600), this);
-    cbVideoAntyFreeze = new QCheckBox(LanguageText(614), GroupBox);
-    cbVideoAntyFreeze->setToolTip(LanguageText(613));
-    cbSkipCorruptedFrames = new QCheckBox(LanguageText(606), GroupBox);
-    cbSkipCorruptedFrames->setToolTip(LanguageText(605));
+    GroupBox = new QGroupBox(LanguageText(Text::TakeSpecificActionImmediately), this);
+    cbVideoAntyFreeze = new QCheckBox(LanguageText(Text::FixingFreezedVideoFrames), GroupBox);
+    cbVideoAntyFreeze->setToolTip(LanguageText(Text::DecompressAllVideoFrames));
+    cbSkipCorruptedFrames = new QCheckBox(LanguageText(Text::SkipCorruptedFrame), GroupBox);
+    cbSkipCorruptedFrames->setToolTip(LanguageText(Text::SkipOnlyCorruptedFrameIt));
     // The long captions sit in word-wrapped labels beside bare boxes; a click on one toggles its box.
     auto labelledBox = [this](int caption, int hint, QCheckBox*& box, QLabel*& label) {
         box = new QCheckBox(GroupBox);
@@ -49,9 +50,9 @@ TAviFixSetupForm::TAviFixSetupForm(QWidget* parent) : QDialog(parent)
     }
     options->setColumnStretch(1, 1);
 
-    btOk = new QPushButton(LanguageText(611), this);
+    btOk = new QPushButton(LanguageText(Text::Accept), this);
     btOk->setDefault(true);
-    btCancel = new QPushButton(LanguageText(612), this);
+    btCancel = new QPushButton(LanguageText(Text::Cancel), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btOk);

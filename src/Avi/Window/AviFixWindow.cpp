@@ -1,5 +1,6 @@
 // The repair window.
 #include "Avi/Window/AviFixWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Avi/AviFix.h"
 #include "Avi/Window/AviFixSetupWindow.h"
@@ -79,7 +80,7 @@ private:
 
 TAviFixForm::TAviFixForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(LanguageText(500));
+    setWindowTitle(LanguageText(Text::FixingAviFile));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     MyProgressBar = new TMyProgressBar(this);
@@ -93,9 +94,9 @@ TAviFixForm::TAviFixForm(QWidget* parent) : QDialog(parent)
     QFont bold = MyProgressBar->font();
     bold.setBold(true);
     MyProgressBar->setFont(bold);
-    MyProgressBar->SetInfoText(LanguageText(501));
-    MyProgressBar->SetTextHour(LanguageText(160));
-    MyProgressBar->SetTextEndTime(LanguageText(161));
+    MyProgressBar->SetInfoText(LanguageText(Text::SearchingAviFile));
+    MyProgressBar->SetTextHour(LanguageText(Text::At));
+    MyProgressBar->SetTextEndTime(LanguageText(Text::EstimatedDateAndTime));
     laEstimation = new QLabel(this);
     laEstimation->setAlignment(Qt::AlignCenter);
     MyProgressBar->SetLinkInfoLabel(laEstimation);
@@ -106,9 +107,9 @@ TAviFixForm::TAviFixForm(QWidget* parent) : QDialog(parent)
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setMinimumHeight(111);
 
-    btReport = new QPushButton(LanguageText(615), this);
+    btReport = new QPushButton(LanguageText(Text::SaveReport), this);
     btReport->setEnabled(false);
-    btClose = new QPushButton(LanguageText(702), this);
+    btClose = new QPushButton(LanguageText(Text::Close), this);
     btClose->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -216,9 +217,9 @@ void TAviFixForm::WriteReport(TAviFix& fix)
     bool written = fix.WriteReport();
     MyProgressBar->SetPosition(MyProgressBar->Max());
     if (written)
-        Memo->appendPlainText(LanguageText(616) + " " + FromUtf8(fix.ReportFileName()));
+        Memo->appendPlainText(LanguageText(Text::TheReportWasWrittenTo) + " " + FromUtf8(fix.ReportFileName()));
     else
-        Memo->appendPlainText(LanguageText(151) + ": " + FromUtf8(fix.ReportFileName()));
+        Memo->appendPlainText(LanguageText(Text::Error) + ": " + FromUtf8(fix.ReportFileName()));
 }
 
 void TAviFixForm::closeEvent(QCloseEvent* event)

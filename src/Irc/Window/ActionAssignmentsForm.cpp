@@ -1,5 +1,6 @@
 // The dialogs that list and define the remote control's button assignments.
 #include "Irc/Window/ActionAssignmentsForm.h"
+#include "Settings/TextIds.h"
 
 #include "Actions/ActionTable.h"
 #include "Settings/Window/LanguageText.h"
@@ -16,7 +17,7 @@
 
 TDefineActionForm::TDefineActionForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(LanguageText(807));
+    setWindowTitle(LanguageText(Text::NewAssignment));
     resize(275, 102);
     edButtonID = new QLineEdit(this);
     cbAction = new QComboBox(this);
@@ -26,12 +27,12 @@ TDefineActionForm::TDefineActionForm(QWidget* parent) : QDialog(parent)
             cbAction->addItem(QString::fromStdString(caption));
     }
     cbAction->setCurrentIndex(-1);
-    btOK = new QPushButton(LanguageText(805), this);
-    btCancel = new QPushButton(LanguageText(806), this);
+    btOK = new QPushButton(LanguageText(Text::Accept805), this);
+    btCancel = new QPushButton(LanguageText(Text::Cancel806), this);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(LanguageText(801), this), 0, 0);
+    grid->addWidget(new QLabel(LanguageText(Text::ButtonID), this), 0, 0);
     grid->addWidget(edButtonID, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(LanguageText(802), this), 1, 0);
+    grid->addWidget(new QLabel(LanguageText(Text::Action), this), 1, 0);
     grid->addWidget(cbAction, 1, 1, 1, 2);
     grid->addWidget(btOK, 2, 1);
     grid->addWidget(btCancel, 2, 2);
@@ -60,18 +61,18 @@ void TDefineActionForm::UpdateOK()
 TActionAssignmentsForm::TActionAssignmentsForm(QWidget* parent, TInfraredActionList& actions)
     : QDialog(parent), FActions(actions)
 {
-    setWindowTitle(LanguageText(800));
+    setWindowTitle(LanguageText(Text::AssignmentDefinitions));
     resize(410, 277);
     lvActions = new QTreeWidget(this);
     lvActions->setRootIsDecorated(false);
     lvActions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvActions->setHeaderLabels({LanguageText(801), LanguageText(802)});
+    lvActions->setHeaderLabels({LanguageText(Text::ButtonID), LanguageText(Text::Action)});
     lvActions->header()->resizeSection(0, 200);
     lvActions->header()->resizeSection(1, 180);
-    bbAdd = new QPushButton(LanguageText(803), this);
-    bbDelete = new QPushButton(LanguageText(804), this);
-    bbOK = new QPushButton(LanguageText(805), this);
-    bbCancel = new QPushButton(LanguageText(806), this);
+    bbAdd = new QPushButton(LanguageText(Text::Add), this);
+    bbDelete = new QPushButton(LanguageText(Text::Delete), this);
+    bbOK = new QPushButton(LanguageText(Text::Accept805), this);
+    bbCancel = new QPushButton(LanguageText(Text::Cancel806), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bbAdd);
     buttons->addWidget(bbDelete);

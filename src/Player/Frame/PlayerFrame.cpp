@@ -1,5 +1,6 @@
 // TDShowPlayerFrame over the media graph.
 #include "Player/Frame/PlayerFrame.h"
+#include "Settings/TextIds.h"
 
 #include "Settings/AudioDecoderSettings.h"
 #include "Player/Window/FilterPropertiesDialog.h"
@@ -51,7 +52,7 @@ private:
 } // namespace
 
 std::function<void(const std::string&)> TDShowPlayerFrame::ErrorBox = [](const std::string& text) {
-    QMessageBox::critical(nullptr, QString::fromStdString(Language().GetText(151)), QString::fromStdString(text));
+    QMessageBox::critical(nullptr, QString::fromStdString(Language().GetText(Text::Error)), QString::fromStdString(text));
 };
 
 // The graph's video window: a native child window the sink draws into, or, where there is

@@ -1,5 +1,6 @@
 // The about box.
 #include "Player/Window/AboutForm.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Window/MyLabel.h"
 #include "Platform/Shell.h"
@@ -49,7 +50,7 @@ std::string AboutVersionText(const std::string& version, bool withBuild)
 TAbout::TAbout(QWidget* owner, const std::string& versionText) : QDialog(owner), OpenAddress(ShellOpen)
 {
     setObjectName("About");
-    setWindowTitle(LanguageText(701));
+    setWindowTitle(LanguageText(Text::About));
     setFixedSize(357, 211);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0x92, 0xa2, 0xeb));  // 15442834 as the toolkit stores it
@@ -76,10 +77,10 @@ TAbout::TAbout(QWidget* owner, const std::string& versionText) : QDialog(owner),
     QPalette navy = laVersion->palette();
     navy.setColor(QPalette::WindowText, Navy);
     laVersion->setPalette(navy);
-    laVersion->setText(LanguageText(700) + " " + QString::fromStdString(versionText));
+    laVersion->setText(LanguageText(Text::Version) + " " + QString::fromStdString(versionText));
     laVersion->setGeometry(137, 72, 210, 20);
 
-    OKButton = new QPushButton(LanguageText(702), this);
+    OKButton = new QPushButton(LanguageText(Text::Close), this);
     OKButton->hide();
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     // Ticks for nothing, as designed; kept so the box looks the same to anything that asks.

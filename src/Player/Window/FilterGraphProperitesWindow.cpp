@@ -1,5 +1,6 @@
 // The "filters in use" window.
 #include "Player/Window/FilterGraphProperitesWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Frame/PlayerFrame.h"
 #include "Settings/Window/LanguageText.h"
@@ -35,10 +36,10 @@ std::string FileDateText(const std::string& fileName)
 TFilterGraphProperties::TFilterGraphProperties(TDShowPlayerFrame* frame, QWidget* parent)
     : QDialog(parent), FFrame(frame)
 {
-    setWindowTitle(LanguageText(2000));
+    setWindowTitle(LanguageText(Text::Properties));
     resize(386, 341);
 
-    gbFileDetails = new QGroupBox(LanguageText(2001), this);
+    gbFileDetails = new QGroupBox(LanguageText(Text::FileDetails), this);
     auto* details = new QGridLayout(gbFileDetails);
     QLabel** pairs[][2] = {{&laFileName, &laFileNameWork},
                            {&laFileSize, &laFileSizeWork},
@@ -46,7 +47,7 @@ TFilterGraphProperties::TFilterGraphProperties(TDShowPlayerFrame* frame, QWidget
                            {&laVideoSize, &laVideoSizeWork},
                            {&laCreated, &laCreatedWork}};
     for (int row = 0; row < 5; ++row) {
-        *pairs[row][0] = new QLabel(LanguageText(2002 + row), gbFileDetails);
+        *pairs[row][0] = new QLabel(LanguageText(Text::FileName + row), gbFileDetails);
         *pairs[row][1] = new QLabel(gbFileDetails);
         (*pairs[row][1])->setTextInteractionFlags(Qt::TextSelectableByMouse);
         details->addWidget(*pairs[row][0], row, 0);
@@ -54,7 +55,7 @@ TFilterGraphProperties::TFilterGraphProperties(TDShowPlayerFrame* frame, QWidget
     }
     details->setColumnStretch(1, 1);
 
-    gbFilterInUse = new QGroupBox(LanguageText(2007), this);
+    gbFilterInUse = new QGroupBox(LanguageText(Text::FiltersInUse), this);
     lvFilters = new QTreeWidget(gbFilterInUse);
     lvFilters->setColumnCount(2);
     lvFilters->setHeaderHidden(true);
@@ -63,12 +64,12 @@ TFilterGraphProperties::TFilterGraphProperties(TDShowPlayerFrame* frame, QWidget
     lvFilters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFilters->header()->resizeSection(0, 14);
     lvFilters->header()->setStretchLastSection(true);
-    bbShowProperties = new QPushButton(LanguageText(2008), gbFilterInUse);
+    bbShowProperties = new QPushButton(LanguageText(Text::FilterProperties), gbFilterInUse);
     auto* filters = new QVBoxLayout(gbFilterInUse);
     filters->addWidget(lvFilters);
     filters->addWidget(bbShowProperties, 0, Qt::AlignRight);
 
-    bbClose = new QPushButton(LanguageText(2009), this);
+    bbClose = new QPushButton(LanguageText(Text::Close2009), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gbFileDetails);
     layout->addWidget(gbFilterInUse, 1);

@@ -1,5 +1,6 @@
 // The generic property page of a pipeline element.
 #include "Player/Window/FilterPropertiesDialog.h"
+#include "Settings/TextIds.h"
 
 #include "Settings/Languages.h"
 #include "qlib/Trace.h"
@@ -20,7 +21,7 @@ constexpr int MaxCaptionLength = 1023;
 TFilterPropertiesDialog::TFilterPropertiesDialog(TMediaGraph& graph, const std::string& elementName, QWidget* owner)
     : QDialog(owner), FGraph(graph), FElementName(elementName)
 {
-    std::string caption = Language().GetText(2000) + ": " + elementName;
+    std::string caption = Language().GetText(Text::Properties) + ": " + elementName;
     setWindowTitle(QString::fromStdString(caption.substr(0, MaxCaptionLength)));
     resize(560, 420);
     FTable = new QTableWidget(0, 3, this);

@@ -1,5 +1,6 @@
 // The AC3 decoder's settings dialog.
 #include "Player/Window/InterVideoAC3Form.h"
+#include "Settings/TextIds.h"
 
 #include "Settings/Window/LanguageText.h"
 
@@ -14,18 +15,18 @@
 
 TInterVideoAC3Form::TInterVideoAC3Form(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(LanguageText(2100));
+    setWindowTitle(LanguageText(Text::InterVideoAudioDecoderProperties));
     resize(385, 228);
 
-    gbAudioChannels = new QGroupBox(LanguageText(2101), this);
-    tb2SpeakerMode = new QRadioButton(LanguageText(2102), gbAudioChannels);
-    rbMono = new QRadioButton(LanguageText(2103), gbAudioChannels);
-    rbStereo = new QRadioButton(LanguageText(2104), gbAudioChannels);
-    rbDolbySurround = new QRadioButton(LanguageText(2105), gbAudioChannels);
-    rb3DAudio = new QRadioButton(LanguageText(2106), gbAudioChannels);
-    rb4SpeakerMode = new QRadioButton(LanguageText(2107), gbAudioChannels);
-    rb6SpeakerMode = new QRadioButton(LanguageText(2108), gbAudioChannels);
-    rbEnabledSPDIFOutput = new QRadioButton(LanguageText(2109), gbAudioChannels);
+    gbAudioChannels = new QGroupBox(LanguageText(Text::AudioChannels), this);
+    tb2SpeakerMode = new QRadioButton(LanguageText(Text::Text2SpeakerMode), gbAudioChannels);
+    rbMono = new QRadioButton(LanguageText(Text::Mono), gbAudioChannels);
+    rbStereo = new QRadioButton(LanguageText(Text::Stereo), gbAudioChannels);
+    rbDolbySurround = new QRadioButton(LanguageText(Text::DolbySurround), gbAudioChannels);
+    rb3DAudio = new QRadioButton(LanguageText(Text::Text3DAudio), gbAudioChannels);
+    rb4SpeakerMode = new QRadioButton(LanguageText(Text::Text4SpeakerMode), gbAudioChannels);
+    rb6SpeakerMode = new QRadioButton(LanguageText(Text::Text6SpeakerMode51Channel), gbAudioChannels);
+    rbEnabledSPDIFOutput = new QRadioButton(LanguageText(Text::EnableSPDIFOutput), gbAudioChannels);
     // Every button is driven from the mode value, so none is exclusive on its own.
     for (QRadioButton* button : {tb2SpeakerMode, rbMono, rbStereo, rbDolbySurround, rb3DAudio, rb4SpeakerMode,
                                  rb6SpeakerMode, rbEnabledSPDIFOutput})
@@ -47,18 +48,18 @@ TInterVideoAC3Form::TInterVideoAC3Form(QWidget* parent) : QDialog(parent)
     channels->addWidget(rbEnabledSPDIFOutput, 7, 0, 1, 2);
     channels->setColumnMinimumWidth(0, 16);
 
-    rgVocalOptions = new QGroupBox(LanguageText(2110), this);
+    rgVocalOptions = new QGroupBox(LanguageText(Text::VocalOptions), this);
     FVocals = new QButtonGroup(this);
     auto* vocals = new QVBoxLayout(rgVocalOptions);
     for (int option = 0; option < 4; ++option) {
-        VocalButtons[option] = new QRadioButton(LanguageText(2111 + option), rgVocalOptions);
+        VocalButtons[option] = new QRadioButton(LanguageText(Text::NoVocal + option), rgVocalOptions);
         FVocals->addButton(VocalButtons[option], option);
         vocals->addWidget(VocalButtons[option]);
     }
-    laInfo = new QLabel(LanguageText(2115), this);
+    laInfo = new QLabel(LanguageText(Text::SelectingForEx3DAudioOrS), this);
     laInfo->setWordWrap(true);
-    btOK = new QPushButton(LanguageText(2116), this);
-    btCancel = new QPushButton(LanguageText(2117), this);
+    btOK = new QPushButton(LanguageText(Text::Accept2116), this);
+    btCancel = new QPushButton(LanguageText(Text::Cancel2117), this);
     btOK->setDefault(true);
 
     auto* groups = new QHBoxLayout;

@@ -1,5 +1,6 @@
 // The control panel window: its controls, hints, dragging and placement.
 #include "Player/Window/PlayerControlWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Player/Window/PlayerView.h"
 #include "Settings/Window/LanguageText.h"
@@ -121,30 +122,30 @@ void TPlayerControl::SetStateLabel(const std::string& text) { ShowWhole(slState,
 void TPlayerControl::ApplyLanguage()
 {
     auto pair = [](int a, int b) { return LanguageText(a) + " / " + LanguageText(b); };
-    slFileName->setToolTip(LanguageText(1086));
-    slTime->setToolTip(LanguageText(1087));
-    slVideoInfo->setToolTip(LanguageText(1088));
-    slState->setToolTip(LanguageText(1089));
-    rbPlay->setToolTip(LanguageText(100));
-    rbPause->setToolTip(LanguageText(101));
-    rbStop->setToolTip(LanguageText(102));
-    rbLoadFilm->setToolTip(LanguageText(103));
-    rbLoadText->setToolTip(LanguageText(104));
-    rbFullScreen->setToolTip(LanguageText(105));
+    slFileName->setToolTip(LanguageText(Text::MediaFileName));
+    slTime->setToolTip(LanguageText(Text::MediaLength));
+    slVideoInfo->setToolTip(LanguageText(Text::MediaVideoInformation));
+    slState->setToolTip(LanguageText(Text::MediaPlayingStatus));
+    rbPlay->setToolTip(LanguageText(Text::Play));
+    rbPause->setToolTip(LanguageText(Text::Pause));
+    rbStop->setToolTip(LanguageText(Text::Stop));
+    rbLoadFilm->setToolTip(LanguageText(Text::LoadFilm));
+    rbLoadText->setToolTip(LanguageText(Text::LoadSubtitles));
+    rbFullScreen->setToolTip(LanguageText(Text::FullScreen));
     rbSubtitleEditor->setToolTip(pair(73, 74));
     rbZoomFull->setToolTip(pair(22, 1023));
     rbZoomOneToOne->setToolTip(pair(22, 24));
-    rbFixAviFile->setToolTip(LanguageText(76));
-    rbZoomOut->setToolTip(LanguageText(1025));
-    rbZoomIn->setToolTip(LanguageText(1024));
-    rbLoadSkin->setToolTip(LanguageText(79));
-    rbHide->setToolTip(LanguageText(1090));
-    rbExit->setToolTip(LanguageText(106));
-    SubtitleLED->setToolTip(LanguageText(1084));
-    AC3Status->setToolTip(LanguageText(1085));
-    SliderBackground->setToolTip(LanguageText(1081));
-    SliderButton->setToolTip(LanguageText(1082));
-    slSoundVolume->setToolTip(LanguageText(1083));
+    rbFixAviFile->setToolTip(LanguageText(Text::FixAviFile));
+    rbZoomOut->setToolTip(LanguageText(Text::ZoomOut));
+    rbZoomIn->setToolTip(LanguageText(Text::ZoomIn));
+    rbLoadSkin->setToolTip(LanguageText(Text::Skins));
+    rbHide->setToolTip(LanguageText(Text::HidePanel));
+    rbExit->setToolTip(LanguageText(Text::Exit));
+    SubtitleLED->setToolTip(LanguageText(Text::SubtitleStatus));
+    AC3Status->setToolTip(LanguageText(Text::AC3StreamStatus));
+    SliderBackground->setToolTip(LanguageText(Text::MediaPosition));
+    SliderButton->setToolTip(LanguageText(Text::ClickHereToChangeMediaPosition));
+    slSoundVolume->setToolTip(LanguageText(Text::SoundVolume));
 }
 
 void TPlayerControl::PlaceOnScreen(bool layoutUnset, int storedX, int storedY)

@@ -1,5 +1,6 @@
 // The standard dialogs of the controller through the toolkit's own dialogs.
 #include "Player/Window/PlayerDialogs.h"
+#include "Settings/TextIds.h"
 
 #include "Settings/Languages.h"
 #include "qlib/FileTools.h"
@@ -68,6 +69,6 @@ std::string ChooseSaveFile(const std::string& folder, const std::string& filter)
 std::string ChooseFolder(const std::string& folder, bool& recursive)
 {
     recursive = true;
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(GetText(2200)),
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(GetText(Text::SelectDirectory)),
                                              QString::fromStdString(folder)).toStdString();
 }

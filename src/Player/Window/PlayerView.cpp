@@ -1,4 +1,5 @@
 #include "Player/Window/PlayerView.h"
+#include "Settings/TextIds.h"
 
 #include "Platform/DBus/ScreenSaverInhibitor.h"
 #include "Platform/Shell.h"
@@ -627,8 +628,8 @@ void TPlayerView::ApplyLanguage()
     for (auto& [id, action] : FItems)
         if (BookmarkIndexOfAction(id) < 0)
             action->setText(LanguageText(id));
-    FTop->setText(LanguageText(404));
-    FBottom->setText(LanguageText(405) + " " + MakerWebHost);
+    FTop->setText(LanguageText(Text::HereIsThePlaceForYourAdvertisement));
+    FBottom->setText(LanguageText(Text::SeeOurProducts) + " " + MakerWebHost);
     for (QLabel* label : {FTop, FBottom})
         label->adjustSize();
     PlaceAdvertLabels();
@@ -639,7 +640,7 @@ void TPlayerView::UpdateBookmarkCaptions()
 {
     for (int i = 0; i < BookmarkCount; ++i) {
         std::string title = FSettings->GetBookmarkTitle(i);
-        std::string caption = title.empty() ? FormatText(" &%d %s", i + 1, GetText(130).c_str())
+        std::string caption = title.empty() ? FormatText(" &%d %s", i + 1, GetText(Text::Untiled).c_str())
                                             : FormatText(" &%d - %s", i + 1, title.c_str());
         FItems.at(LoadBookmarkAction(i))->setText(QString::fromStdString(caption));
         FItems.at(SaveBookmarkAction(i))->setText(QString::fromStdString(caption));

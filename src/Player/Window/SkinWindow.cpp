@@ -1,5 +1,6 @@
 // The skins dialog.
 #include "Player/Window/SkinWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Components/SkinManager.h"
 #include "Platform/Shell.h"
@@ -19,7 +20,7 @@ TSkinForm::TSkinForm(QWidget* owner, TSkinManager* manager, TSettings* settings)
 {
     setObjectName("SkinForm");
     setFixedSize(325, 334);
-    std::string caption = GetText(79);
+    std::string caption = GetText(Text::Skins);
     setWindowTitle(QString::fromStdString(caption.substr(0, caption.find('.'))));
     lnSkins = new QListWidget(this);
     lnSkins->setGeometry(10, 10, 305, 210);
@@ -27,9 +28,9 @@ TSkinForm::TSkinForm(QWidget* owner, TSkinManager* manager, TSettings* settings)
     meSkinInfo->setReadOnly(true);
     meSkinInfo->setGeometry(10, 230, 305, 64);
     meSkinInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    btEdit = new QPushButton(QString::fromStdString(GetText(74)), this);
+    btEdit = new QPushButton(QString::fromStdString(GetText(Text::Edit)), this);
     btEdit->setGeometry(56, 304, 75, 25);
-    btClose = new QPushButton(QString::fromStdString(GetText(702)), this);
+    btClose = new QPushButton(QString::fromStdString(GetText(Text::Close)), this);
     btClose->setGeometry(192, 304, 75, 25);
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btEdit, &QPushButton::clicked, this, [this] { Edit(); });

@@ -1,5 +1,6 @@
 // The Preferences dialog: four tabs built in code, the mapping to TSettings in both directions.
 #include "Settings/Window/SettingsWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Platform/Desktop/FileAssociation.h"
 #include "Platform/Desktop/FileTypeIcons.h"
@@ -91,16 +92,16 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& items)
 TSettingsForm::TSettingsForm(QWidget* parent, const std::string& factoryDefaultsFile)
     : QDialog(parent), FFactoryDefaults(std::make_unique<TSettings>(factoryDefaultsFile))
 {
-    setWindowTitle(LanguageText(2400));
+    setWindowTitle(LanguageText(Text::Preferences));
     pcPages = new QTabWidget;
-    pcPages->addTab(BuildSubtitlesPage(), LanguageText(2401));
-    pcPages->addTab(BuildPlayPage(), LanguageText(2430));
-    pcPages->addTab(BuildMiscellaneousPage(), LanguageText(2454));
-    pcPages->addTab(BuildLectorPage(), LanguageText(2474));
+    pcPages->addTab(BuildSubtitlesPage(), LanguageText(Text::Subtitles));
+    pcPages->addTab(BuildPlayPage(), LanguageText(Text::Play2430));
+    pcPages->addTab(BuildMiscellaneousPage(), LanguageText(Text::Miscellaneous));
+    pcPages->addTab(BuildLectorPage(), LanguageText(Text::Lector));
 
-    bbOK = new QPushButton(LanguageText(2471));
-    bbCancel = new QPushButton(LanguageText(2472));
-    bbDefault = new QPushButton(LanguageText(2473));
+    bbOK = new QPushButton(LanguageText(Text::OK));
+    bbCancel = new QPushButton(LanguageText(Text::Cancel2472));
+    bbDefault = new QPushButton(LanguageText(Text::Default));
     bbOK->setDefault(true);
     connect(bbOK, &QPushButton::clicked, this, &TSettingsForm::Accept);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,51 +132,51 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
 
-    auto* font = new QGroupBox(LanguageText(2416));
+    auto* font = new QGroupBox(LanguageText(Text::FontScheme));
     auto* fontLayout = new QHBoxLayout(font);
     edFontName = new QLineEdit;
     edFontSize = new QLineEdit;
     edFontSize->setMaximumWidth(48);
     edFontSize->setValidator(new QIntValidator(MinFontSize, MaxFontSize, edFontSize));
-    bbFontChange = new QPushButton(LanguageText(2419));
-    fontLayout->addWidget(new QLabel(LanguageText(2417)));
+    bbFontChange = new QPushButton(LanguageText(Text::Change));
+    fontLayout->addWidget(new QLabel(LanguageText(Text::Name)));
     fontLayout->addWidget(edFontName, 1);
-    fontLayout->addWidget(new QLabel(LanguageText(2418)));
+    fontLayout->addWidget(new QLabel(LanguageText(Text::Size)));
     fontLayout->addWidget(edFontSize);
     fontLayout->addWidget(bbFontChange);
     connect(bbFontChange, &QPushButton::clicked, this, &TSettingsForm::FontChanged);
     layout->addWidget(font);
 
-    auto* properties = new QGroupBox(LanguageText(2420));
+    auto* properties = new QGroupBox(LanguageText(Text::FontProperties));
     auto* propertiesLayout = new QFormLayout(properties);
     cbSubtitleType = new QComboBox;
-    cbSubtitleType->addItems({LanguageText(2425), LanguageText(2426)});
+    cbSubtitleType->addItems({LanguageText(Text::Transparent), LanguageText(Text::FlatMinCPU)});
     cbBorder = new QComboBox;
-    cbBorder->addItems({LanguageText(2427), LanguageText(2428), LanguageText(2429)});
+    cbBorder->addItems({LanguageText(Text::None), LanguageText(Text::Normal), LanguageText(Text::Thick)});
     seYPosition = Spin(0, 100, 5);
     seXPosition = Spin(0, 100, 5);
-    propertiesLayout->addRow(LanguageText(2422), cbSubtitleType);
-    propertiesLayout->addRow(LanguageText(2423), cbBorder);
-    propertiesLayout->addRow(LanguageText(2421), seYPosition);
-    propertiesLayout->addRow(LanguageText(2424), seXPosition);
+    propertiesLayout->addRow(LanguageText(Text::SubtitleType), cbSubtitleType);
+    propertiesLayout->addRow(LanguageText(Text::Border), cbBorder);
+    propertiesLayout->addRow(LanguageText(Text::VerticalPosition), seYPosition);
+    propertiesLayout->addRow(LanguageText(Text::HorizontalPosition), seXPosition);
     layout->addWidget(properties);
 
-    auto* intelligence = new QGroupBox(LanguageText(2402));
+    auto* intelligence = new QGroupBox(LanguageText(Text::IntelligenceAdvanced));
     auto* intelligenceLayout = new QVBoxLayout(intelligence);
     chLoadSubtitles = Check(2479);
     chIntelligence = Check(2410);
     chWordWrap = Check(2407);
     chCalculateDuration = Check(2409);
-    gbDuration = new QGroupBox(LanguageText(2412));
+    gbDuration = new QGroupBox(LanguageText(Text::SubtitleDurationMs));
     auto* durationLayout = new QGridLayout(gbDuration);
     seMinDuration = Spin(100, 5000, 250);
     seDefaultDuration = Spin(100, 9000, 250);
     seCharDuration = Spin(30, 300, 5);
-    durationLayout->addWidget(new QLabel(LanguageText(2413)), 0, 0);
+    durationLayout->addWidget(new QLabel(LanguageText(Text::Min)), 0, 0);
     durationLayout->addWidget(seMinDuration, 0, 1);
-    durationLayout->addWidget(new QLabel(LanguageText(2415)), 0, 2);
+    durationLayout->addWidget(new QLabel(LanguageText(Text::Default2415)), 0, 2);
     durationLayout->addWidget(seDefaultDuration, 0, 3);
-    durationLayout->addWidget(new QLabel(LanguageText(2414)), 1, 0, 1, 3);
+    durationLayout->addWidget(new QLabel(LanguageText(Text::SingleCharDuration)), 1, 0, 1, 3);
     durationLayout->addWidget(seCharDuration, 1, 3);
     sePauseDelay = Spin(0, 2000, 25);
     chConcat = Check(2408);
@@ -210,7 +211,7 @@ QWidget* TSettingsForm::BuildPlayPage()
         layout->addWidget(Row(text, spin));
 
     // Kept hidden, yet loaded and written back with the rest.
-    gbMediaEnd = new QGroupBox(LanguageText(2439));
+    gbMediaEnd = new QGroupBox(LanguageText(Text::ActionOnMediaEnd));
     auto* mediaEndLayout = new QVBoxLayout(gbMediaEnd);
     chClosePlayer = Check(2441);
     chTurnOff = Check(2442);
@@ -268,10 +269,10 @@ QWidget* TSettingsForm::BuildMiscellaneousPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
 
-    auto* language = new QGroupBox(LanguageText(2463));
+    auto* language = new QGroupBox(LanguageText(Text::Language));
     auto* languageLayout = new QHBoxLayout(language);
     cbLanguage = new QComboBox;
-    bbLanguageEditor = new QPushButton(LanguageText(2464));
+    bbLanguageEditor = new QPushButton(LanguageText(Text::LanguageEditor));
     languageLayout->addWidget(cbLanguage, 1);
     languageLayout->addWidget(bbLanguageEditor);
     connect(bbLanguageEditor, &QPushButton::clicked, this, [this] {
@@ -281,18 +282,18 @@ QWidget* TSettingsForm::BuildMiscellaneousPage()
     layout->addWidget(language);
 
     // Kept hidden, yet loaded and written back with the rest.
-    gbSubtitleEditor = new QGroupBox(LanguageText(2467));
+    gbSubtitleEditor = new QGroupBox(LanguageText(Text::SubtitleEditor));
     auto* editorLayout = new QVBoxLayout(gbSubtitleEditor);
     cbEditorFormat = new QComboBox;
-    cbEditorFormat->addItems({LanguageText(2468), LanguageText(2469)});
-    bbTextEditor = new QPushButton(LanguageText(2465));
-    bbTextEditorFont = new QPushButton(LanguageText(2470));
+    cbEditorFormat->addItems({LanguageText(Text::TMPHMmSsText), LanguageText(Text::MDVDStartEndText)});
+    bbTextEditor = new QPushButton(LanguageText(Text::SubtitleEditor2465));
+    bbTextEditorFont = new QPushButton(LanguageText(Text::SubtitleEditorFontScheme));
     editorLayout->addWidget(Row(2466, cbEditorFormat));
     editorLayout->addWidget(bbTextEditor);
     editorLayout->addWidget(bbTextEditorFont);
-    bbInterVideo = new QPushButton(LanguageText(2455));
-    bbSkins = new QPushButton(LanguageText(2456));
-    bbAssignments = new QPushButton(LanguageText(2457));
+    bbInterVideo = new QPushButton(LanguageText(Text::InterVideoAC3));
+    bbSkins = new QPushButton(LanguageText(Text::Skins2456));
+    bbAssignments = new QPushButton(LanguageText(Text::WinLIRCAssignmentDefinition));
     for (QWidget* hidden : {static_cast<QWidget*>(gbSubtitleEditor), static_cast<QWidget*>(bbInterVideo),
                             static_cast<QWidget*>(bbSkins), static_cast<QWidget*>(bbAssignments)}) {
         layout->addWidget(hidden);
@@ -310,7 +311,7 @@ QWidget* TSettingsForm::BuildMiscellaneousPage()
     hook(bbSkins, &TSettingsForm::OnSkins);
     hook(bbAssignments, &TSettingsForm::OnAssignments);
 
-    auto* extensions = new QGroupBox(LanguageText(2458));
+    auto* extensions = new QGroupBox(LanguageText(Text::AssociatedExtentions));
     auto* extensionsLayout = new QHBoxLayout(extensions);
     lbExtensions = new QListWidget;
     lbExtensions->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -318,14 +319,14 @@ QWidget* TSettingsForm::BuildMiscellaneousPage()
         lbExtensions->addItem(extension.toUpper());
     extensionsLayout->addWidget(lbExtensions, 1);
     auto* side = new QVBoxLayout;
-    bbSelectAll = new QPushButton(LanguageText(2460));
-    bbSelectNone = new QPushButton(LanguageText(2461));
-    bbRegisterNow = new QPushButton(LanguageText(2462));
+    bbSelectAll = new QPushButton(LanguageText(Text::SelectAll));
+    bbSelectNone = new QPushButton(LanguageText(Text::SelectNone));
+    bbRegisterNow = new QPushButton(LanguageText(Text::RegisterNow));
     side->addWidget(bbSelectAll);
     side->addWidget(bbSelectNone);
     side->addWidget(bbRegisterNow);
     side->addSpacing(8);
-    side->addWidget(new QLabel(LanguageText(2459)));
+    side->addWidget(new QLabel(LanguageText(Text::SelectIcon)));
     imIcon = new QLabel;
     imIcon->setFixedSize(52, 52);
     imIcon->setAlignment(Qt::AlignCenter);
@@ -351,11 +352,11 @@ QWidget* TSettingsForm::BuildLectorPage()
     auto* layout = new QVBoxLayout(page);
     chLector = Check(2478);
     cbVoice = new QComboBox;
-    edTestVoice = new QLineEdit(LanguageText(2476));
-    bbSayIt = new QPushButton(LanguageText(2477));
+    edTestVoice = new QLineEdit(LanguageText(Text::QorvaIsTheBestPlayer));
+    bbSayIt = new QPushButton(LanguageText(Text::SayIt));
     layout->addWidget(chLector);
     layout->addWidget(cbVoice);
-    layout->addWidget(new QLabel(LanguageText(2475)));
+    layout->addWidget(new QLabel(LanguageText(Text::TestVoice)));
     layout->addWidget(edTestVoice);
     layout->addWidget(bbSayIt, 0, Qt::AlignLeft);
     layout->addStretch(1);
@@ -583,7 +584,7 @@ void TSettingsForm::RegisterNow()
     FLiveSettings->UpdateExtensionRegistration(LowerCase(SelectedExtensions()), others);
     std::string error = LastAssociationError();
     if (!error.empty())
-        QMessageBox::warning(this, LanguageText(151), QString::fromStdString(error));
+        QMessageBox::warning(this, LanguageText(Text::Error), QString::fromStdString(error));
 }
 
 void TSettingsForm::FillFrequencies(const std::string& wanted)

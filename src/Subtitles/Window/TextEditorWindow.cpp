@@ -1,4 +1,5 @@
 #include "Subtitles/Window/TextEditorWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Components/Widgets/DigitDisplay.h"
 #include "Settings/Window/LanguageText.h"
@@ -63,7 +64,7 @@ public:
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
             return QAbstractTableModel::headerData(section, orientation, role);
-        return section == 0 ? LanguageText(300) + " [hh:mm:ss]" : LanguageText(301);
+        return section == 0 ? LanguageText(Text::Time) + " [hh:mm:ss]" : LanguageText(Text::SubtitlePrintedAtTheTime);
     }
 
     void Reset()
@@ -175,7 +176,7 @@ TTextEditorForm::TTextEditorForm(QWidget* parent) : QWidget(parent, Qt::Window)
             QString pattern = "*" + QString(SubtitleFormatTable[format].Extension).toLower();
             filters << QString("%1 (%2)").arg(SubtitleFormatTable[format].Name, pattern);
         }
-        filters << LanguageText(317) + " (*.Txt *.TXT *.txt)";
+        filters << LanguageText(Text::TextFile) + " (*.Txt *.TXT *.txt)";
         QFileDialog dialog(this, QString(), QString::fromStdString(folder));
         dialog.setNameFilters(filters);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -193,16 +194,16 @@ TTextEditorForm::~TTextEditorForm() = default;
 
 void TTextEditorForm::RetranslateUi()
 {
-    setWindowTitle(LanguageText(305));
+    setWindowTitle(LanguageText(Text::SubtitlesEditor));
     const std::pair<QAction*, int> actions[] = {{OpenAction, 306},         {SaveAction, 307},
                                                 {SaveAsAction, 308},       {InsertBeforeAction, 309},
                                                 {InsertAfterAction, 310},  {DeleteAction, 311},
                                                 {SortAction, 312},         {OffsetAction, 313}};
     for (auto [a, text] : actions)
         a->setText(LanguageText(text));
-    AcceptButton->setToolTip(LanguageText(314));
-    CancelButton->setToolTip(LanguageText(315));
-    PlayButton->setToolTip(LanguageText(316));
+    AcceptButton->setToolTip(LanguageText(Text::UpdateChangesOfSelectedSubtitle));
+    CancelButton->setToolTip(LanguageText(Text::CancelChangesOfSelectedSubtitle));
+    PlayButton->setToolTip(LanguageText(Text::PlayLoadedFilmAtSelected));
     FModel->headerDataChanged(Qt::Horizontal, 0, 1);
     ShowCurrent();
 }
@@ -267,7 +268,7 @@ void TTextEditorForm::ShowCurrent()
             SavedStart = caption->StartTime();
             RowChanged = false;
         }
-        PositionLabel->setText(" " + LanguageText(302) + " " + QString::number(index + 1) + " " + LanguageText(303) +
+        PositionLabel->setText(" " + LanguageText(Text::Position) + " " + QString::number(index + 1) + " " + LanguageText(Text::Of) +
                                " " + QString::number(FList->Count()));
         QString text = QString::fromStdString(TextForEdit(caption->GetText()));
         if (TextEdit->text() != text)
@@ -433,7 +434,7 @@ bool TTextEditorForm::WriteTo(const std::string& path, TSubtitleFormat format)
         return true;
     }
     if (ShowError)
-        ShowError(GetText(304), GetText(151));
+        ShowError(GetText(Text::ErrorEncounteredWhileWriting), GetText(Text::Error));
     return false;
 }
 

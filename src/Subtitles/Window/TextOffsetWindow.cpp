@@ -1,4 +1,5 @@
 #include "Subtitles/Window/TextOffsetWindow.h"
+#include "Settings/TextIds.h"
 
 #include "Components/Widgets/DigitDisplay.h"
 #include "Settings/Window/LanguageText.h"
@@ -14,7 +15,7 @@
 
 TTextOffsetForm::TTextOffsetForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(LanguageText(200));
+    setWindowTitle(LanguageText(Text::OffsetSubtitles));
     SignDisplay = new TNumericDisplay(this);
     SignDisplay->SetDigitsInt(1);
     SignDisplay->SetDigitsRest(0);
@@ -23,17 +24,17 @@ TTextOffsetForm::TTextOffsetForm(QWidget* parent) : QDialog(parent)
     AmountDisplay = new TTimeDisplay(this);
     AmountDisplay->SetShowSeconds(true);
 
-    FRangeBox = new QGroupBox(LanguageText(201), this);
+    FRangeBox = new QGroupBox(LanguageText(Text::MakeChanges), this);
     FRangeGroup = new QButtonGroup(this);
     auto* ranges = new QVBoxLayout(FRangeBox);
     for (int i = 0; i < 3; ++i) {
-        Ranges[i] = new QRadioButton(LanguageText(202 + i), FRangeBox);
+        Ranges[i] = new QRadioButton(LanguageText(Text::ForAllSubtitles + i), FRangeBox);
         FRangeGroup->addButton(Ranges[i], i);
         ranges->addWidget(Ranges[i]);
     }
-    OkButton = new QPushButton(LanguageText(205), this);
+    OkButton = new QPushButton(LanguageText(Text::OK205), this);
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(LanguageText(206), this);
+    CancelButton = new QPushButton(LanguageText(Text::Cancel206), this);
 
     auto* amount = new QHBoxLayout;
     amount->addWidget(SignDisplay);

@@ -1,4 +1,5 @@
 #include "Updater/Window/UpdaterForm.h"
+#include "Settings/TextIds.h"
 
 #include "Updater/FilterEnumerate.h"
 #include "Settings/Languages.h"
@@ -107,7 +108,7 @@ void TUpdaterForm::SetItems(std::vector<TItemToInstall> items)
     for (const auto& item : FItems) {
         const bool installed = std::any_of(FInstalled.begin(), FInstalled.end(),
                                            [&](const auto& decoder) { return decoder.Factory == item.CLSID; });
-        std::string text = item.Name + (installed ? " - " + GetText(2701) : "");
+        std::string text = item.Name + (installed ? " - " + GetText(Text::Installed) : "");
         auto* line = new QListWidgetItem(QString::fromStdString(text), ItemList);
         line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
         line->setCheckState(installed ? Qt::Unchecked : Qt::Checked);
