@@ -203,6 +203,39 @@ TEST_F(MediaGraphTest, NormalSeekIsExactFastSeekLandsOnAKeyFrame)
     EXPECT_FALSE(graph.SetPosition(std::nan(""), false));
 }
 
+// A step lands on the side of its target it goes to: forward at or after it, backward at or
+// before it, on a key frame when one is near, else at the target itself.
+TEST_F(MediaGraphTest, StepsNeverLandOnTheWrongSideOfTheirTarget)
+{
+    const SparseKeyFrameFilms& films = SparseKeyFrames();
+    ASSERT_TRUE(films.Made);
+    struct StepCase {
+        double From, To;
+    };
+    const StepCase steps[] = {{1.76, 6.76}, {1.76, 16.76}, {3.44, 8.44}, {12.0, 7.0}, {25.0, 20.0}, {21.0, 26.0}};
+    for (const std::string* film : {&films.TenSecondsAvi, &films.TenSecondsMkv, &films.OneKeyFrameMkv}) {
+        TMediaGraph graph;
+        ASSERT_TRUE(graph.RenderFile(*film, Headless()).Rendered()) << *film;
+        for (const StepCase& step : steps) {
+            SCOPED_TRACE(*film + ": " + std::to_string(step.From) + " -> " + std::to_string(step.To));
+            TGraphState state;
+            ASSERT_TRUE(graph.SetPosition(step.From, false));
+            ASSERT_EQ(Settle(graph, state), srDone);
+            ASSERT_TRUE(graph.StepTo(step.To));
+            ASSERT_EQ(Settle(graph, state), srDone);
+            double landed = -1;
+            ASSERT_TRUE(graph.GetPosition(landed));
+            if (step.To > step.From) {
+                EXPECT_GE(landed, step.To - 0.05);
+                EXPECT_LE(landed, step.To + TMediaGraph::FarKeyFrameSeconds + 0.05);
+            } else {
+                EXPECT_LE(landed, step.To + 0.05);
+                EXPECT_GE(landed, step.To - TMediaGraph::FarKeyFrameSeconds - 0.05);
+            }
+        }
+    }
+}
+
 TEST_F(MediaGraphTest, SeekPastTheEndStopsCleanly)
 {
     EventLog log;

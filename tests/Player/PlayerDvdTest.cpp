@@ -165,6 +165,13 @@ TEST_F(PlayerDvdTest, MenuClickStartsTheTitleAndTheSubmenusFollowTheDisc)
     View->UpdateMenuState();
     EXPECT_TRUE(Item(MenuDVDChapter, "Chapter 04")->isChecked());
 
+    // A seek inside the title goes there (it once did nothing and the slider snapped back).
+    EXPECT_TRUE(Frame().Seek(false, 1.0));
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().FilePosition() < 2.0 && Frame().DVDChapterId() == 1; }, 3000))
+        << Frame().FilePosition();
+    Frame().SetFilePositionFast(5.0);
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().DVDChapterId() == 3; }, 3000)) << Frame().FilePosition();
+
     EXPECT_TRUE(Messages.empty());
 }
 

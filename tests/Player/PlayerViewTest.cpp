@@ -258,6 +258,29 @@ TEST_F(PlayerViewTest, ShortcutsRunTheirCommands)
     EXPECT_EQ(View->Frame()->State(), stPaused);
 }
 
+// On a film with a key frame every 10 s, Right at 1.76 s once went back to 0 and PgDn gave
+// 10 s instead of about 17 s: every step forward lands at or after its target.
+TEST_F(PlayerViewTest, ForwardStepsNeverGoBack)
+{
+    ASSERT_TRUE(SparseKeyFrames().Made);
+    MakeView();
+    TDShowPlayerFrame* frame = View->Frame();
+    for (const std::string* film : {&SparseKeyFrames().TenSecondsMkv, &SparseKeyFrames().OneKeyFrameMkv}) {
+        SCOPED_TRACE(*film);
+        ASSERT_TRUE(frame->Open(*film, false));
+        frame->Pause();
+        frame->SetFilePosition(1.76);
+        double position = frame->FilePosition();
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Right}) {
+            double step = key == Qt::Key_Right ? Settings->RewindForwardNormalStep : Settings->RewindForwardFastStep;
+            QTest::keyClick(View.get(), key);
+            double landed = frame->FilePosition();
+            EXPECT_GE(landed, position + step - 0.05) << "from " << position;
+            position = landed;
+        }
+    }
+}
+
 TEST_F(PlayerViewTest, AltF4AndCtrlQAskToExitAsConfigured)
 {
     MakeView();

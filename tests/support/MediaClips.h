@@ -74,3 +74,29 @@ inline const MediaClips& Clips()
     (void)started;
     return clips;
 }
+
+// 30 s films whose key frames are far apart: every 10 s, or only the first.
+struct SparseKeyFrameFilms {
+    TempFolder Folder;
+    std::string TenSecondsAvi, TenSecondsMkv, OneKeyFrameMkv;
+    bool Made = false;
+
+    SparseKeyFrameFilms()
+    {
+        const std::string source = "videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=96,height=64,framerate=25/1 ! ";
+        TenSecondsAvi = Folder / "ten.avi";
+        TenSecondsMkv = Folder / "ten.mkv";
+        OneKeyFrameMkv = Folder / "one.mkv";
+        Made = MakeClip(source + "avenc_mpeg4 gop-size=250 ! avimux ! filesink location=" + ShellQuote(TenSecondsAvi)) &&
+               MakeClip(source + "x264enc speed-preset=ultrafast key-int-max=250 option-string=scenecut=0 ! "
+                                 "matroskamux ! filesink location=" + ShellQuote(TenSecondsMkv)) &&
+               MakeClip(source + "x264enc speed-preset=ultrafast key-int-max=1000 option-string=scenecut=0 ! "
+                                 "matroskamux ! filesink location=" + ShellQuote(OneKeyFrameMkv));
+    }
+};
+
+inline const SparseKeyFrameFilms& SparseKeyFrames()
+{
+    static SparseKeyFrameFilms films;
+    return films;
+}

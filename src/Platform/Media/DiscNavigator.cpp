@@ -10,6 +10,8 @@
 #include <gst/video/navigation.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -596,6 +598,14 @@ bool TMediaGraph::DvdPlayTitle(int title)
 bool TMediaGraph::DvdPlayChapter(int chapter)
 {
     return Impl->Disc.Jump("chapter", chapter);
+}
+
+bool TMediaGraph::DvdSeek(double seconds)
+{
+    if (!DiscLoaded() || !std::isfinite(seconds))
+        return false;
+    return Impl->Disc.Send(gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                                              gint64(std::max(seconds, 0.0) * GST_SECOND), GST_SEEK_TYPE_NONE, -1));
 }
 
 bool TMediaGraph::DvdNextChapter()

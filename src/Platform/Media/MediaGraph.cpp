@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int StateSliceMs = 50;
+constexpr int StepSettleMs = 2000;
+constexpr double StepToleranceSeconds = 0.001;
 
 // GLib's and GStreamer's own warnings go to the trace, not to the user's terminal.
 void TraceLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
@@ -514,6 +516,29 @@ bool TMediaGraph::SetPosition(double seconds, bool fast)
     gint64 target = gint64(std::max(seconds, 0.0) * GST_SECOND);
     return gst_element_seek(Impl->Graph(), Rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
                             GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+bool TMediaGraph::StepTo(double seconds)
+{
+    double now = 0;
+    if (!Impl->Pipeline || !std::isfinite(seconds) || !GetPosition(now))
+        return false;
+    seconds = std::max(seconds, 0.0);
+    bool forward = seconds > now;
+    auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
+                              (forward ? GST_SEEK_FLAG_SNAP_AFTER : GST_SEEK_FLAG_SNAP_BEFORE));
+    gint64 target = gint64(seconds * GST_SECOND);
+    double landed = 0;
+    if (gst_element_seek(Impl->Graph(), Rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE,
+                         GST_CLOCK_TIME_NONE) &&
+        gst_element_get_state(Impl->Graph(), nullptr, nullptr, StepSettleMs * GST_MSECOND) != GST_STATE_CHANGE_FAILURE &&
+        GetPosition(landed)) {
+        // A demuxer without a key frame on that side keeps to the one on the other side.
+        double past = forward ? landed - seconds : seconds - landed;
+        if (past > -StepToleranceSeconds && past <= FarKeyFrameSeconds)
+            return true;
+    }
+    return SetPosition(seconds, false);
 }
 
 bool TMediaGraph::SetRate(double rate)

@@ -130,6 +130,7 @@ public:
     bool DvdPointerRelease(double x, double y);     // activates the button there
     bool DvdPlayTitle(int title);                   // from 1; false for a title without chapters
     bool DvdPlayChapter(int chapter);               // from 1, in the current title
+    bool DvdSeek(double seconds);                   // to a time within the current title
     bool DvdNextChapter();
     bool DvdPreviousChapter();
     bool DvdNextAngle();
@@ -159,6 +160,11 @@ public:
     bool GetDuration(double& seconds) const;
     // Flushing seek: fast = to a key frame, else to the exact time.
     bool SetPosition(double seconds, bool fast);
+    // A step from the current position: forward it lands at or after seconds, backward at or
+    // before, on the nearest key frame on that side when it lies within FarKeyFrameSeconds,
+    // else exactly at seconds. Waits (bounded) for the landing.
+    bool StepTo(double seconds);
+    static constexpr double FarKeyFrameSeconds = 5.0;
     double Rate() const { return Rate_; }
     // A rate seek at the current position; rate must be above 0.
     bool SetRate(double rate);

@@ -403,7 +403,9 @@ bool TDShowPlayerFrame::Seek(bool fast, double seconds)
 {
     if (!(seconds >= 0))  // negative (or not a number) seeks to the start
         seconds = 0;
-    if (!IsLoaded() || !Graph() || FGraphMode == gmDVD)
+    if (FGraphMode == gmDVD)
+        return DVDSeek(seconds);
+    if (!IsLoaded() || !Graph())
         return false;
     if (seconds == FilePosition())
         return false;
@@ -412,6 +414,16 @@ bool TDShowPlayerFrame::Seek(bool fast, double seconds)
     TGraphState state;
     if (fast)
         return FGraph->GetState(0, state) != srFailed;
+    return WaitForState(StateTimeoutMs, state) == srDone;
+}
+
+bool TDShowPlayerFrame::StepTo(double seconds)
+{
+    if (FGraphMode == gmDVD)
+        return DVDSeek(seconds >= 0 ? seconds : 0);
+    if (!IsLoaded() || !Graph() || !FGraph->StepTo(seconds >= 0 ? seconds : 0))
+        return false;
+    TGraphState state;
     return WaitForState(StateTimeoutMs, state) == srDone;
 }
 

@@ -71,6 +71,8 @@ public:
     void SetFilePosition(double seconds) { Seek(false, seconds); }
     void SetFilePositionFast(double seconds) { Seek(true, seconds); }
     bool Seek(bool fast, double seconds);
+    // A step of the keys and the Rewind/Forward commands: never lands on the wrong side of seconds.
+    bool StepTo(double seconds);
     void SeekBy(double seconds) { SetFilePosition(FilePosition() + seconds); }
     double FileDuration() const;
     bool PositionChangedSinceLast(double& position);
@@ -274,6 +276,7 @@ private:
     void ResetDVDFields();
     TRenderResult RenderDisc();
     void TakeDVDEvent(const TGraphEvent& event);
+    bool DVDSeek(double seconds);
     void DVDTimeTick();
     void ReportDVDStreams();
     const TDvdTitle* CurrentDVDTitle() const;

@@ -129,6 +129,15 @@ void TDShowPlayerFrame::ReportDVDStreams()
     }
 }
 
+// Only a title has a time to go to; a menu stays where it is.
+bool TDShowPlayerFrame::DVDSeek(double seconds)
+{
+    if (!IsLoaded() || !Graph() || FDVDDomain != 4 || !FGraph->DvdSeek(seconds))
+        return false;
+    FDVDTimePosition = seconds;
+    return true;
+}
+
 void TDShowPlayerFrame::DVDTimeTick()
 {
     double position = 0;

@@ -513,7 +513,7 @@ void TPlayerView::Seek(double delta, bool fast)
 {
     double target = std::max(0.0, FFrame->FilePosition() + delta);
     if (fast)
-        FFrame->SetFilePositionFast(target);
+        FFrame->StepTo(target);
     else
         FFrame->SetFilePosition(target);
     if (Hooks.RefreshPosition)
