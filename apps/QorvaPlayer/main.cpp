@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     TQorvaPlayer& player = CreateQorvaPlayer(std::vector<std::string>(argv + 1, argv + argc));
     ExitOnTerminationSignals(player);
     InstallFileAssociations(player.Settings->Associations);
-    std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, player.PlayerMode == 1);
-    auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
+    std::unique_ptr<TSplashForm> splash = ShowSplash(*player.Settings, player.IsDvdMode());
+    auto view = std::make_unique<TPlayerView>(player.Settings.get(), player.IsDvdMode());
     player.Initialize(view.get());
     splash.reset();
 

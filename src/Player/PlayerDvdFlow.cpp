@@ -78,7 +78,7 @@ void TQorvaPlayer::WireDvd()
 {
     using namespace PlayerMenu;
     TDShowPlayerFrame* frame = Frame();
-    if (!frame || PlayerMode != 1)
+    if (!frame || !IsDvdMode())
         return;
     frame->SetDVDDevice(DiscPath());
     frame->OnDVDTitleChange = [this](TDShowPlayerFrame*, int) { RebuildDvdMenus(); };

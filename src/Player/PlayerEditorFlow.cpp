@@ -9,7 +9,7 @@
 
 void TQorvaPlayer::OpenSubtitleEditor()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     ::OpenSubtitleEditor(
         CaptionList.get(), [this](TTextEditorForm*) { ChooseSubtitles(); },

@@ -68,7 +68,7 @@ void TQorvaPlayer::CreateMediaControls()
 
 void TQorvaPlayer::PlayAdjacent(bool forward)
 {
-    if (PlayerMode == 1 || !Frame())
+    if (IsDvdMode() || !Frame())
         return;
     std::string file = forward ? FPlayList->NextFile(CurrentFileName) : FPlayList->PreviousFile(CurrentFileName);
     if (!file.empty())

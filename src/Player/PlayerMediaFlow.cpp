@@ -147,7 +147,7 @@ void TQorvaPlayer::PlaySelected(bool skipAutoStart)
 
 void TQorvaPlayer::LoadFilms()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     auto files = OpenFilesDialog(MediaDialogFolder(), MediaFileFilter(), true);
     if (files.empty())
@@ -161,7 +161,7 @@ void TQorvaPlayer::LoadFilms()
 
 void TQorvaPlayer::AddFilms()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     auto files = OpenFilesDialog(MediaDialogFolder(), MediaFileFilter(), true);
     if (files.empty())
@@ -205,7 +205,7 @@ std::vector<std::string> TQorvaPlayer::CollectDirectoryFiles(const std::string& 
 
 void TQorvaPlayer::AddDirectory()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     bool recursive = false;
     std::string folder = FolderDialog(Settings->GetMediaDirPath(), recursive);

@@ -99,7 +99,7 @@ void TQorvaPlayer::WirePanel()
     };
     p.rbLoadFilm->OnLeftButtonClick = [this] { LoadFilms(); };
     p.rbLoadText->OnLeftButtonClick = [this] {
-        if (PlayerMode != 1)
+        if (!IsDvdMode())
             ChooseSubtitles();
     };
     p.rbFullScreen->OnLeftButtonClick = [this] { ToggleFullScreenAndPlay(); };
@@ -134,7 +134,7 @@ void TQorvaPlayer::WirePanel()
     };
     p.slSoundVolume->OnMove = volume;
     p.slSoundVolume->OnMoveEnd = volume;
-    if (PlayerMode != 1)
+    if (!IsDvdMode())
         SetCommand(MenuOptionsSkins, [this] { ShowSkins(); });
 }
 
@@ -230,7 +230,7 @@ void TQorvaPlayer::HidePanelClicked()
 
 void TQorvaPlayer::ShowSkins()
 {
-    if (PlayerMode == 1 || !Panel)
+    if (IsDvdMode() || !Panel)
         return;
     if (Panel->SkinManager().SkinCount() == 0) {
         if (MessageBox(GetText(Text::SkinsDirectoryIsEmptyOrDoesn), GetText(Text::Question), mbQuestion))

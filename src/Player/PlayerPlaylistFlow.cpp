@@ -60,7 +60,7 @@ void TQorvaPlayer::CreatePlaylistWindow()
             Settings->PlayListVisible = visible;
     };
     window.OnShortCut = [this](QKeyEvent* event) { return PlaylistShortCut(event); };
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     window.OnPlayItem = [this](TPlayListItem* entry) { PlayListItemActivated(FPlayList->IndexOfFile(entry->FileName)); };
     window.OnAddFile = [this] { AddFilms(); };
@@ -129,7 +129,7 @@ void TQorvaPlayer::FreePlaylistWindow()
 
 void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     QueueNames(files, true);
 }

@@ -19,7 +19,7 @@ const char* const AutomaticVoice = "Automatic (the captions' language)";
 
 void TQorvaPlayer::ShowPreferences()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     bool transparentBefore = TransparentMode();
     StoreSubtitleFont(transparentBefore);

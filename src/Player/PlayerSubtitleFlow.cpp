@@ -154,7 +154,7 @@ void TQorvaPlayer::LoadNextSubtitles()
 void TQorvaPlayer::ChooseSubtitles()
 {
     TDShowPlayerFrame* frame = Frame();
-    if (PlayerMode == 1 || !frame)
+    if (IsDvdMode() || !frame)
         return;
     bool wasPlaying = frame->IsPlaying();
     if (wasPlaying)

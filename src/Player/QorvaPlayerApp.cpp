@@ -106,7 +106,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
       FolderDialog(ChooseFolder)
 {
     StartMode = StartModeFromName(StartModeSwitch(CommandLine));
-    PlayerMode = StartMode == psmDVD ? 1 : 2;
+    FDvdMode = StartMode == psmDVD;
     // Nothing to initialise for COM here; ComInitialized stays false.
     FirstStart = true;
 
@@ -382,7 +382,7 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuCheckUpdates, [this] { CheckUpdates(); });
     SetCommand(MenuOptionsRegisterExtentions, [this] { RegisterExtensions(true); });
     SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     view.OnLanguageClick = [this](const std::string& name) { ChangeLanguage(name); };
     view.OnDropFiles = [this](const std::vector<std::string>& files) { DropFiles(files); };
@@ -410,12 +410,12 @@ void TQorvaPlayer::StartupStep()
         StartupTimer = nullptr;
     }
     UpdateViewVisibility();
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         StartDisc();
     else
         LoadFromBookmark(-1);
     PanelFollowsAutoPlay();
-    if (PlayerMode != 1 && Settings->IsTimeToSearchNetwork())
+    if (!IsDvdMode() && Settings->IsTimeToSearchNetwork())
         RunDueVersionCheck();
 }
 
@@ -577,7 +577,7 @@ void TQorvaPlayer::ToggleRemoteConnection()
 {
     if (Infrared->Connected)
         Infrared->Disconnect();
-    else if (PlayerMode != 1)
+    else if (!IsDvdMode())
         Infrared->Connect();
     UpdateControls();
 }
@@ -618,7 +618,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
 
 void TQorvaPlayer::FixAviFile()
 {
-    if (PlayerMode == 1)
+    if (IsDvdMode())
         return;
     auto files = OpenFilesDialog(Settings->AviFixPath(),
                                  FormatText("%s (*.Avi)|*.Avi|%s (*.*)|*.*", GetText(Text::AviFiles).c_str(), GetText(Text::AllFiles).c_str()),

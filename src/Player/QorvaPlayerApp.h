@@ -254,6 +254,8 @@ public:
     // Replaces the modal skins dialog (tests).
     std::function<void()> ShowSkinsDialog;
 
+    // The player started to play a disc (the "startmode" dvd): the file commands are hidden.
+    bool IsDvdMode() const { return FDvdMode; }
     TPlayerView* View() const { return FView; }
     TDShowPlayerFrame* Frame() const;
     TListViewPlayList& PlayList() const { return *FPlayList; }
@@ -291,7 +293,6 @@ public:
     bool PanelHiddenWithView = false;  // the panel was hidden because the main window was minimised
     bool Terminating = false;
     bool SubtitleTimerWanted = false;
-    int PlayerMode = 2;  // 1 in DVD player mode
     // The remote-control client; exists from Initialize on.
     std::unique_ptr<TInfraredControl> Infrared;
     // The desktop's media controls on the session bus; exists from Initialize on.
@@ -362,6 +363,7 @@ private:
     void FinishAddJob();
 
     TPlayerView* FView = nullptr;
+    bool FDvdMode = false;
     std::unique_ptr<TListViewPlayList> FPlayList;
     std::shared_ptr<TPlaylistAddJob> FAddJob;  // names waiting to be added
     std::unique_ptr<QTimer> FAddTimer;

@@ -42,7 +42,7 @@ protected:
             Messages.push_back(text);
             return false;
         };
-        View = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
+        View = std::make_unique<TPlayerView>(player.Settings.get(), player.IsDvdMode());
         View->resize(352, 288);
         View->show();
         player.Initialize(View.get());

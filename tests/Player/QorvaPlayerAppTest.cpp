@@ -99,7 +99,7 @@ protected:
             Messages.push_back(text);
             return false;
         };
-        View = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
+        View = std::make_unique<TPlayerView>(player.Settings.get(), player.IsDvdMode());
         player.Initialize(View.get());
         return player;
     }

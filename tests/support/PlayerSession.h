@@ -32,7 +32,7 @@ struct PlayerSession {
     {
         TQorvaPlayer& player = CreateQorvaPlayer(std::move(arguments), settingsFile);
         player.MessageBox = [](const std::string&, const std::string&, TMessageKind) { return false; };
-        View = std::make_unique<TPlayerView>(player.Settings.get(), player.PlayerMode == 1);
+        View = std::make_unique<TPlayerView>(player.Settings.get(), player.IsDvdMode());
         if (showView)
             View->show();
         player.Initialize(View.get());

@@ -110,7 +110,7 @@ TTransportState TransportEnabled(TState state, TGraphMode mode, bool hasCurrentF
 
 class TPlayerView : public QWidget {
 public:
-    // settings must outlive the window; dvdPlayerMode = the controller's PlayerMode 1.
+    // settings must outlive the window; dvdPlayerMode: the controller's IsDvdMode().
     TPlayerView(TSettings* settings, bool dvdPlayerMode, QWidget* parent = nullptr);
     ~TPlayerView() override;
 
