@@ -4,6 +4,7 @@
 #include "Components/QorvaDIB.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
+#include "qlib/TextTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,23 +29,6 @@ constexpr std::array<const char*, 8> ControlTypeNames = {
 constexpr uintmax_t MaxBitmapFileBytes = 32u << 20;
 // A skin draws a window on the screen: no bitmap of it needs more than 2048 × 2048 pixels.
 constexpr int64_t MaxSkinBitmapPixels = int64_t(4) << 20;
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
-bool SameTextNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 bool ParseDecimal(const std::string& text, int& value)
 {
@@ -140,7 +124,7 @@ const char* ControlTypeName(TControlType type)
 TControlType ControlTypeFromName(const std::string& text)
 {
     for (size_t i = 0; i < ControlTypeNames.size(); ++i)
-        if (SameTextNoCase(text, ControlTypeNames[i]))
+        if (SameText(text, ControlTypeNames[i]))
             return TControlType(i);
     return ctUnknown;
 }
@@ -203,7 +187,7 @@ QImage LoadBmpPicture(const std::string& path)
 
 QImage LoadBitmapResource(const std::string& name)
 {
-    QString wanted = QString::fromStdString(Upper(name)) + ".BMP";
+    QString wanted = QString::fromStdString(UpperCase(name)) + ".BMP";
     const QDir folder(":/skins/base");
     for (const QString& entry : folder.entryList(QDir::Files))
         if (entry.toUpper() == wanted)
@@ -235,7 +219,7 @@ std::optional<std::string> ResolveSkinPath(const std::string& skinsFolder, const
         if (!fs::exists(exact, error)) {
             std::optional<fs::path> match;
             for (const auto& entry : fs::directory_iterator(current, error))
-                if (SameTextNoCase(entry.path().filename().string(), part)) {
+                if (SameText(entry.path().filename().string(), part)) {
                     match = entry.path();
                     break;
                 }
@@ -357,9 +341,9 @@ TSkinResources::TSkinResources()
 bool TSkinResources::LoadButton(const std::string& controlName)
 {
     Button = TButtonProperty{};
-    const std::string wanted = Upper(controlName);
+    const std::string wanted = UpperCase(controlName);
     const auto& table = BaseSkinTable();
-    auto row = std::find_if(table.begin(), table.end(), [&](const TButtonProperty& r) { return Upper(r.Name) == wanted; });
+    auto row = std::find_if(table.begin(), table.end(), [&](const TButtonProperty& r) { return UpperCase(r.Name) == wanted; });
     if (row == table.end()) {
         TraceLine("[TSkinResources.LoadButton] Warning: Skin Definition not found for button named \"" + controlName +
                   "\"");

@@ -1,11 +1,13 @@
 #include "Installer/RunInstall.h"
 
 #include "Installer/SystemFolders.h"
+#include "Platform/Desktop/DesktopAssociations.h"
 #include "Platform/RegistryTools.h"
 #include "Settings/MyIniFile.h"
 #include "qlib/FileTools.h"
 #include "qlib/Process.h"
 #include "qlib/TextTools.h"
+#include "qlib/Trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,34 +33,6 @@ bool PathExists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-// A desktop entry's Exec word: quoted, with the characters the quoting reserves escaped.
-std::string ExecWord(const std::string& word)
-{
-    std::string quoted = "\"";
-    for (char c : word) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c == '%' ? std::string("%%") : std::string(1, c);
-    }
-    return quoted + "\"";
-}
-
-std::string EntryValue(const std::string& text)
-{
-    std::string value;
-    for (char c : text) {
-        if (c == '\\')
-            value += "\\\\";
-        else if (c == '\n')
-            value += "\\n";
-        else if (c == '\r')
-            value += "\\r";
-        else
-            value += c;
-    }
-    return value;
 }
 
 // Installed programs and scripts keep their execute bit; the package itself has no modes.
@@ -575,18 +549,24 @@ bool TRunInstall::SetShortCut(const TShortCutItem& item)
         return false;
     if ((item.Flags & ifDontOverwrite) && PathExists(path))
         return true;
-    std::string exec = ExecWord(target);
-    for (const auto& argument : SplitArguments(item.Arguments))
-        exec += " " + ExecWord(argument);
-    std::string name = path.substr(path.rfind('/') + 1);
-    name = name.substr(0, name.size() - std::strlen(".desktop"));
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) + "\nExec=" + EntryValue(exec) + "\n";
-    if (!item.WorkDir.empty())
-        text += "Path=" + EntryValue(NativeTarget(item.WorkDir)) + "\n";
-    if (std::string icon = NativeTarget(item.IconFile); !icon.empty() && PathExists(icon))
-        text += "Icon=" + EntryValue(icon) + "\n";
-    if (!item.Description.empty())
-        text += "Comment=" + EntryValue(item.Description) + "\n";
+    std::string text;
+    try {
+        std::string exec = DesktopExecArgument(target);
+        for (const auto& argument : SplitArguments(item.Arguments))
+            exec += " " + DesktopExecArgument(argument);
+        std::string name = path.substr(path.rfind('/') + 1);
+        name = name.substr(0, name.size() - std::strlen(".desktop"));
+        text = "[Desktop Entry]\nType=Application\nName=" + DesktopEntryValue(name) + "\nExec=" + exec + "\n";
+        if (!item.WorkDir.empty())
+            text += "Path=" + DesktopEntryValue(NativeTarget(item.WorkDir)) + "\n";
+        if (std::string icon = NativeTarget(item.IconFile); !icon.empty() && PathExists(icon))
+            text += "Icon=" + DesktopEntryValue(icon) + "\n";
+        if (!item.Description.empty())
+            text += "Comment=" + DesktopEntryValue(item.Description) + "\n";
+    } catch (const EDesktopFileError& error) {
+        TraceLine(std::string("[TRunInstall.SetShortCut] ") + error.what());
+        return false;
+    }
     if (item.ShowMode == smHidden)
         text += "NoDisplay=true\n";
     if (PathExists(path) && !Journal->MoveAside(path))

@@ -1,6 +1,7 @@
 #include "Installer/SetupConfig.h"
 
 #include "Installer/Package.h"
+#include "qlib/TextTools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,21 +12,6 @@
 #include <strings.h>
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string Format(const char* pattern, const std::string& word)
 {
@@ -66,7 +52,7 @@ const std::map<std::string, std::string>& DefaultVariables()
 
 bool IsTrue(const std::string& value)
 {
-    std::string lower = Lower(Trim(value));
+    std::string lower = LowerCase(Trim(value));
     return lower == "1" || lower == "true";
 }
 
@@ -334,7 +320,7 @@ const std::map<int, std::pair<const char*, const char*>>& Texts()
 
 TInstallAction ParseAction(const std::string& word)
 {
-    return Lookup<TInstallAction>({{"add", iaAdd}, {"remove", iaRemove}}, Lower(word), "Action %s not available!");
+    return Lookup<TInstallAction>({{"add", iaAdd}, {"remove", iaRemove}}, LowerCase(word), "Action %s not available!");
 }
 
 std::string ActionWord(int action)
@@ -350,7 +336,7 @@ TShowMode ParseShowMode(const std::string& word)
 {
     return Lookup<TShowMode>({{"normal", smNormal}, {"", smNormal}, {"min", smMinimized}, {"max", smMaximized},
                               {"hide", smHidden}},
-                             Lower(word), "AppScreenMode %s not available!");
+                             LowerCase(word), "AppScreenMode %s not available!");
 }
 
 TStartMode ParseStartMode(const std::string& word)
@@ -358,7 +344,7 @@ TStartMode ParseStartMode(const std::string& word)
     return Lookup<TStartMode>({{"before_install", stBeforeInstall}, {"after_install", stAfterInstall},
                                {"", stAfterInstall}, {"before_uninstall", stBeforeUninstall},
                                {"after_uninstall", stAfterUninstall}, {"before_dialogs", stBeforeDialogs}},
-                              Lower(word), "AppStartMode %s not available!");
+                              LowerCase(word), "AppStartMode %s not available!");
 }
 
 TSetupRegType ParseRegType(const std::string& word)
@@ -498,7 +484,7 @@ TSetupConfig::TSetupConfig()
         locale = std::getenv("LC_MESSAGES");
     if (!locale || !*locale)
         locale = std::getenv("LANG");
-    Language = locale && Lower(locale).rfind("pl", 0) == 0 ? slPolish : slEnglish;
+    Language = locale && LowerCase(locale).rfind("pl", 0) == 0 ? slPolish : slEnglish;
 }
 
 const TTag* TSetupConfig::Project() const
@@ -636,7 +622,7 @@ std::string TSetupConfig::UnsupportedSystemReason() const
     for (size_t start = 0; start <= list.size();) {
         size_t comma = std::min(list.find(',', start), list.size());
         std::string system = Trim(list.substr(start, comma - start));
-        if (Lower(system) == Lower(platform))
+        if (LowerCase(system) == LowerCase(platform))
             return "";
         any = any || !system.empty();
         start = comma + 1;
@@ -725,7 +711,7 @@ std::string TSetupConfig::LanguagePart(const std::string& text) const
 
 bool TSetupConfig::SelectLanguage(const std::string& code)
 {
-    std::string lower = Lower(Trim(code));
+    std::string lower = LowerCase(Trim(code));
     if (lower == "plk")
         Language = slPolish;
     else if (lower == "eng")
@@ -777,7 +763,7 @@ std::string TSetupConfig::SystemReason(int error) const
 std::vector<std::string> TSetupConfig::LanguageCodes() const
 {
     std::vector<std::string> codes;
-    std::string list = Lower(Variable("Languages"));
+    std::string list = LowerCase(Variable("Languages"));
     for (size_t start = 0; start <= list.size();) {
         size_t comma = std::min(list.find(',', start), list.size());
         std::string code = Trim(list.substr(start, comma - start));
@@ -790,7 +776,7 @@ std::vector<std::string> TSetupConfig::LanguageCodes() const
 
 std::string TSetupConfig::LanguageDisplayName(const std::string& code)
 {
-    return Lower(code) == "plk" ? "Polski" : "English";
+    return LowerCase(code) == "plk" ? "Polski" : "English";
 }
 
 std::string TSetupConfig::NeedFile(const std::string& name) const

@@ -1,6 +1,7 @@
 #include "Installer/WizardPages.h"
 
 #include "Installer/SetupConfig.h"
+#include "qlib/TextTools.h"
 
 #include <algorithm>
 
@@ -38,14 +39,6 @@ const TPageRow& Row(TWizardPage page)
         if (row.Page == page)
             return row;
     return Rows[0];
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 } // namespace

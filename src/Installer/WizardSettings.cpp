@@ -1,19 +1,12 @@
 #include "Installer/WizardSettings.h"
 
 #include "Installer/SetupConfig.h"
+#include "qlib/TextTools.h"
 
 #include <cctype>
 #include <charconv>
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::vector<std::string> Split(const std::string& text, size_t most)
 {

@@ -1,5 +1,6 @@
 // Per-line style codes of a caption.
 #include "Subtitles/CaptionLine.h"
+#include "qlib/TextTools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,16 +32,6 @@ bool ParseColourValue(std::string_view value, uint32_t& colour)
             return false;
     }
     colour = uint32_t(result);
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
     return true;
 }
 

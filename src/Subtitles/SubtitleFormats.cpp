@@ -63,16 +63,6 @@ bool LooksLikeInteger(std::string_view text)
     return true;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 // Finds an ASCII marker in any letter case.
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
 {

@@ -2,6 +2,7 @@
 
 #include "Platform/Speech/SpeechEngine.h"
 #include "qlib/Trace.h"
+#include "qlib/TextTools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,13 +33,6 @@ const std::set<std::string> EnglishWords = {
     "be",   "for",  "with", "at",   "yes",  "know", "there", "here",  "all",  "just", "want", "right",
     "get",  "come", "where", "why", "how",  "who",  "please", "thank", "sorry", "well", "now", "think"};
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool Blank(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
@@ -56,7 +50,7 @@ std::string CaptionLanguage(const std::string& text, const std::string& fallback
     auto count = [&] {
         if (word.empty())
             return;
-        std::string lower = Lower(word);
+        std::string lower = LowerCase(word);
         polish += PolishWords.count(lower) ? 1 : 0;
         english += EnglishWords.count(lower) ? 1 : 0;
         word.clear();

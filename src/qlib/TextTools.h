@@ -20,6 +20,8 @@ std::optional<long long> ParseInteger(std::string_view text);
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
+// text starts with prefix, ASCII letters compared without regard to case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 std::string Trim(std::string_view text);  // blanks and control characters at both ends
 // The trimmed, non-empty pieces of text between separators ("a, ,b;" -> "a", "b" for ',').

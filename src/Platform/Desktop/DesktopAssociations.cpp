@@ -53,7 +53,12 @@ void ReplaceFile(const std::string& path, const std::string& bytes)
 }
 
 // A string value of a key file: backslash and line breaks escaped.
-std::string KeyFileString(const std::string& text)
+
+std::string DesktopEntryPath() { return UserApplicationsFolder() + "/" + PlayerDesktopId; }
+
+} // namespace
+
+std::string DesktopEntryValue(const std::string& text)
 {
     std::string escaped;
     for (char c : text) {
@@ -63,10 +68,6 @@ std::string KeyFileString(const std::string& text)
     }
     return escaped;
 }
-
-std::string DesktopEntryPath() { return UserApplicationsFolder() + "/" + PlayerDesktopId; }
-
-} // namespace
 
 std::string UserApplicationsFolder() { return EnvironmentFolder("XDG_DATA_HOME", "/.local/share") + "/applications"; }
 
@@ -91,23 +92,23 @@ std::string DesktopExecArgument(const std::string& argument)
     }
     if (quote)
         text += "\"";
-    return KeyFileString(text);
+    return DesktopEntryValue(text);
 }
 
 std::string DesktopEntryText(const TDesktopEntry& entry)
 {
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
-                       "Name=" + KeyFileString(entry.Name) + "\n";
+                       "Name=" + DesktopEntryValue(entry.Name) + "\n";
     if (!entry.Comment.empty())
-        text += "Comment=" + KeyFileString(entry.Comment) + "\n";
+        text += "Comment=" + DesktopEntryValue(entry.Comment) + "\n";
     text += "Exec=" + entry.Exec + "\n";
     if (!entry.Icon.empty())
-        text += "Icon=" + KeyFileString(entry.Icon) + "\n";
+        text += "Icon=" + DesktopEntryValue(entry.Icon) + "\n";
     text += "Terminal=false\n"
             "NoDisplay=true\n"
             "Categories=AudioVideo;Player;Video;\n"
-            "MimeType=" + KeyFileString(JoinIds(entry.MimeTypes)) + "\n";
+            "MimeType=" + DesktopEntryValue(JoinIds(entry.MimeTypes)) + "\n";
     return text;
 }
 

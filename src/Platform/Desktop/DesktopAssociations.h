@@ -26,6 +26,9 @@ std::string UserMimeInfoCache();
 // \ escaped inside the quotes), % doubled, and the key file's own backslash escape applied.
 // Raises EDesktopFileError for a control character, which no Exec line can carry.
 std::string DesktopExecArgument(const std::string& argument);
+// text as a desktop entry's string value (backslashes escaped); EDesktopFileError for a
+// control character, which would start a new key.
+std::string DesktopEntryValue(const std::string& text);
 
 struct TDesktopEntry {
     std::string Name;
