@@ -340,247 +340,46 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const TWizardSettings& wizard = Config.Wizard;
     switch (page) {
-    case wpLanguage: {
-        layout->addWidget(WrappedLabel(Text(205), frame));
-        for (const std::string& code : Config.LanguageCodes()) {
-            auto* option = new QRadioButton(QString::fromStdString(TSetupConfig::LanguageDisplayName(code)), frame);
-            option->setObjectName(QString::fromStdString(code));
-            option->setChecked((code == "plk") == (Config.Language == slPolish));
-            connect(option, &QRadioButton::toggled, this, [this, code](bool on) {
-                if (on && Config.SelectLanguage(code))
-                    QTimer::singleShot(0, this, [this] { ShowPage(CurrentPage()); });
-            });
-            layout->addWidget(option);
-        }
+    case wpLanguage:
+        BuildLanguagePage(frame, layout);
         break;
-    }
     case wpWelcome:
-        layout->addWidget(WrappedLabel(Text(305), frame));
+        BuildWelcomePage(frame, layout);
         break;
     case wpLicense:
-    case wpReadme: {
-        bool license = page == wpLicense;
-        layout->addWidget(WrappedLabel(Text(license ? 407 : 505), frame));
-        layout->addWidget(TextBox(Config.NeedFile(Config.Variable(license ? "AppLicence" : "AppReadme")),
-                                  license ? wizard.LicenseBackColor : wizard.ReadmeBackColor, frame),
-                          1);
-        if (license) {
-            auto* yes = new QRadioButton(Text(409).isEmpty() ? Text(405) : Text(409), frame);
-            auto* no = new QRadioButton(Text(406), frame);
-            yes->setObjectName(QStringLiteral("rbAccept"));
-            no->setChecked(true);
-            layout->addWidget(yes);
-            layout->addWidget(no);
-            connect(yes, &QRadioButton::toggled, this, &TSetupForm::UpdateButtons);
-            frame->NextEnabled = frame->CanLeave = [yes] { return yes->isChecked(); };
-        }
+    case wpReadme:
+        BuildDocumentPage(frame, layout, page);
         break;
-    }
-    case wpDir: {
-        layout->addWidget(WrappedLabel(Text(108), frame));
-        auto* group = new QGroupBox(Text(105), frame);
-        auto* row = new QHBoxLayout(group);
-        auto* edit = new QLineEdit(QString::fromStdString(NativeTarget(Config.ExpandVariables("%InstallPath%"))), group);
-        edit->setObjectName(QStringLiteral("edFolder"));
-        auto* browse = new QPushButton(Text(106), group);
-        browse->setObjectName(QStringLiteral("btBrowse"));
-        row->addWidget(edit, 1);
-        row->addWidget(browse);
-        layout->addWidget(group);
-        layout->addStretch(1);
-        connect(edit, &QLineEdit::textChanged, this, &TSetupForm::UpdateButtons);
-        connect(browse, &QPushButton::clicked, this, [this, edit] {
-            TChooseDirForm dialog(edit->text(), QString::fromStdString(Config.ExpandVariables("%ProgramFiles%")), this);
-            dialog.SetTexts(Text(129), Text(123), Text(124));
-            if (dialog.exec() == QDialog::Accepted)
-                edit->setText(dialog.Folder());
-        });
-        frame->NextEnabled = [edit] { return !edit->text().trimmed().isEmpty(); };
-        frame->CanLeave = [this, edit] {
-            QString folder = edit->text().trimmed();
-            if (folder.startsWith(QStringLiteral("~/")))
-                folder = QDir::homePath() + folder.mid(1);
-            if (folder.isEmpty())
-                return false;
-            if (!QDir::isAbsolutePath(folder) || !FolderWritable(folder) ||
-                (QFileInfo::exists(folder) && !QFileInfo(folder).isDir())) {
-                Ask(128, false);
-                return false;
-            }
-            folder = QDir::cleanPath(folder);
-            if (HoldsHome(folder.toStdString())) {
-                QString own = QDir(folder).filePath(QString::fromStdString(Config.ExpandVariables("%AppName%")));
-                Ask(1732, false, own);
-                edit->setText(own);
-                return false;
-            }
-            if (QFileInfo(folder).isDir()) {
-                bool empty = QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-                if (Ask(empty ? 127 : 1733, true, folder) != QMessageBox::Yes)
-                    return false;
-            }
-            // Made by the engine when the installation starts, so that it is logged and a
-            // rollback or a cancel takes it away again.
-            Config.SetVariable("InstallPath", folder.toStdString());
-            return true;
-        };
+    case wpDir:
+        BuildFolderPage(frame, layout);
         break;
-    }
-    case wpInstallType: {
-        auto* description = new QGroupBox(Text(607), frame);
-        auto* descriptionText = WrappedLabel({}, description);
-        (new QVBoxLayout(description))->addWidget(descriptionText);
-        auto showDescription = [this, descriptionText](int index) {
-            descriptionText->setText(WizardText(
-                Config.ExpandVariables(Config.LanguagePart(Config.InstallTypes[size_t(index)].Description))));
-        };
-        for (size_t i = 0; i < Config.InstallTypes.size(); ++i) {
-            auto* option = new QRadioButton(
-                WizardText(Config.ExpandVariables(Config.LanguagePart(Config.InstallTypes[i].Name))), frame);
-            option->setObjectName(QString::fromStdString(Config.InstallTypes[i].Id));
-            option->setChecked(int(i) == Config.SelectedType);
-            connect(option, &QRadioButton::toggled, this, [this, i, showDescription](bool on) {
-                if (!on)
-                    return;
-                Config.SelectInstallType(int(i));
-                showDescription(int(i));
-                ShowPage(CurrentPage());  // Back and the sequence may have changed
-            });
-            layout->addWidget(option);
-        }
-        layout->addWidget(description, 1);
-        if (!Config.InstallTypes.empty())
-            showDescription(Config.SelectedType);
+    case wpInstallType:
+        BuildInstallTypePage(frame, layout);
         break;
-    }
-    case wpFeatures: {
-        auto* list = new QListWidget(frame);
-        list->setObjectName(QStringLiteral("lvFeatures"));
-        auto* description = new QGroupBox(Text(707), frame);
-        auto* descriptionText = WrappedLabel({}, description);
-        (new QVBoxLayout(description))->addWidget(descriptionText);
-        if (Config.CustomFeatures.empty())
-            for (const auto& feature : Config.Features)
-                Config.CustomFeatures.push_back(feature.Id);
-        for (const auto& feature : Config.Features) {
-            auto* item = new QListWidgetItem(WizardText(Config.ExpandVariables(Config.LanguagePart(feature.Name))), list);
-            bool ticked = feature.Required || std::find(Config.CustomFeatures.begin(), Config.CustomFeatures.end(),
-                                                        feature.Id) != Config.CustomFeatures.end();
-            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-            item->setData(Qt::UserRole, QString::fromStdString(feature.Id));
-            if (feature.Required)
-                item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        }
-        connect(list, &QListWidget::itemChanged, this, [this, list] {
-            Config.CustomFeatures.clear();
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->checkState() == Qt::Checked)
-                    Config.CustomFeatures.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
-            UpdateButtons();
-        });
-        connect(list, &QListWidget::currentRowChanged, this, [this, descriptionText](int row) {
-            if (row >= 0 && row < int(Config.Features.size()))
-                descriptionText->setText(WizardText(
-                    Config.ExpandVariables(Config.LanguagePart(Config.Features[size_t(row)].Description))));
-        });
-        list->setCurrentRow(0);
-        layout->addWidget(list, 1);
-        layout->addWidget(description);
-        frame->NextEnabled = [this] { return !Config.CustomFeatures.empty(); };
+    case wpFeatures:
+        BuildFeaturesPage(frame, layout);
         break;
-    }
-    case wpGroup: {
-        layout->addWidget(WrappedLabel(Text(805), frame));
-        auto* edit = new QLineEdit(WizardText(Config.ExpandVariables("%ProgramGroup%")), frame);
-        edit->setObjectName(QStringLiteral("edGroup"));
-        auto* list = new QListWidget(frame);
-        QDir menu(QString::fromStdString(NativeTarget(Config.ExpandVariables("%ProgramsMenu%"))));
-        list->addItems(menu.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
-        layout->addWidget(edit);
-        layout->addWidget(list, 1);
-        connect(list, &QListWidget::currentTextChanged, edit, &QLineEdit::setText);
-        connect(edit, &QLineEdit::textChanged, this, &TSetupForm::UpdateButtons);
-        frame->NextEnabled = [edit] { return !edit->text().trimmed().isEmpty(); };
-        frame->CanLeave = [this, edit] {
-            QString group = edit->text().trimmed();
-            if (group.isEmpty()) {
-                Ask(806, false);
-                return false;
-            }
-            Config.SetVariable("ProgramGroup", group.toStdString());
-            return true;
-        };
+    case wpGroup:
+        BuildGroupPage(frame, layout);
         break;
-    }
     case wpStart:
-        layout->addWidget(WrappedLabel(Text(1005), frame));
+        BuildStartPage(frame, layout);
         break;
-    case wpProgress: {
-        layout->addWidget(WrappedLabel(Text(1105), frame));
-        layout->addStretch(1);
-        FStatus = new QLabel(frame);
-        FStatus->setObjectName(QStringLiteral("laStatus"));
-        FFileBar = new TMyProgressBar(frame);
-        auto* totalLabel = new QLabel(Text(1108), frame);
-        FTotalBar = new TMyProgressBar(frame);
-        FFileBar->setObjectName(QStringLiteral("pbFile"));
-        FTotalBar->setObjectName(QStringLiteral("pbTotal"));
-        auto* estimate = new QLabel(frame);
-        estimate->setObjectName(QStringLiteral("laEstimate"));
-        for (TMyProgressBar* bar : {FFileBar.data(), FTotalBar.data()}) {
-            bar->setFixedHeight(20);
-            bar->SetColorDone(QColor(0x3d, 0x9b, 0xff));
-            bar->SetColorToDo(palette().color(QPalette::Base));
-            bar->SetTextEndTime(Text(1711) + ' ');
-            bar->SetTextHour(Text(1712));
-        }
-        FTotalBar->SetLinkInfoLabel(estimate);
-        FStatus->setTextFormat(Qt::PlainText);
-        layout->addWidget(FStatus);
-        layout->addWidget(FFileBar);
-        layout->addWidget(totalLabel);
-        layout->addWidget(FTotalBar);
-        layout->addWidget(estimate);
+    case wpProgress:
+        BuildProgressPage(frame, layout);
         break;
-    }
-    case wpReboot: {
-        layout->addWidget(WrappedLabel(Text(1205), frame));
-        auto* yes = new QRadioButton(Text(1206), frame);
-        auto* no = new QRadioButton(Text(1207), frame);
-        yes->setChecked(true);
-        layout->addWidget(yes);
-        layout->addWidget(no);
-        layout->addStretch(1);
-        connect(yes, &QRadioButton::toggled, this, [this](bool on) { FRebootChosen = on; });
-        FRebootChosen = true;
+    case wpReboot:
+        BuildRebootPage(frame, layout);
         break;
-    }
-    case wpFinish: {
-        layout->addWidget(WrappedLabel(Text(1306), frame));
-        if (wizard.AutoRun1.Set()) {
-            auto* run = new QCheckBox(Text(1307), frame);
-            run->setObjectName(QStringLiteral("cbAutoRun"));
-            run->setChecked(true);
-            layout->addWidget(run);
-        }
-        layout->addStretch(1);
+    case wpFinish:
+        BuildFinishPage(frame, layout);
         break;
-    }
-    case wpNotFinish: {
-        // Cancelled before the progress page: there was nothing to take back.
-        auto* box = new QPlainTextEdit(Config.ErrorText.empty() && !FInstallStarted ? Text(1734) : Text(1406), frame);
-        box->setObjectName(QStringLiteral("meLog"));
-        box->setReadOnly(true);
-        box->setFrameShape(Config.ErrorText.empty() ? QFrame::NoFrame : QFrame::StyledPanel);
-        if (Config.ErrorText.empty())
-            box->viewport()->setAutoFillBackground(false);
-        layout->addWidget(box, 1);
+    case wpNotFinish:
+        BuildNotFinishedPage(frame, layout);
         break;
-    }
     case wpUndoInterrupted:
-        layout->addWidget(WrappedLabel(Text(1705), frame));
+        BuildUndoInterruptedPage(frame, layout);
         break;
     default:
         break;
@@ -588,6 +387,263 @@ TBaseFrame* TSetupForm::BuildPage(TWizardPage page)
     if (layout->count() < 3 && page != wpNotFinish)
         layout->addStretch(1);
     return frame;
+}
+
+void TSetupForm::BuildLanguagePage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(205), frame));
+    for (const std::string& code : Config.LanguageCodes()) {
+        auto* option = new QRadioButton(QString::fromStdString(TSetupConfig::LanguageDisplayName(code)), frame);
+        option->setObjectName(QString::fromStdString(code));
+        option->setChecked((code == "plk") == (Config.Language == slPolish));
+        connect(option, &QRadioButton::toggled, this, [this, code](bool on) {
+            if (on && Config.SelectLanguage(code))
+                QTimer::singleShot(0, this, [this] { ShowPage(CurrentPage()); });
+        });
+        layout->addWidget(option);
+    }
+}
+
+void TSetupForm::BuildWelcomePage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(305), frame));
+}
+
+void TSetupForm::BuildDocumentPage(TBaseFrame* frame, QVBoxLayout* layout, TWizardPage page)
+{
+    const TWizardSettings& wizard = Config.Wizard;
+    bool license = page == wpLicense;
+    layout->addWidget(WrappedLabel(Text(license ? 407 : 505), frame));
+    layout->addWidget(TextBox(Config.NeedFile(Config.Variable(license ? "AppLicence" : "AppReadme")),
+                              license ? wizard.LicenseBackColor : wizard.ReadmeBackColor, frame),
+                      1);
+    if (license) {
+        auto* yes = new QRadioButton(Text(409).isEmpty() ? Text(405) : Text(409), frame);
+        auto* no = new QRadioButton(Text(406), frame);
+        yes->setObjectName(QStringLiteral("rbAccept"));
+        no->setChecked(true);
+        layout->addWidget(yes);
+        layout->addWidget(no);
+        connect(yes, &QRadioButton::toggled, this, &TSetupForm::UpdateButtons);
+        frame->NextEnabled = frame->CanLeave = [yes] { return yes->isChecked(); };
+    }
+}
+
+void TSetupForm::BuildFolderPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(108), frame));
+    auto* group = new QGroupBox(Text(105), frame);
+    auto* row = new QHBoxLayout(group);
+    auto* edit = new QLineEdit(QString::fromStdString(NativeTarget(Config.ExpandVariables("%InstallPath%"))), group);
+    edit->setObjectName(QStringLiteral("edFolder"));
+    auto* browse = new QPushButton(Text(106), group);
+    browse->setObjectName(QStringLiteral("btBrowse"));
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    connect(edit, &QLineEdit::textChanged, this, &TSetupForm::UpdateButtons);
+    connect(browse, &QPushButton::clicked, this, [this, edit] {
+        TChooseDirForm dialog(edit->text(), QString::fromStdString(Config.ExpandVariables("%ProgramFiles%")), this);
+        dialog.SetTexts(Text(129), Text(123), Text(124));
+        if (dialog.exec() == QDialog::Accepted)
+            edit->setText(dialog.Folder());
+    });
+    frame->NextEnabled = [edit] { return !edit->text().trimmed().isEmpty(); };
+    frame->CanLeave = [this, edit] {
+        QString folder = edit->text().trimmed();
+        if (folder.startsWith(QStringLiteral("~/")))
+            folder = QDir::homePath() + folder.mid(1);
+        if (folder.isEmpty())
+            return false;
+        if (!QDir::isAbsolutePath(folder) || !FolderWritable(folder) ||
+            (QFileInfo::exists(folder) && !QFileInfo(folder).isDir())) {
+            Ask(128, false);
+            return false;
+        }
+        folder = QDir::cleanPath(folder);
+        if (HoldsHome(folder.toStdString())) {
+            QString own = QDir(folder).filePath(QString::fromStdString(Config.ExpandVariables("%AppName%")));
+            Ask(1732, false, own);
+            edit->setText(own);
+            return false;
+        }
+        if (QFileInfo(folder).isDir()) {
+            bool empty = QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (Ask(empty ? 127 : 1733, true, folder) != QMessageBox::Yes)
+                return false;
+        }
+        // Made by the engine when the installation starts, so that it is logged and a
+        // rollback or a cancel takes it away again.
+        Config.SetVariable("InstallPath", folder.toStdString());
+        return true;
+    };
+}
+
+void TSetupForm::BuildInstallTypePage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    auto* description = new QGroupBox(Text(607), frame);
+    auto* descriptionText = WrappedLabel({}, description);
+    (new QVBoxLayout(description))->addWidget(descriptionText);
+    auto showDescription = [this, descriptionText](int index) {
+        descriptionText->setText(WizardText(
+            Config.ExpandVariables(Config.LanguagePart(Config.InstallTypes[size_t(index)].Description))));
+    };
+    for (size_t i = 0; i < Config.InstallTypes.size(); ++i) {
+        auto* option = new QRadioButton(
+            WizardText(Config.ExpandVariables(Config.LanguagePart(Config.InstallTypes[i].Name))), frame);
+        option->setObjectName(QString::fromStdString(Config.InstallTypes[i].Id));
+        option->setChecked(int(i) == Config.SelectedType);
+        connect(option, &QRadioButton::toggled, this, [this, i, showDescription](bool on) {
+            if (!on)
+                return;
+            Config.SelectInstallType(int(i));
+            showDescription(int(i));
+            ShowPage(CurrentPage());  // Back and the sequence may have changed
+        });
+        layout->addWidget(option);
+    }
+    layout->addWidget(description, 1);
+    if (!Config.InstallTypes.empty())
+        showDescription(Config.SelectedType);
+}
+
+void TSetupForm::BuildFeaturesPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    auto* list = new QListWidget(frame);
+    list->setObjectName(QStringLiteral("lvFeatures"));
+    auto* description = new QGroupBox(Text(707), frame);
+    auto* descriptionText = WrappedLabel({}, description);
+    (new QVBoxLayout(description))->addWidget(descriptionText);
+    if (Config.CustomFeatures.empty())
+        for (const auto& feature : Config.Features)
+            Config.CustomFeatures.push_back(feature.Id);
+    for (const auto& feature : Config.Features) {
+        auto* item = new QListWidgetItem(WizardText(Config.ExpandVariables(Config.LanguagePart(feature.Name))), list);
+        bool ticked = feature.Required || std::find(Config.CustomFeatures.begin(), Config.CustomFeatures.end(),
+                                                    feature.Id) != Config.CustomFeatures.end();
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, QString::fromStdString(feature.Id));
+        if (feature.Required)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    }
+    connect(list, &QListWidget::itemChanged, this, [this, list] {
+        Config.CustomFeatures.clear();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                Config.CustomFeatures.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
+        UpdateButtons();
+    });
+    connect(list, &QListWidget::currentRowChanged, this, [this, descriptionText](int row) {
+        if (row >= 0 && row < int(Config.Features.size()))
+            descriptionText->setText(WizardText(
+                Config.ExpandVariables(Config.LanguagePart(Config.Features[size_t(row)].Description))));
+    });
+    list->setCurrentRow(0);
+    layout->addWidget(list, 1);
+    layout->addWidget(description);
+    frame->NextEnabled = [this] { return !Config.CustomFeatures.empty(); };
+}
+
+void TSetupForm::BuildGroupPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(805), frame));
+    auto* edit = new QLineEdit(WizardText(Config.ExpandVariables("%ProgramGroup%")), frame);
+    edit->setObjectName(QStringLiteral("edGroup"));
+    auto* list = new QListWidget(frame);
+    QDir menu(QString::fromStdString(NativeTarget(Config.ExpandVariables("%ProgramsMenu%"))));
+    list->addItems(menu.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    layout->addWidget(edit);
+    layout->addWidget(list, 1);
+    connect(list, &QListWidget::currentTextChanged, edit, &QLineEdit::setText);
+    connect(edit, &QLineEdit::textChanged, this, &TSetupForm::UpdateButtons);
+    frame->NextEnabled = [edit] { return !edit->text().trimmed().isEmpty(); };
+    frame->CanLeave = [this, edit] {
+        QString group = edit->text().trimmed();
+        if (group.isEmpty()) {
+            Ask(806, false);
+            return false;
+        }
+        Config.SetVariable("ProgramGroup", group.toStdString());
+        return true;
+    };
+}
+
+void TSetupForm::BuildStartPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(1005), frame));
+}
+
+void TSetupForm::BuildProgressPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(1105), frame));
+    layout->addStretch(1);
+    FStatus = new QLabel(frame);
+    FStatus->setObjectName(QStringLiteral("laStatus"));
+    FFileBar = new TMyProgressBar(frame);
+    auto* totalLabel = new QLabel(Text(1108), frame);
+    FTotalBar = new TMyProgressBar(frame);
+    FFileBar->setObjectName(QStringLiteral("pbFile"));
+    FTotalBar->setObjectName(QStringLiteral("pbTotal"));
+    auto* estimate = new QLabel(frame);
+    estimate->setObjectName(QStringLiteral("laEstimate"));
+    for (TMyProgressBar* bar : {FFileBar.data(), FTotalBar.data()}) {
+        bar->setFixedHeight(20);
+        bar->SetColorDone(QColor(0x3d, 0x9b, 0xff));
+        bar->SetColorToDo(palette().color(QPalette::Base));
+        bar->SetTextEndTime(Text(1711) + ' ');
+        bar->SetTextHour(Text(1712));
+    }
+    FTotalBar->SetLinkInfoLabel(estimate);
+    FStatus->setTextFormat(Qt::PlainText);
+    layout->addWidget(FStatus);
+    layout->addWidget(FFileBar);
+    layout->addWidget(totalLabel);
+    layout->addWidget(FTotalBar);
+    layout->addWidget(estimate);
+}
+
+void TSetupForm::BuildRebootPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(1205), frame));
+    auto* yes = new QRadioButton(Text(1206), frame);
+    auto* no = new QRadioButton(Text(1207), frame);
+    yes->setChecked(true);
+    layout->addWidget(yes);
+    layout->addWidget(no);
+    layout->addStretch(1);
+    connect(yes, &QRadioButton::toggled, this, [this](bool on) { FRebootChosen = on; });
+    FRebootChosen = true;
+}
+
+void TSetupForm::BuildFinishPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    const TWizardSettings& wizard = Config.Wizard;
+    layout->addWidget(WrappedLabel(Text(1306), frame));
+    if (wizard.AutoRun1.Set()) {
+        auto* run = new QCheckBox(Text(1307), frame);
+        run->setObjectName(QStringLiteral("cbAutoRun"));
+        run->setChecked(true);
+        layout->addWidget(run);
+    }
+    layout->addStretch(1);
+}
+
+void TSetupForm::BuildNotFinishedPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    // Cancelled before the progress page: there was nothing to take back.
+    auto* box = new QPlainTextEdit(Config.ErrorText.empty() && !FInstallStarted ? Text(1734) : Text(1406), frame);
+    box->setObjectName(QStringLiteral("meLog"));
+    box->setReadOnly(true);
+    box->setFrameShape(Config.ErrorText.empty() ? QFrame::NoFrame : QFrame::StyledPanel);
+    if (Config.ErrorText.empty())
+        box->viewport()->setAutoFillBackground(false);
+    layout->addWidget(box, 1);
+}
+
+void TSetupForm::BuildUndoInterruptedPage(TBaseFrame* frame, QVBoxLayout* layout)
+{
+    layout->addWidget(WrappedLabel(Text(1705), frame));
 }
 
 void TSetupForm::Next()

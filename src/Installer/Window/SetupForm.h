@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+class QVBoxLayout;
 class TMyProgressBar;
 class TURLPanel;
 
@@ -71,6 +72,20 @@ private:
     QImage Picture(const std::string& name);
     void ShowBanner(TWizardPage page);
     TBaseFrame* BuildPage(TWizardPage page);
+    // One builder per page: its texts and controls into layout.
+    void BuildLanguagePage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildWelcomePage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildDocumentPage(TBaseFrame* frame, QVBoxLayout* layout, TWizardPage page);
+    void BuildFolderPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildInstallTypePage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildFeaturesPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildGroupPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildStartPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildProgressPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildRebootPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildFinishPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildNotFinishedPage(TBaseFrame* frame, QVBoxLayout* layout);
+    void BuildUndoInterruptedPage(TBaseFrame* frame, QVBoxLayout* layout);
     void StartInstall();
     void InstallFinished(bool ok);
     void ShowProgress();
