@@ -327,6 +327,9 @@ TEST_F(PlayerDesktopXvfb, FilmSizeZoomGivesTheWindowThatSize)
         {PlayerMenu::MenuPowiekszenie125, {800, 450}},
     };
     TDShowPlayerFrame& frame = *View->Frame();
+    // The panel stays above the film window it belongs to: out of the way of the count.
+    ASSERT_TRUE(QorvaPlayer().Panel);
+    QorvaPlayer().Panel->hide();
     for (const Case& c : cases) {
         View->RunCommand(c.Item);
         frame.SetFilePosition(1.0);
