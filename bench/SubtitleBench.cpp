@@ -1,7 +1,7 @@
 // Subtitle parsing and lookup on 60,000 captions: loading a SubRip and a MicroDVD file of the
 // same size, 1,000,000 lookups while playing forward, and lookups after backward seeks; and
 // the tags taken out of a caption line of unclosed brackets, which must grow linearly.
-#include "Subtitles/CaptionLine.h"
+#include "Subtitles/Formats/CaptionLine.h"
 #include "Subtitles/TextCaptionList.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Fuzz target: the subtitle intelligence over whatever captions a parser makes of the input.
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "Subtitles/SubtitleIntellect.h"
 #include "Subtitles/TextCaptionList.h"
 

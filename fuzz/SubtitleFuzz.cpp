@@ -1,7 +1,7 @@
 // Fuzz target: subtitle format detection and every parser, feeding a caption list that is
 // then sorted and looked up; and the rule that matches subtitle names to media names.
 #include "Subtitles/SubTools.h"
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/TextCaptionList.h"
 

@@ -1,7 +1,7 @@
 // qorva subtitles: subtitle files (format detection, the captions read, lookup, conversion).
 #include "Commands.h"
 
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "Subtitles/SubtitleIntellect.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/TextCaptionList.h"

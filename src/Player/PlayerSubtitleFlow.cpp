@@ -8,7 +8,7 @@
 #include "Settings/QorvaSettings.h"
 #include "Platform/Screen.h"
 #include "Settings/Languages.h"
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "Subtitles/SubtitleIntellect.h"
 #include "Subtitles/Rendering/CaptionRegion.h"
 #include "Subtitles/SubtitleLoaderUnit.h"

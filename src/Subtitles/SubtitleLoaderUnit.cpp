@@ -3,7 +3,7 @@
 
 #include "Subtitles/Levenshtein.h"
 #include "Subtitles/SubTools.h"
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 

@@ -2,7 +2,7 @@
 #include "Subtitles/TextCaptionList.h"
 
 #include "Subtitles/SubTools.h"
-#include "Subtitles/SubtitleWriter.h"
+#include "Subtitles/Formats/SubtitleWriter.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"
 #include "qlib/Trace.h"

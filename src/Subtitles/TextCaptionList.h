@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Subtitles/CaptionFont.h"
-#include "Subtitles/CaptionLine.h"
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/CaptionLine.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "qlib/QCSSync.h"
 #include "qlib/SharedCriticalSection.h"
 #include "qlib/TextCodec.h"

@@ -1,6 +1,6 @@
 // Detection and parsing of the subtitle formats, on fixture files and on generated ones.
-#include "Subtitles/SubtitleFormats.h"
-#include "Subtitles/CaptionLine.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
+#include "Subtitles/Formats/CaptionLine.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // qorva subtitles detect/parse/at/convert, run as a user would.
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 #include "qlib/FileTools.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"

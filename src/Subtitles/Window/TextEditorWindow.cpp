@@ -3,7 +3,7 @@
 
 #include "Components/Widgets/DigitDisplay.h"
 #include "Settings/Window/LanguageText.h"
-#include "Subtitles/SubtitleWriter.h"
+#include "Subtitles/Formats/SubtitleWriter.h"
 #include "Subtitles/Window/TextOffsetWindow.h"
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"

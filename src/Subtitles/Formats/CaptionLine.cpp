@@ -1,5 +1,5 @@
 // Per-line style codes of a caption.
-#include "Subtitles/CaptionLine.h"
+#include "Subtitles/Formats/CaptionLine.h"
 #include "qlib/TextTools.h"
 
 #include <algorithm>

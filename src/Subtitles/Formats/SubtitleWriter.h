@@ -2,8 +2,8 @@
 // (times, lines and line styles), so a saved file stays in the format it was read in.
 #pragma once
 
-#include "Subtitles/CaptionLine.h"
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/CaptionLine.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The subtitle file formats: detection, parsing and the open-dialog filter.
-#include "Subtitles/SubtitleFormats.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
 
 #include "Subtitles/SubTools.h"
-#include "Subtitles/SubtitleCodePage.h"
+#include "Subtitles/Formats/SubtitleCodePage.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"

@@ -1,5 +1,5 @@
 // Subtitle text lines, cut beforehand or on demand.
-#include "Subtitles/SubtitleLines.h"
+#include "Subtitles/Formats/SubtitleLines.h"
 
 #include <cstring>
 

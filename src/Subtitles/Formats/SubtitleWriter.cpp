@@ -1,5 +1,5 @@
 // Writing captions in SubRip, WebVTT, MicroDVD, MPL2 and the time-coded format.
-#include "Subtitles/SubtitleWriter.h"
+#include "Subtitles/Formats/SubtitleWriter.h"
 
 #include "qlib/FileTools.h"
 #include "qlib/TextTools.h"

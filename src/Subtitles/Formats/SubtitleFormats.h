@@ -2,7 +2,7 @@
 // file's format, the parser that hands each caption to a callback, and the open-dialog filter.
 #pragma once
 
-#include "Subtitles/SubtitleLines.h"
+#include "Subtitles/Formats/SubtitleLines.h"
 #include "qlib/TextCodec.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // The code page of a legacy subtitle file.
-#include "Subtitles/SubtitleCodePage.h"
+#include "Subtitles/Formats/SubtitleCodePage.h"
 
 #include "qlib/CodePages.h"
 
