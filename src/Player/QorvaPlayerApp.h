@@ -43,6 +43,8 @@ struct TBookmarkData;
 
 // The program's name in window titles and the tray.
 inline constexpr const char* PlayerTitle = "Qorva Player XP 3.5";
+// How often the controller looks for changed settings to write (milliseconds).
+inline constexpr int SettingsSaveInterval = 1000;
 
 enum TPlayerStartMode { psmDivX, psmDVD, psmAviDoctor, psmUpdate, psmTextEditor };
 
@@ -323,6 +325,12 @@ private:
     void LoadSubtitleFont();
     // transparent: whether the subtitle font is the caption list's (else the label's).
     void StoreSettingsAtExit(bool transparent);
+    // What the windows and the playlist hold into the settings (StoreSettingsAtExit without the
+    // steps that belong to the exit).
+    void StoreLiveSettings(bool transparent);
+    // Writes the settings when they changed since they were last written: a crash or a kill
+    // keeps every change older than SettingsSaveInterval.
+    void SaveChangedSettings();
     // The subtitle font in use into the settings.
     void StoreSubtitleFont(bool transparent);
     std::unique_ptr<TFilmCaptionList> NewCaptionList();
@@ -342,6 +350,8 @@ private:
     std::unique_ptr<TListViewPlayList> FPlayList;
     std::shared_ptr<TPlaylistAddJob> FAddJob;  // names waiting to be added
     std::unique_ptr<QTimer> FAddTimer;
+    std::unique_ptr<QTimer> FSettingsSaveTimer;
+    std::string FSavedSettings;  // the settings as last written, as SettingsText gives them
     std::string FLastLabelText;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
