@@ -28,6 +28,7 @@
 #include "Updater/UpdateManager.h"
 #include "Updater/Window/UpdaterForm.h"
 #include "Subtitles/Window/TextEditorWindow.h"
+#include "Platform/Registry.h"
 #include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "qlib/FileTools.h"
@@ -42,6 +43,7 @@
 #include <cassert>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 namespace {
 
@@ -101,6 +103,30 @@ std::string VideoInfoText(int width, int height, double rate, const std::string&
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Every entry Save writes, as one text to compare.
+std::string SettingsText(const TSettings& settings)
+{
+    std::string text;
+    for (const auto& entry : settings.SaveEntries())
+        text += entry.Section + "\n" + entry.Key + "=" + SettingValueText(entry.Value) + "\n";
+    return text;
+}
+
+// The write of a copy of the settings, off the window's thread: a rewrite with its flush to
+// the disk can take longer than a caption may wait. One at a time, and always over before
+// the exit's own Save.
+std::future<void> RunningSettingsWrite;
+
+bool SettingsWriteRunning()
+{
+    return RunningSettingsWrite.valid() &&
+           RunningSettingsWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+} // namespace
+
 TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string settingsFileName)
     : CommandLine(std::move(arguments)), MessageBox(ShowMessageBox), OpenFilesDialog(ChooseOpenFiles), SaveFileDialog(ChooseSaveFile),
       FolderDialog(ChooseFolder)
@@ -118,6 +144,13 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     } catch (const std::exception& error) {
         MessageBox(error.what(), GetText(Text::Error), mbError);
     }
+    if (!Settings->DamageNotice().empty())
+        MessageBox(Settings->DamageNotice(), GetText(151), mbError);
+    // A damaged hive may be read on any thread: the user hears of it from the main thread.
+    SetRegistryDamageHandler([this](const std::string& message) {
+        QMetaObject::invokeMethod(this, [this, message] { MessageBox(message, GetText(151), mbError); },
+                                  Qt::QueuedConnection);
+    });
     SetLanguage(Settings->Language);
     ApplyInterfaceLocale(Settings->Language);
     LoadSubtitleFont();
@@ -145,6 +178,8 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
 
 TQorvaPlayer::~TQorvaPlayer()
 {
+    SetRegistryDamageHandler(nullptr);
+    FSettingsSaveTimer.reset();
     // The threads go first: while they are stopped, events still run, with everything intact.
     Lector.reset();
     FSpeechSyncRun.reset();
@@ -175,6 +210,8 @@ TQorvaPlayer::~TQorvaPlayer()
     StoreSettingsAtExit(transparent);
     Infrared.reset();
     MediaControls.reset();
+    if (RunningSettingsWrite.valid())
+        RunningSettingsWrite.wait();
     if (!Settings->Save())
         TraceFormat("[TQorvaPlayer.Destroy] the settings were not saved to \"%s\"",
                     Settings->SettingsFileName().c_str());
@@ -230,6 +267,15 @@ void TQorvaPlayer::StoreSubtitleFont(bool transparent)
 void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
 {
     TSettings& s = *Settings;
+    StoreLiveSettings(transparent);
+    if (Infrared)
+        s.SaveInfraredActions(&Infrared->ActionList.Items());
+    s.RunCount = s.RunCount + 1;
+}
+
+void TQorvaPlayer::StoreLiveSettings(bool transparent)
+{
+    TSettings& s = *Settings;
     StoreSubtitleFont(transparent);
     if (FView) {
         QRect bounds = FView->NormalGeometry();
@@ -239,11 +285,20 @@ void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
         s.PlayerViewHeight = bounds.height();
     }
     s.AudioVolume = Volume;
-    if (Infrared)
-        s.SaveInfraredActions(&Infrared->ActionList.Items());
     s.PlayListShuffle = FPlayList->Shuffle;
     s.PlayListRepeatMedia = FPlayList->RepeatList;
-    s.RunCount = s.RunCount + 1;
+}
+
+void TQorvaPlayer::SaveChangedSettings()
+{
+    StorePanelSettings();
+    StoreLiveSettings(TransparentMode());
+    std::string text = SettingsText(*Settings);
+    if (text == FSavedSettings || SettingsWriteRunning())
+        return;
+    // Also after a failed write: the next change (or the exit) tries again, not every tick.
+    FSavedSettings = std::move(text);
+    RunningSettingsWrite = std::async(std::launch::async, [copy = std::make_shared<TSettings>(*Settings)] { copy->Save(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,6 +335,13 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     UpdateMediaInfo(true);
     RefreshPosition();
     LoadPanelSkin();
+
+    // Changes coalesce over one interval, so a slider drag costs one write, not hundreds.
+    FSavedSettings = SettingsText(*Settings);
+    FSettingsSaveTimer = std::make_unique<QTimer>();
+    FSettingsSaveTimer->setInterval(SettingsSaveInterval);
+    connect(FSettingsSaveTimer.get(), &QTimer::timeout, this, &TQorvaPlayer::SaveChangedSettings);
+    FSettingsSaveTimer->start();
 
     if (FirstStart) {
         FirstStart = false;

@@ -46,6 +46,8 @@ struct TBookmarkData;
 
 // The program's name in window titles and the tray.
 inline constexpr const char* PlayerTitle = "Qorva Player XP 3.5";
+// How often the controller looks for changed settings to write (milliseconds).
+inline constexpr int SettingsSaveInterval = 1000;
 
 enum TPlayerStartMode { psmDivX, psmDVD, psmAviDoctor, psmUpdate, psmTextEditor };
 
@@ -341,6 +343,12 @@ private:
     void LoadSubtitleFont();
     // transparent: whether the subtitle font is the caption list's (else the label's).
     void StoreSettingsAtExit(bool transparent);
+    // What the windows and the playlist hold into the settings (StoreSettingsAtExit without the
+    // steps that belong to the exit).
+    void StoreLiveSettings(bool transparent);
+    // Writes the settings when they changed since they were last written: a crash or a kill
+    // keeps every change older than SettingsSaveInterval.
+    void SaveChangedSettings();
     // The subtitle font in use into the settings.
     void StoreSubtitleFont(bool transparent);
     std::unique_ptr<TFilmCaptionList> NewCaptionList();
@@ -367,6 +375,8 @@ private:
     std::unique_ptr<TListViewPlayList> FPlayList;
     std::shared_ptr<TPlaylistAddJob> FAddJob;  // names waiting to be added
     std::unique_ptr<QTimer> FAddTimer;
+    std::unique_ptr<QTimer> FSettingsSaveTimer;
+    std::string FSavedSettings;  // the settings as last written, as SettingsText gives them
     std::string FLastLabelText;
     std::unique_ptr<TSpeechSyncRun> FSpeechSyncRun;
     const TFilmCaptionList* FSpeechSyncList = nullptr;  // the captions the running sync fits

@@ -224,6 +224,25 @@ std::string DecodeFileList(const std::string& value)
 // ---------------------------------------------------------------------------------------
 // Construction, Load and Save
 
+namespace {
+
+std::string DamageNoticeOf(const TQfsIniFile& ini)
+{
+    if (ini.DamagedLines().empty())
+        return {};
+    std::string lines;
+    for (int line : ini.DamagedLines())
+        lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+    std::string notice = FormatText("The settings file \"%s\" is damaged: line %s could not be read and was left "
+                                    "out; those settings are back at their defaults.",
+                                    ini.FileName().c_str(), lines.c_str());
+    if (!ini.DamagedCopy().empty())
+        notice += FormatText("\nThe damaged file is kept as \"%s\".", ini.DamagedCopy().c_str());
+    return notice;
+}
+
+} // namespace
+
 std::string TSettings::DefaultSettingsFileName() { return WritableFilePath("QorvaPlayer.ini"); }
 
 TSettings::TSettings(std::string settingsFileName) : FSettingsFileName(std::move(settingsFileName))
@@ -231,13 +250,14 @@ TSettings::TSettings(std::string settingsFileName) : FSettingsFileName(std::move
     std::string folder = ExecutableFolder();
     FMediaPath = FSubtitlePath = FAviFixPath = FMediaDirPath = folder;
     LanguageList = ListLanguages();
+    TQfsIniFile ini(FSettingsFileName);
     try {
-        TQfsIniFile ini(FSettingsFileName);
         ini.WriteString(SettingsHeaderSection, HeaderKey, HeaderValue);
     } catch (const std::exception& error) {
         TraceFormat("[TSettings.Create] %s", error.what());
         FWritable = false;
     }
+    FDamageNotice = DamageNoticeOf(ini);
 }
 
 template <class TTransfer>

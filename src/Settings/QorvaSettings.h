@@ -85,6 +85,9 @@ public:
     const std::string& SettingsFileName() const { return FSettingsFileName; }
     bool Loaded() const { return FLoaded; }
     bool Writable() const { return FWritable; }
+    // What the user is told once when the settings file had damaged lines that were left out
+    // (empty when it had none).
+    const std::string& DamageNotice() const { return FDamageNotice; }
 
     // Bookmarks (index 0-9).
     bool SaveBookmark(int index, const TBookmarkData& data);
@@ -259,6 +262,7 @@ private:
     std::string FSettingsFileName;
     bool FLoaded = false;
     bool FWritable = true;
+    std::string FDamageNotice;
     std::array<TBookmarkData, BookmarkCount> FBookmarks;
     std::array<bool, BookmarkCount> FBookmarkActive{};
     std::string FMediaPath, FSubtitlePath, FAviFixPath, FMediaDirPath;

@@ -15,6 +15,7 @@
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <malloc.h>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -239,6 +242,37 @@ TEST_F(QorvaPlayerAppTest, BookmarkRoundTripThroughTheSettingsFile)
     EXPECT_EQ(player->CaptionList->Count(), 2);
     player->LoadFromBookmark(7);  // empty: nothing happens
     EXPECT_EQ(player->CurrentFileName, Films().Film);
+}
+
+// A setting changed while the player runs reaches the disk within an interval or two, not only
+// at the exit, so a crash or a kill keeps it; settings that did not change are not rewritten.
+TEST_F(QorvaPlayerAppTest, ChangedSettingsReachTheDiskWhileRunning)
+{
+    TQorvaPlayer& player = Start({});
+    auto settle = [](int milliseconds) {
+        for (int waited = 0; waited < milliseconds; waited += 20) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    settle(3 * SettingsSaveInterval);
+    player.Settings->AutoPlay = false;  // as Preferences' OK leaves it
+    player.SetVolume(30);
+    std::string text;
+    for (int waited = 0; waited < 10 * SettingsSaveInterval; waited += 100) {
+        settle(100);
+        text = ReadFileBytes(SettingsFile).value_or("");
+        if (text.find("AutoPlay=0\r\n") != std::string::npos && text.find("AudioVolume=30\r\n") != std::string::npos)
+            break;
+    }
+    EXPECT_NE(text.find("AutoPlay=0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("AudioVolume=30\r\n"), std::string::npos) << text;
+
+    struct stat before {}, after {};
+    stat(SettingsFile.c_str(), &before);
+    settle(3 * SettingsSaveInterval);
+    stat(SettingsFile.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // every rewrite renames a new file in
 }
 
 TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)

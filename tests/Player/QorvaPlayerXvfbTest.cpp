@@ -178,4 +178,23 @@ TEST_F(QorvaPlayerXvfbTest, EveryWayOfQuittingEndsTheProgram)
             }
 }
 
+// A change reaches the disk while the player runs: a kill leaves it in the settings file. The
+// window taking its place on the screen is such a change (the stored places start at -1).
+TEST_F(QorvaPlayerXvfbTest, ChangedSettingSurvivesAKill)
+{
+    Start({Film});
+    bool written = false;
+    for (int i = 0; i < 100 && !written; ++i) {
+        written = ReadFileBytes(Folder / "QorvaPlayer.ini").value_or("").find("PlayerViewPositionX=") != std::string::npos;
+        if (!written)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(Pid, SIGKILL);
+    WaitForExit(Pid, 5000);
+    std::string settings = ReadFileBytes(Folder / "QorvaPlayer.ini").value_or("");
+    EXPECT_NE(settings.find("PlayerViewPositionX="), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("PlayerViewPositionX=-1\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("AudioVolume=100\r\n"), std::string::npos) << settings;
+}
+
 } // namespace

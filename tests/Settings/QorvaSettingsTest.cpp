@@ -749,3 +749,43 @@ TEST_F(SettingsTest, AudioDecoderValuesAreTheLoadDefaults)
     EXPECT_EQ(settings.AC3AudioChannels(), 9) << "not clamped at Load";
     EXPECT_EQ(settings.AC3Karaoke(), 1);
 }
+
+// One NUL byte costs one line: the other settings load, the user gets one notice naming the
+// line and the copy kept of the damaged file, and saving works again.
+TEST_F(SettingsTest, DamagedLineCostsOnlyThatLine)
+{
+    std::string damaged("[Options]\r\nAutoPlay=0\r\nSubtitle\0FontName=Courier\r\nRunCount=7\r\n", 62);
+    Folder.Write("QorvaPlayer.ini", damaged);
+    TSettings settings(IniPath());
+    settings.Load();
+    EXPECT_FALSE(settings.AutoPlay);
+    EXPECT_EQ(settings.RunCount, 7);
+    EXPECT_NE(settings.DamageNotice().find("line 3 could not be read"), std::string::npos) << settings.DamageNotice();
+    std::string copy = IniPath() + ".damaged-";
+    size_t named = settings.DamageNotice().find(copy);
+    ASSERT_NE(named, std::string::npos) << settings.DamageNotice();
+    copy = settings.DamageNotice().substr(named, settings.DamageNotice().find('"', named) - named);
+    EXPECT_EQ(Contents(copy), damaged);
+    EXPECT_TRUE(settings.Save());
+
+    TSettings again(IniPath());
+    again.Load();
+    EXPECT_EQ(again.DamageNotice(), "");
+    EXPECT_EQ(again.RunCount, 7);
+}
+
+// A folder name is not trusted: its line breaks never add a setting of their own.
+TEST_F(SettingsTest, FolderNamesCannotAddSettings)
+{
+    const std::string folder = "/films/Film\nUpdateServer=127.0.0.1:9\n/";
+    {
+        TSettings settings(IniPath());
+        settings.Load();
+        settings.SetMediaPath(folder);
+        ASSERT_TRUE(settings.Save());
+    }
+    TSettings settings(IniPath());
+    settings.Load();
+    EXPECT_EQ(settings.MediaPath(), folder);
+    EXPECT_EQ(settings.UpdateServer, MakerWebHost);
+}
