@@ -145,10 +145,10 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
         MessageBox(error.what(), GetText(Text::Error), mbError);
     }
     if (!Settings->DamageNotice().empty())
-        MessageBox(Settings->DamageNotice(), GetText(151), mbError);
+        MessageBox(Settings->DamageNotice(), GetText(Text::Error), mbError);
     // A damaged hive may be read on any thread: the user hears of it from the main thread.
     SetRegistryDamageHandler([this](const std::string& message) {
-        QMetaObject::invokeMethod(this, [this, message] { MessageBox(message, GetText(151), mbError); },
+        QMetaObject::invokeMethod(this, [this, message] { MessageBox(message, GetText(Text::Error), mbError); },
                                   Qt::QueuedConnection);
     });
     SetLanguage(Settings->Language);
