@@ -85,7 +85,8 @@ int RunSync(Arguments& arguments)
         fit.Offset = 0;
     else
         RetimeCaptions(list, fit.Scale, fit.Offset);
-    if (out && !list.SaveToFile(*out)) {
+    // The corrected file keeps the format it was read in where that format can be written.
+    if (out && !list.SaveToFile(*out, list.Format)) {
         std::fprintf(stderr, "qorva subtitles: cannot write %s\n", out->c_str());
         return ecFailure;
     }

@@ -41,14 +41,14 @@ TEST_F(SyncFixture, LateCaptionsTimedForAnotherFrameRateAreFittedAndWritten)
     const std::string subtitles = Folder->Write("late.srt", SubRipText(MistimedCaptions(Film->Truth, scale, offset)));
     const std::string before = ReadFileBytes(subtitles).value_or("");
 
-    auto result = Sync({Film->Film, subtitles, "--json", "--out", *Folder / "fitted.txt"});
+    auto result = Sync({Film->Film, subtitles, "--json", "--out", *Folder / "fitted.srt"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     EXPECT_NE(result.Output.find("\"status\": \"fitted\""), std::string::npos) << result.Output;
     EXPECT_NE(result.Output.find("\"timedForFps\": 25.000"), std::string::npos) << result.Output;
     EXPECT_EQ(ReadFileBytes(subtitles).value_or(""), before);
 
-    // the file written holds the captions at the times they are spoken (whole seconds there)
-    auto parsed = RunProgram("qorva", {"subtitles", "parse", *Folder / "fitted.txt"});
+    // the file written, SubRip as it was read, holds the captions at the times they are spoken
+    auto parsed = RunProgram("qorva", {"subtitles", "parse", *Folder / "fitted.srt"});
     ASSERT_EQ(parsed.ExitCode, 0) << parsed.Errors;
     std::istringstream lines(parsed.Output);
     std::string line;
