@@ -1,6 +1,7 @@
 // qorva settings: the player's settings model.
 #include "Commands.h"
 
+#include "Player/CommandLine.h"
 #include "Settings/QorvaSettings.h"
 #include "qlib/TextTools.h"
 

@@ -1,3 +1,4 @@
+#include "Player/CommandLine.h"
 #include "Settings/QorvaSettings.h"
 #include "Platform/Registry.h"
 #include "Platform/Screen.h"
