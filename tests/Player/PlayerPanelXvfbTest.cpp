@@ -111,7 +111,10 @@ TEST_F(PlayerPanelXvfb, ShapedPanelDrivesThePlayingFilm)
     QTest::mouseClick(panel.rbPlay, Qt::LeftButton, {}, QPoint(12, 9));
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }));
     QTest::mouseClick(panel.rbStop, Qt::LeftButton, {}, QPoint(12, 9));
-    ASSERT_TRUE(ProcessUntil([&] { return frame.State() == stPaused && frame.FilePosition() < 0.5; }));
+    ASSERT_TRUE(ProcessUntil([&] { return frame.State() == stStopped && frame.FilePosition() < 0.5; }));
+    EXPECT_FALSE(panel.SliderBackground->isEnabled());  // a stopped film has no position to drag
+    QTest::mouseClick(panel.rbPlay, Qt::LeftButton, {}, QPoint(12, 9));
+    ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }));
 
     // Dragging the thumb seeks.
     TRegionedSliderBackground& track = *panel.SliderBackground;
