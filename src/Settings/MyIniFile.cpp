@@ -622,7 +622,7 @@ void TQorvaIniFile::Commit(const std::vector<TIniChange>& changes)
     std::string target = TargetPath();
     if (IsReadOnlyFile(target))
         throw EIniFileError(FormatText("Cannot write file \"%s\": the file is read-only", FileName().c_str()));
-    TFileLock lock(target);
+    TFileLock lock(target, TFileLock::lpRuntimeFolder);
     TTextEncoding encoding;
     std::vector<int> damagedLines;
     std::string lineBreak;
