@@ -104,10 +104,12 @@ TEST_F(SpeechSyncXvfb, LateCaptionsMoveToTheSpeechUndoAndAreRemembered)
     // paused inside a spoken line, its caption shows
     frame.Pause();
     frame.SetFilePosition(Spoken.Truth[3].Start + 0.3);
-    ProcessFor(800);
-    QImage shot = GrabScreen("speech-sync-caption");
     QRect area(View->mapToGlobal(QPoint(0, 0)), View->size());
-    EXPECT_GT(CountPixels(shot, area, [](int r, int g, int b) { return g > 200 && r < 80 && b < 80; }), 200);
+    auto captionShown = [&] {
+        QImage shot = GrabScreen("speech-sync-caption");
+        return CountPixels(shot, area, [](int r, int g, int b) { return g > 200 && r < 80 && b < 80; }) > 200;
+    };
+    EXPECT_TRUE(ProcessUntil(captionShown, 10000));  // a loaded machine draws it late
 
     // one command puts the captions back where the file has them
     ASSERT_TRUE(Trigger(MenuUndoSpeechSync));
