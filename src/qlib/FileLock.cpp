@@ -21,6 +21,10 @@ std::string RuntimeLockPath(const std::string& path)
     std::string folder = runtime && *runtime ? std::string(runtime) + "/qorva-locks"
                                              : "/tmp/qorva-locks-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
+    // A folder in /tmp that another user made first is not ours to lock in.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return path + ".lock";
     std::error_code error;
     std::string full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).string();
     char name[32];
