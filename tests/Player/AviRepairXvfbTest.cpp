@@ -8,11 +8,11 @@
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Settings/QorvaSettings.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/ScreenLook.h"
 #include "support/TempFolder.h"
-#include "support/XvfbServer.h"
 
 #include "../Avi/AviBytes.h"
 
@@ -46,11 +46,7 @@ int PatternPixels(const QImage& shot, const QWidget& window)
 
 TEST(AviRepairXvfb, UserRepairsADamagedFilmFromTheMenuAndPlaysIt)
 {
-    static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
-    ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    TestApp("avi_repair_xvfb_tests");
+    ASSERT_TRUE(StartQtOnXvfbDesktop("avi_repair_xvfb_tests")) << "Xvfb did not start";
     TempFolder folder;
     setenv("QORVA_REGISTRY_DIR", (folder / "registry").c_str(), 1);
 
@@ -67,10 +63,10 @@ TEST(AviRepairXvfb, UserRepairsADamagedFilmFromTheMenuAndPlaysIt)
     std::string film = folder.Write("film.avi", bytes);
 
     std::string settingsFile = folder / "QorvaPlayer.ini";
-    TQorvaPlayer& player = CreateQorvaPlayer({}, settingsFile);
-    TPlayerView view(player.Settings.get(), false);
-    player.Initialize(&view);
-    view.show();
+    PlayerSession session;
+    session.RealDialogs = true;  // the repair's questions are answered on screen
+    TQorvaPlayer& player = session.Start(settingsFile, {}, true);
+    TPlayerView& view = *session.View;
     player.OpenFilesDialog = [&](const std::string&, const std::string& filter, bool multi) {
         EXPECT_FALSE(multi);
         EXPECT_EQ(filter, "Avi files (*.Avi)|*.Avi|All files (*.*)|*.*");
@@ -146,5 +142,5 @@ TEST(AviRepairXvfb, UserRepairsADamagedFilmFromTheMenuAndPlaysIt)
     EXPECT_NE(shots[0], shots[1]);
     EXPECT_NE(shots[1], shots[2]);
     EXPECT_TRUE(ProcessUntil([&] { return !frame.IsPlaying(); }, 20000));
-    FreeQorvaPlayer();
+    session.Stop();
 }

@@ -8,16 +8,15 @@
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Settings/QorvaSettings.h"
-#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
 #include "support/FileTimes.h"
 #include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/ScreenLook.h"
-#include "support/XvfbServer.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -28,51 +27,11 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <sstream>
 
 namespace {
 
 const char* const Captions = "1\r\n00:00:01,000 --> 00:00:03,000\r\nPierwszy\r\n\r\n"
                              "2\r\n00:00:03,000 --> 00:00:05,000\r\nDrugi\r\n\r\n";
-
-XvfbServer& Desktop()
-{
-    static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
-    return server;
-}
-
-// A command against the test's display, run while the event loop goes on (the player must
-// answer the window manager and the input it sends); its standard output.
-std::string Drive(const std::string& command)
-{
-    auto result = std::async(std::launch::async, [command] {
-        return CommandOutput("DISPLAY=" + Desktop().Display + " " + command + " 2>/dev/null");
-    });
-    ProcessUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
-    std::string output = result.get();
-    ProcessFor(300);
-    return output;
-}
-
-// Where a window really is on the screen, as the X server says (not as Qt believes).
-QRect ScreenRect(const QWidget& window)
-{
-    std::istringstream info(Drive("xwininfo -id " + std::to_string(window.winId())));
-    QRect rect;
-    for (std::string line; std::getline(info, line);) {
-        auto value = [&](const char* label) { return std::stoi(line.substr(line.find(label) + strlen(label))); };
-        if (line.find("Absolute upper-left X:") != std::string::npos)
-            rect.moveLeft(value("X:"));
-        else if (line.find("Absolute upper-left Y:") != std::string::npos)
-            rect.moveTop(value("Y:"));
-        else if (line.find("Width:") != std::string::npos)
-            rect.setWidth(value("Width:"));
-        else if (line.find("Height:") != std::string::npos)
-            rect.setHeight(value("Height:"));
-    }
-    return rect;
-}
 
 int CaptionPixels(const QRect& area, const std::string& name)
 {
@@ -85,11 +44,7 @@ class PlayerDesktopXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_FALSE(Desktop().Display.empty()) << "Xvfb with openbox did not start";
-        setenv("DISPLAY", Desktop().Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
-        TestApp("player_desktop_xvfb_tests");
-        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
+        ASSERT_TRUE(StartQtOnXvfbDesktop("player_desktop_xvfb_tests")) << "Xvfb with openbox did not start";
     }
 
     void SetUp() override
@@ -98,21 +53,18 @@ protected:
         ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 150, Film, SettingsFile));
     }
 
-    void TearDown() override { Stop(); }
-
-    // Starts the player on the film as the program does and waits until it plays.
+    // Starts the player on the files as the program does.
     TQorvaPlayer& Start(const std::vector<std::string>& files)
     {
-        TQorvaPlayer& player = CreateQorvaPlayer(files, SettingsFile);
-        View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-        player.Initialize(View.get());
+        TQorvaPlayer& player = Session.Start(SettingsFile, files);
+        View = Session.View.get();
         return player;
     }
 
     void Stop()
     {
-        FreeQorvaPlayer();
-        View.reset();
+        Session.Stop();
+        View = nullptr;
     }
 
     // Paused on the first caption, once the window manager has placed the window.
@@ -141,7 +93,8 @@ protected:
 
     TempFolder Folder;
     std::string Film, SettingsFile;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 } // namespace
@@ -196,7 +149,7 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
     // Another program's window over the player hides the caption too, while captions change.
     pid_t cover = fork();
     if (cover == 0) {
-        setenv("DISPLAY", Desktop().Display.c_str(), 1);
+        setenv("DISPLAY", XvfbDesktop().Display.c_str(), 1);
         if (!freopen("/dev/null", "w", stderr))
             _exit(127);
         std::string geometry = "900x700+" + std::to_string(std::max(player.x() - 50, 0)) + "+" +
@@ -242,7 +195,7 @@ TEST_F(PlayerDesktopXvfb, CaptionWindowStacksWithThePlayer)
 
     // The player's own dialogs stand above it.
     QRect caption = ScreenRect(*QorvaPlayer().SubtitleWindow);
-    QDialog dialog(View.get());
+    QDialog dialog(View);
     dialog.setGeometry(caption.adjusted(-20, -20, 20, 20));
     dialog.show();
     ProcessFor(800);
@@ -407,10 +360,10 @@ TEST_F(PlayerDesktopXvfb, PolishModeSpeaksPolishInQtsOwnDialogsAndDates)
         const char* Date;
     };
     auto expectLanguage = [&](const Expected& expected, const char* language) {
-        QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::Cancel, View.get());
+        QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::Cancel, View);
         EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), expected.Yes) << language;
         EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), expected.Cancel) << language;
-        QFileDialog files(View.get());
+        QFileDialog files(View);
         files.setOption(QFileDialog::DontUseNativeDialog);
         files.show();
         ProcessFor(300);
@@ -419,7 +372,7 @@ TEST_F(PlayerDesktopXvfb, PolishModeSpeaksPolishInQtsOwnDialogsAndDates)
         EXPECT_EQ(lookIn->text().toStdString(), expected.LookIn) << language;
         GrabScreen(QString("desktop-file-dialog-%1").arg(language));
         files.hide();
-        QFontDialog fonts(View.get());
+        QFontDialog fonts(View);
         fonts.setOption(QFontDialog::DontUseNativeDialog);
         bool styled = false;
         for (QLabel* label : fonts.findChildren<QLabel*>())

@@ -7,9 +7,9 @@
 #include "Player/QorvaPlayerApp.h"
 #include "Settings/QorvaSettings.h"
 #include "support/MediaClips.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
-#include "support/XvfbServer.h"
 
 #include <QTest>
 
@@ -39,11 +39,7 @@ class PlayerPanelXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
-        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        TestApp("player_panel_xvfb_tests");
+        ASSERT_TRUE(StartQtOnXvfbDesktop("player_panel_xvfb_tests")) << "Xvfb did not start";
     }
 
     void SetUp() override
@@ -56,23 +52,17 @@ protected:
         SettingsFile = Folder / "QorvaPlayer.ini";
     }
 
-    void TearDown() override
-    {
-        FreeQorvaPlayer();
-        View.reset();
-    }
-
     TQorvaPlayer& Start(std::vector<std::string> arguments)
     {
-        TQorvaPlayer& player = CreateQorvaPlayer(std::move(arguments), SettingsFile);
-        View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-        player.Initialize(View.get());
+        TQorvaPlayer& player = Session.Start(SettingsFile, std::move(arguments));
+        View = Session.View.get();
         return player;
     }
 
     TempFolder Folder;
     std::string Film, SettingsFile;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 } // namespace
@@ -189,8 +179,7 @@ TEST_F(PlayerPanelXvfb, SwitchingToTheShippedSkinChangesLookAndShapeAndIsKept)
     EXPECT_EQ(player.Settings->SkinName(), "Daylight");
 
     // The choice survives a restart.
-    FreeQorvaPlayer();
-    View.reset();
+    Session.Stop();
     TQorvaPlayer& again = Start({});
     ASSERT_TRUE(again.Panel);
     EXPECT_EQ(again.Panel->SkinName(), "Daylight");

@@ -9,13 +9,12 @@
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
-#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "support/CaptionedFilm.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
 #include "support/ScreenLook.h"
 #include "support/ThrowAwayDesktop.h"
-#include "support/XvfbServer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -52,18 +51,9 @@ double CaptionRow(const QImage& shot)
 
 class PreferencesXvfb : public ::testing::Test {
 protected:
-    static XvfbServer& Server()
-    {
-        static XvfbServer server("1024x768x24", XvfbServer::WithWindowManager);
-        return server;
-    }
     static void SetUpTestSuite()
     {
-        ASSERT_FALSE(Server().Display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", Server().Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
-        TestApp("preferences_xvfb_tests");
-        TMakeRegionThread::Niceness = 0;
+        ASSERT_TRUE(StartQtOnXvfbDesktop("preferences_xvfb_tests")) << "Xvfb did not start";
     }
 
     void SetUp() override
@@ -74,21 +64,26 @@ protected:
 
     void TearDown() override
     {
-        FreeQorvaPlayer();
-        View.reset();
+        Session.Stop();
         SetLanguage("English");
+    }
+
+    TQorvaPlayer& Start()
+    {
+        TQorvaPlayer& player = Session.Start(SettingsFile, {Film});
+        View = Session.View.get();
+        return player;
     }
 
     TempFolder Folder;
     std::string Film, SettingsFile;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 TEST_F(PreferencesXvfb, TheDialogFromTheMenuMovesTheCaptionAndSwitchesTheLanguageAtOnce)
 {
-    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
-    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-    player.Initialize(View.get());
+    TQorvaPlayer& player = Start();
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     frame.Pause();

@@ -6,7 +6,6 @@
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
-#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "Subtitles/Window/TextEditorWindow.h"
@@ -14,9 +13,9 @@
 #include "Subtitles/TTSUnit.h"
 #include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
-#include "support/XvfbServer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,12 +35,7 @@ class SubtitleEditorXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static XvfbServer server("1024x768x24");
-        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        TestApp("subtitle_editor_xvfb_tests");
-        TMakeRegionThread::Niceness = 0;
+        ASSERT_TRUE(StartQtOnXvfbDesktop("subtitle_editor_xvfb_tests", false)) << "Xvfb did not start";
     }
 
     void SetUp() override
@@ -50,10 +44,11 @@ protected:
         ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 200, Film, SettingsFile));
     }
 
-    void TearDown() override
+    TQorvaPlayer& Start()
     {
-        FreeQorvaPlayer();
-        View.reset();
+        TQorvaPlayer& player = Session.Start(SettingsFile, {Film});
+        View = Session.View.get();
+        return player;
     }
 
     // Caption-green pixels over the player's window at position (paused there).
@@ -68,16 +63,15 @@ protected:
 
     TempFolder Folder;
     std::string Film, SettingsFile;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 }  // namespace
 
 TEST_F(SubtitleEditorXvfb, EditWhilePlayingThenOffsetSaveAndReopen)
 {
-    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
-    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-    player.Initialize(View.get());
+    TQorvaPlayer& player = Start();
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     ASSERT_EQ(player.CaptionList->Count(), 3);
@@ -144,10 +138,8 @@ TEST_F(SubtitleEditorXvfb, LectorSpeaksOverLoweredSoundAndStopsOnSeek)
                          "filesink location=" + ShellQuote(Film) +
                          " audiotestsrc num-buffers=400 samplesperbuffer=1000 ! "
                          "audio/x-raw,format=S16LE,rate=48000,channels=1 ! mux."));
-    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
+    TQorvaPlayer& player = Start();
     ASSERT_TRUE(player.Settings->TTSEnabled);
-    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-    player.Initialize(View.get());
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     ASSERT_TRUE(player.Lector);

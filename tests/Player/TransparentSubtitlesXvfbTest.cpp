@@ -4,13 +4,12 @@
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
 #include "Settings/QorvaSettings.h"
-#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "support/CaptionedFilm.h"
 #include "support/MediaClips.h"
+#include "support/PlayerSession.h"
 #include "support/QtTestApp.h"
 #include "support/ScreenLook.h"
-#include "support/XvfbServer.h"
 
 #include <QScreen>
 
@@ -32,12 +31,7 @@ class TransparentSubtitlesXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static XvfbServer server("1024x768x24");
-        ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);  // the test script asks for offscreen everywhere
-        TestApp("transparent_subtitles_xvfb_tests");
-        TMakeRegionThread::Niceness = 0;  // a loaded machine starves idle threads
+        ASSERT_TRUE(StartQtOnXvfbDesktop("transparent_subtitles_xvfb_tests", false)) << "Xvfb did not start";
     }
 
     void SetUp() override
@@ -46,10 +40,11 @@ protected:
         ASSERT_TRUE(MakeCaptionedFilm(Folder, Captions, 175, Film, SettingsFile));
     }
 
-    void TearDown() override
+    TQorvaPlayer& Start()
     {
-        FreeQorvaPlayer();
-        View.reset();
+        TQorvaPlayer& player = Session.Start(SettingsFile, {Film});
+        View = Session.View.get();
+        return player;
     }
 
     TLook Look(const QWidget& captionWindow, const std::string& name)
@@ -65,16 +60,15 @@ protected:
 
     TempFolder Folder;
     std::string Film, SettingsFile;
-    std::unique_ptr<TPlayerView> View;
+    PlayerSession Session;
+    TPlayerView* View = nullptr;
 };
 
 } // namespace
 
 TEST_F(TransparentSubtitlesXvfb, CaptionsShowOverThePlayingFilmWhenDue)
 {
-    TQorvaPlayer& player = CreateQorvaPlayer({Film}, SettingsFile);
-    View = std::make_unique<TPlayerView>(player.Settings.get(), false);
-    player.Initialize(View.get());
+    TQorvaPlayer& player = Start();
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     ASSERT_TRUE(player.TransparentMode());
