@@ -1,6 +1,7 @@
 // TQorvaPlayer: loading subtitle files into the caption list and pacing them, in the subtitle
 // window (transparent mode) or in the frame's label; font, position and timing commands.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/SpeechSyncFlow.h"
 
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
@@ -114,7 +115,7 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     list->UpdateMaxLineCount();
     list->SetTransparent(TransparentMode());
     CaptionList = std::move(list);
-    ApplyRememberedSync();
+    FSpeechSync->ApplyRemembered();
     RefreshSubtitleEditor(CaptionList.get());
 
     StartSubtitleDisplay();

@@ -1,5 +1,6 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/SpeechSyncFlow.h"
 #include "Settings/TextIds.h"
 
 #include "Irc/Window/ActionAssignmentsForm.h"
@@ -12,7 +13,6 @@
 #include "Player/Window/PlayerControlWindow.h"
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
-#include "Player/SpeechSyncRun.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/Window/Tray.h"
 #include "Playlist/Window/PlayListWindow.h"
@@ -159,6 +159,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     CreateUpdateManager();
     CreateBannerManager();
     FPlayList = std::make_unique<TListViewPlayList>();
+    FSpeechSync = std::make_unique<TSpeechSyncFlow>(*this);
 
     Volume = 100;
     VolumeControlAvailable = true;
@@ -182,7 +183,7 @@ TQorvaPlayer::~TQorvaPlayer()
     FSettingsSaveTimer.reset();
     // The threads go first: while they are stopped, events still run, with everything intact.
     Lector.reset();
-    FSpeechSyncRun.reset();
+    FSpeechSync.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
@@ -218,13 +219,7 @@ TQorvaPlayer::~TQorvaPlayer()
     if (FView) {
         // The window and its frame outlive the controller; nothing may call back into it.
         FView->removeEventFilter(this);
-        FView->OnStateChanged = FView->OnEndPlaying = FView->OnVideoClick = FView->OnVideoDblClick = nullptr;
-        FView->OnExitRequest = nullptr;
-        FView->OnPositionChanged = nullptr;
-        FView->OnLanguageClick = nullptr;
-        FView->OnFullScreenChange = nullptr;
-        FView->OnNewViewSize = nullptr;
-        FView->OnDropFiles = nullptr;
+        FView->disconnect(this);
         FView->Hooks = {};
         for (int id : FCommandIds)
             FView->SetCommandHandler(id, nullptr);
@@ -375,7 +370,7 @@ void TQorvaPlayer::WireView()
 {
     using namespace PlayerMenu;
     TPlayerView& view = *FView;
-    view.OnStateChanged = [this] {
+    connect(&view, &TPlayerView::StateChanged, this, [this] {
         // The clock runs whether captions are paced or not.
         TDShowPlayerFrame* frame = Frame();
         if (!frame || !frame->IsLoaded())
@@ -385,16 +380,15 @@ void TQorvaPlayer::WireView()
         UpdateControls();
         if (frame && frame->RenderProblem() != rpNone)
             UpdateTitle(frame->FileName());
-    };
-    view.OnEndPlaying = [this] { MediaEnded(); };
-    view.OnVideoClick = [this] { TogglePanel(); };
-    view.OnVideoDblClick = [this] { ToggleFullScreen(); };
-    view.OnPositionChanged = [this](double position) { PlayerViewChangedPositionEvent(position); };
-    view.OnExitRequest = [this] { ExitPlayer(); };
-    view.OnNewViewSize = [this](TScreenProportion& proportion) {
+    });
+    connect(&view, &TPlayerView::EndOfFilm, this, [this] { MediaEnded(); });
+    connect(&view, &TPlayerView::VideoClicked, this, [this] { TogglePanel(); });
+    connect(&view, &TPlayerView::VideoDoubleClicked, this, [this] { ToggleFullScreen(); });
+    connect(&view, &TPlayerView::ExitRequested, this, [this] { ExitPlayer(); });
+    connect(&view, &TPlayerView::NewViewSize, this, [this](TScreenProportion& proportion) {
         proportion = ScreenProportionFromInt(Settings->ScreenProportionOnNewViewSize);
-    };
-    view.OnFullScreenChange = [this](bool on) { PanelFollowsFullScreen(on); };
+    });
+    connect(&view, &TPlayerView::FullScreenChanged, this, [this](bool on) { PanelFollowsFullScreen(on); });
 
     TPlayerViewHooks& hooks = view.Hooks;
     hooks.MenuContext = [this] {
@@ -408,8 +402,8 @@ void TQorvaPlayer::WireView()
         context.RemoteConnected = Infrared && Infrared->Connected;
         context.ExtensionsRegistered = ExtensionsRegistered;
         context.ChapterPlayAllowed = Frame() && Frame()->ChapterPlayAllowed();
-        context.SpeechSyncAllowed = !FSpeechSyncRun && !CurrentFileName.empty() && context.CaptionsExist;
-        context.SpeechSyncUndoable = SpeechSyncUndoable();
+        context.SpeechSyncAllowed = !FSpeechSync->Running() && !CurrentFileName.empty() && context.CaptionsExist;
+        context.SpeechSyncUndoable = FSpeechSync->Undoable();
         return context;
     };
     hooks.RefreshPosition = [this] { RefreshPosition(); };
@@ -436,8 +430,8 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleYPosDown, [this] { SubtitleDown(); });
     SetCommand(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
     SetCommand(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
-    SetCommand(MenuSyncToSpeech, [this] { SyncToSpeech(); });
-    SetCommand(MenuUndoSpeechSync, [this] { UndoSpeechSync(); });
+    SetCommand(MenuSyncToSpeech, [this] { FSpeechSync->Start(); });
+    SetCommand(MenuUndoSpeechSync, [this] { FSpeechSync->Undo(); });
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
     SetCommand(MenuPreferences, [this] { ShowPreferences(); });
@@ -446,8 +440,8 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuFixAviFile, [this] { FixAviFile(); });
     if (IsDvdMode())
         return;
-    view.OnLanguageClick = [this](const std::string& name) { ChangeLanguage(name); };
-    view.OnDropFiles = [this](const std::vector<std::string>& files) { DropFiles(files); };
+    connect(&view, &TPlayerView::LanguageChosen, this, [this](const std::string& name) { ChangeLanguage(name); });
+    connect(&view, &TPlayerView::FilesDropped, this, [this](const std::vector<std::string>& files) { DropFiles(files); });
     SetCommand(MenuZaladujfilm, [this] { LoadFilms(); });
     SetCommand(MenuZaladujTekst, [this] { ChooseSubtitles(); });
     SetCommand(MenuZaladujNextText, [this] { LoadNextSubtitles(); });

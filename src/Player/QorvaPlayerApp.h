@@ -5,7 +5,6 @@
 #include "Player/Window/PlayerDialogs.h"
 #include "Player/Frame/PlayerTools.h"
 #include "Platform/Media/MediaGraph.h"
-#include "Subtitles/SpeechSync.h"
 #include "qlib/QCSSync.h"
 
 #include <QObject>
@@ -35,8 +34,7 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
-class TSpeechSyncBar;
-class TSpeechSyncRun;
+class TSpeechSyncFlow;
 class TBannerManager;
 class TUpdateManager;
 class TUpdater;
@@ -143,13 +141,8 @@ public:
     // Opening and playing.
     void OpenMedia(const std::string& fileName);
 
-    // Subtitles > Sync to speech (PlayerSpeechSyncFlow.cpp): the film's sound is read in the
-    // background, then the captions move, a message says how, and one command undoes it.
-    void SyncToSpeech();
-    void UndoSpeechSync();
-    bool SpeechSyncUndoable() const;
-    bool SpeechSyncRunning() const { return FSpeechSyncRun != nullptr; }
-    std::string SpeechSyncMessage() const;  // the message showing, "" when none
+    // Subtitles > Sync to speech.
+    TSpeechSyncFlow& SpeechSync() const { return *FSpeechSync; }
     // DVD player mode (PlayerDvdFlow.cpp).
     std::string DiscPath() const;  // command line, else the "DVDDevice" setting, else the first drive
     void WireDvd();
@@ -360,12 +353,6 @@ private:
     bool LoadBookmarkData(int index, TBookmarkData& data);
 
     void FreePlaylistWindow();
-    // Moves the captions (film time = scale x time + offset), keeping what undo needs.
-    void MoveCaptionsBySync(double scale, double offset, bool remember);
-    // The correction the settings keep for this film and the subtitle file just loaded.
-    void ApplyRememberedSync();
-    void PollSpeechSync();
-    TSpeechSyncBar& SpeechSyncBar();
     void AddJobNames(size_t count);
     void AddJobSlice();
     void FinishAddJob();
@@ -378,18 +365,7 @@ private:
     std::unique_ptr<QTimer> FSettingsSaveTimer;
     std::string FSavedSettings;  // the settings as last written, as SettingsText gives them
     std::string FLastLabelText;
-    std::unique_ptr<TSpeechSyncRun> FSpeechSyncRun;
-    const TFilmCaptionList* FSpeechSyncList = nullptr;  // the captions the running sync fits
-    uint64_t FSpeechSyncRemovals = 0;
-    QTimer* FSpeechSyncTimer = nullptr;
-    QPointer<TSpeechSyncBar> FSpeechSyncBar;
-    std::pair<double, double> FSyncFromFile{1, 0};  // scale and offset from the file's own times
-    struct TSyncUndo {
-        const TFilmCaptionList* List = nullptr;  // undo applies while this list is unchanged
-        uint64_t Removals = 0;
-        std::vector<TCaptionTime> Times;
-        std::pair<double, double> FromFile{1, 0};
-    } FSyncUndo;
+    std::unique_ptr<TSpeechSyncFlow> FSpeechSync;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
     bool FBannersEnabled = false;

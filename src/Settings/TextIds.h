@@ -204,4 +204,15 @@ inline constexpr int Title = 2605;  // Title
 inline constexpr int DVD = 2608;  // DVD
 inline constexpr int Installed = 2701;  // Installed
 inline constexpr int SkinsDirectoryIsEmptyOrDoesn = 3000;  // Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?
+inline constexpr int ReadingTheFilmSSound = 3402;  // Reading the film's sound...
+inline constexpr int MovedSSLater = 3403;  // Moved %s s later
+inline constexpr int MovedSSEarlier = 3404;  // Moved %s s earlier
+inline constexpr int TimedForSFps = 3405;  // timed for %s fps
+inline constexpr int TheSubtitlesAlreadyFitThe = 3406;  // The subtitles already fit the speech
+inline constexpr int TheFilmHasNoSoundTheSubtitles = 3407;  // The film has no sound: the subtitles stay as they are
+inline constexpr int NoSpeechWasFoundInTheFilm = 3408;  // No speech was found in the film: the subtitles stay as they are
+inline constexpr int TooFewSubtitlesToSyncByThey = 3409;  // Too few subtitles to sync by: they stay as they are
+inline constexpr int NoTimingFitsTheSpeechClearly = 3410;  // No timing fits the speech clearly: the subtitles stay as they are
+inline constexpr int TheFilmSSoundCannotBeRead = 3411;  // The film's sound cannot be read: the subtitles stay as they are
+inline constexpr int SyncToSpeechUndone = 3412;  // Sync to speech undone
 }  // namespace Text

@@ -62,7 +62,7 @@ protected:
         View = std::make_unique<TPlayerView>(Settings.get(), dvd);
         View->Frame()->SetSinks("", "fakeaudiosink sync=true");
         View->Hooks.MenuContext = [this] { return Context; };
-        View->OnExitRequest = [this] { ++ExitRequests; };
+        QObject::connect(View.get(), &TPlayerView::ExitRequested, [this] { ++ExitRequests; });
     }
 
     void RecordControllerCommands()
@@ -341,7 +341,7 @@ TEST_F(PlayerViewTest, CaptionsFollowTheLanguage)
     EXPECT_EQ(View->MenuItem(SaveBookmarkAction(2))->text().toStdString(), " &3 - " + title);
 
     std::string clicked;
-    View->OnLanguageClick = [&](const std::string& name) { clicked = name; };
+    QObject::connect(View.get(), &TPlayerView::LanguageChosen, [&](const std::string& name) { clicked = name; });
     View->LanguageItems()[1]->trigger();
     EXPECT_EQ(clicked, "Polski");
 
@@ -364,7 +364,8 @@ TEST_F(PlayerViewTest, DropsReachTheControllerAfterTheDropTimer)
     MakeView();
     View->show();
     std::vector<std::vector<std::string>> drops;
-    View->OnDropFiles = [&](const std::vector<std::string>& files) { drops.push_back(files); };
+    QObject::connect(View.get(), &TPlayerView::FilesDropped,
+                     [&](const std::vector<std::string>& files) { drops.push_back(files); });
     auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);  // text/uri-list, as file managers send it
@@ -397,8 +398,8 @@ TEST_F(PlayerViewTest, ClickWaitsForADoubleClick)
     ASSERT_TRUE(View->Frame()->Open(Clips().VideoAvi, false));
     ASSERT_TRUE(View->Frame()->isVisible());
     int clicks = 0, doubleClicks = 0;
-    View->OnVideoClick = [&] { ++clicks; };
-    View->OnVideoDblClick = [&] { ++doubleClicks; };
+    QObject::connect(View.get(), &TPlayerView::VideoClicked, [&] { ++clicks; });
+    QObject::connect(View.get(), &TPlayerView::VideoDoubleClicked, [&] { ++doubleClicks; });
     QPoint centre = View->Frame()->rect().center();
 
     QTest::mouseClick(View->Frame(), Qt::LeftButton, {}, centre);
@@ -432,7 +433,7 @@ TEST_F(PlayerViewTest, FullScreenAndPlacement)
     View->setGeometry(normal);
 
     std::vector<bool> changes;
-    View->OnFullScreenChange = [&](bool on) { changes.push_back(on); };
+    QObject::connect(View.get(), &TPlayerView::FullScreenChanged, [&](bool on) { changes.push_back(on); });
     View->SwitchFullScreen(true);
     EXPECT_TRUE(View->FullScreen());
     EXPECT_EQ(View->NormalGeometry(), normal);

@@ -4,8 +4,8 @@
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
+#include "Player/SpeechSyncFlow.h"
 #include "Settings/QorvaSettings.h"
-#include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/TextCaptionList.h"
 #include "support/PlayerSession.h"
 #include "support/ScreenLook.h"
@@ -27,7 +27,6 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(StartQtOnXvfbDesktop("speech_sync_xvfb_tests")) << "Xvfb did not start";
-        TMakeRegionThread::Niceness = 0;
     }
 
     void SetUp() override
@@ -89,14 +88,14 @@ TEST_F(SpeechSyncXvfb, LateCaptionsMoveToTheSpeechUndoAndAreRemembered)
     int progressShown = 0;
     bool playedOn = true;
     ASSERT_TRUE(ProcessUntil([&] {
-        if (player.SpeechSyncMessage() == "Reading the film's sound..." && ++progressShown == 20)
+        if (player.SpeechSync().Message() == "Reading the film's sound..." && ++progressShown == 20)
             GrabScreen("speech-sync-progress");
         playedOn &= frame.IsPlaying();
-        return !player.SpeechSyncRunning();
+        return !player.SpeechSync().Running();
     }, 120000));
     EXPECT_GT(progressShown, 0);
     EXPECT_TRUE(playedOn);
-    const std::string message = player.SpeechSyncMessage();
+    const std::string message = player.SpeechSync().Message();
     EXPECT_TRUE(std::regex_match(message, std::regex("Moved 2\\.[345] s earlier"))) << message;
     for (int i = 0; i < player.CaptionList->Count(); ++i)
         EXPECT_NEAR(player.CaptionList->Get(i)->StartTime(), Spoken.Truth[size_t(i)].Start, 0.15) << i;
@@ -104,7 +103,7 @@ TEST_F(SpeechSyncXvfb, LateCaptionsMoveToTheSpeechUndoAndAreRemembered)
     // paused inside a spoken line, its caption shows
     frame.Pause();
     frame.SetFilePosition(Spoken.Truth[3].Start + 0.3);
-    QRect area(View->mapToGlobal(QPoint(0, 0)), View->size());
+    QRect area = ScreenRect(*View);
     auto captionShown = [&] {
         QImage shot = GrabScreen("speech-sync-caption");
         return CountPixels(shot, area, [](int r, int g, int b) { return g > 200 && r < 80 && b < 80; }) > 200;
@@ -114,18 +113,18 @@ TEST_F(SpeechSyncXvfb, LateCaptionsMoveToTheSpeechUndoAndAreRemembered)
     // one command puts the captions back where the file has them
     ASSERT_TRUE(Trigger(MenuUndoSpeechSync));
     EXPECT_NEAR(FirstStart(player), Spoken.Truth[0].Start + Late, 0.01);
-    EXPECT_EQ(player.SpeechSyncMessage(), "Sync to speech undone");
+    EXPECT_EQ(player.SpeechSync().Message(), "Sync to speech undone");
     View->UpdateMenuState();
     EXPECT_FALSE(View->MenuItem(MenuUndoSpeechSync)->isEnabled());
 
     // synced again, the correction comes back with the next opening of the pair
     ASSERT_TRUE(Trigger(MenuSyncToSpeech));
-    ASSERT_TRUE(ProcessUntil([&] { return !player.SpeechSyncRunning(); }, 120000));
+    ASSERT_TRUE(ProcessUntil([&] { return !player.SpeechSync().Running(); }, 120000));
     const double synced = FirstStart(player);
     Session.Stop();
     TQorvaPlayer& again = Start();
     ASSERT_TRUE(ProcessUntil([&] { return View->Frame()->IsPlaying(); }, 10000));
     EXPECT_NEAR(FirstStart(again), synced, 0.002);
-    EXPECT_TRUE(std::regex_match(again.SpeechSyncMessage(), std::regex("Moved 2\\.[345] s earlier")))
-        << again.SpeechSyncMessage();
+    EXPECT_TRUE(std::regex_match(again.SpeechSync().Message(), std::regex("Moved 2\\.[345] s earlier")))
+        << again.SpeechSync().Message();
 }

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMetaMethod>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -235,7 +236,7 @@ TPlayerView::TPlayerView(TSettings* settings, bool dvdPlayerMode, QWidget* paren
 
     FClickTimer.setSingleShot(true);
     FClickTimer.setInterval(ClickInterval);
-    connect(&FClickTimer, &QTimer::timeout, this, [this] { ClickTimerFired(); });
+    connect(&FClickTimer, &QTimer::timeout, this, &TPlayerView::VideoClicked);
     FDropTimer.setSingleShot(true);
     FDropTimer.setInterval(DropInterval);
     connect(&FDropTimer, &QTimer::timeout, this, [this] { DropTimerFired(); });
@@ -289,14 +290,8 @@ void TPlayerView::WireFrame()
     FFrame->installEventFilter(this);
 
     FFrame->ChangedState = [this](TDShowPlayerFrame*) { FrameStateChanged(); };
-    FFrame->EndPlaying = [this](TDShowPlayerFrame*) {
-        if (OnEndPlaying)
-            OnEndPlaying();
-    };
-    FFrame->OnChangeSize = [this](TDShowPlayerFrame*, TScreenProportion& proportion) {
-        if (OnNewViewSize)
-            OnNewViewSize(proportion);
-    };
+    FFrame->EndPlaying = [this](TDShowPlayerFrame*) { emit EndOfFilm(); };
+    FFrame->OnChangeSize = [this](TDShowPlayerFrame*, TScreenProportion& proportion) { emit NewViewSize(proportion); };
     FFrame->OnClick = [this](TDShowPlayerFrame*) {
         // The release that ends a double click is no click of its own.
         if (FIgnoreNextClick)
@@ -377,10 +372,8 @@ void TPlayerView::BuildLanguageMenu()
     for (const std::string& name : FSettings->GetLanguages()) {
         QAction* action = menu->addAction(QString::fromStdString(name));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, action] {
-            if (OnLanguageClick)
-                OnLanguageClick(StripAmpersands(action->text().toStdString()));
-        });
+        connect(action, &QAction::triggered, this,
+                [this, action] { emit LanguageChosen(StripAmpersands(action->text().toStdString())); });
         FLanguageItems.push_back(action);
     }
     bool several = FLanguageItems.size() > 1 && !FDVDPlayerMode;
@@ -654,8 +647,7 @@ void TPlayerView::FrameStateChanged()
 {
     UpdateFrameVisibility();
     UpdateInhibition();
-    if (OnStateChanged)
-        OnStateChanged();
+    emit StateChanged();
 }
 
 void TPlayerView::UpdateFrameVisibility()
@@ -751,8 +743,7 @@ void TPlayerView::SwitchFullScreen(bool on)
     bool leaving = !on && FFullScreen;
     FFullScreen = on;
     if (entering) {
-        if (OnFullScreenChange)
-            OnFullScreenChange(true);
+        emit FullScreenChanged(true);
         FFrame->SetEnabledMouseDragWindow(false);
         FSavedMaximized = isMaximized();
         FSavedPlacement = FSavedMaximized ? normalGeometry() : geometry();
@@ -775,8 +766,7 @@ void TPlayerView::SwitchFullScreen(bool on)
             Hooks.SetCursorCountdown(-2);
         if (Hooks.SetCursorHidden)
             Hooks.SetCursorHidden(false, false);
-        if (OnFullScreenChange)
-            OnFullScreenChange(false);
+        emit FullScreenChanged(false);
     }
     if (Hooks.UpdateControls)
         Hooks.UpdateControls();
@@ -840,8 +830,8 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
         return true;
     if (alt && key == Qt::Key_F4) {
         TraceLine("[TPlayerView.FormShortCut] VK_F4 shortcur handled");
-        if (FSettings->CloseApplicationOnAltF4 && OnExitRequest)
-            OnExitRequest();
+        if (FSettings->CloseApplicationOnAltF4)
+            RequestExit();
         return true;
     }
     UpdateMenuState();
@@ -893,8 +883,7 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             FFrame->HeightenBy(KeyPictureStep, TransparentSubtitles());
             return true;
         case Qt::Key_Q:
-            if (OnExitRequest)
-                OnExitRequest();
+            RequestExit();
             return true;
         case Qt::Key_F1:
         case Qt::Key_F2:
@@ -918,12 +907,18 @@ void TPlayerView::closeEvent(QCloseEvent* event)
 {
     // A close from the window manager (its Alt+F4 included) is an exit request; the
     // controller ends the program itself.
-    if (OnExitRequest) {
+    if (RequestExit())
         event->ignore();
-        OnExitRequest();
-    } else {
+    else
         QWidget::closeEvent(event);
-    }
+}
+
+bool TPlayerView::RequestExit()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TPlayerView::ExitRequested)))
+        return false;
+    emit ExitRequested();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -965,18 +960,11 @@ void TPlayerView::contextMenuEvent(QContextMenuEvent* event)
     FPopupMenu->popup(event->globalPos());  // aboutToShow updates the state
 }
 
-void TPlayerView::ClickTimerFired()
-{
-    if (OnVideoClick)
-        OnVideoClick();
-}
-
-void TPlayerView::VideoDoubleClicked()
+void TPlayerView::HandleVideoDoubleClick()
 {
     FClickTimer.stop();
     FIgnoreNextClick = true;
-    if (OnVideoDblClick)
-        OnVideoDblClick();
+    emit VideoDoubleClicked();
 }
 
 bool TPlayerView::eventFilter(QObject* watched, QEvent* event)
@@ -986,9 +974,9 @@ bool TPlayerView::eventFilter(QObject* watched, QEvent* event)
             FIgnoreNextClick = false;  // a new click, whatever became of the last double click
         else if (event->type() == QEvent::MouseButtonDblClick &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            VideoDoubleClicked();
-        else if (event->type() == QEvent::MouseMove && OnVideoMouseMove)
-            OnVideoMouseMove();
+            HandleVideoDoubleClick();
+        else if (event->type() == QEvent::MouseMove)
+            emit VideoMouseMoved();
         else if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
             return true;
     } else if (watched == FBottom && event->type() == QEvent::MouseButtonRelease) {
@@ -1028,6 +1016,6 @@ void TPlayerView::DropTimerFired()
 {
     FDropTimer.stop();
     std::unique_ptr<std::vector<std::string>> files = std::move(FDroppedFiles);
-    if (files && OnDropFiles)
-        OnDropFiles(*files);
+    if (files)
+        emit FilesDropped(*files);
 }

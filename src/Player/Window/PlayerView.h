@@ -109,6 +109,7 @@ struct TTransportState {
 TTransportState TransportEnabled(TState state, TGraphMode mode, bool hasCurrentFile, bool fullScreen);
 
 class TPlayerView : public QWidget {
+    Q_OBJECT
 public:
     // settings must outlive the window; dvdPlayerMode: the controller's IsDvdMode().
     TPlayerView(TSettings* settings, bool dvdPlayerMode, QWidget* parent = nullptr);
@@ -151,23 +152,25 @@ public:
     // setting changed).
     void UpdateInhibition();
 
-    // Events (fired after the state change).
-    std::function<void()> OnStateChanged;
-    std::function<void()> OnEndPlaying;
-    std::function<void()> OnVideoMouseMove;
-    std::function<void()> OnVideoClick;      // 100 ms after a click without a double click
-    std::function<void()> OnVideoDblClick;
-    std::function<void(double position)> OnPositionChanged;
-    std::function<void(const std::string& language)> OnLanguageClick;  // caption without "&"
-    std::function<void(bool fullScreen)> OnFullScreenChange;
-    std::function<void(TScreenProportion& proportion)> OnNewViewSize;
-    std::function<void(const std::vector<std::string>& files)> OnDropFiles;
-    std::function<void()> OnExitRequest;
-
     TPlayerViewHooks Hooks;
 
     static constexpr int ClickInterval = 100;  // ms, single versus double click
     static constexpr int DropInterval = 111;   // ms, a drop is handed on after this
+
+signals:
+    // Fired after the state change; a receiver connected with a context object is let go
+    // when that object goes, so the window never calls into a controller that is gone.
+    void StateChanged();
+    void EndOfFilm();
+    void VideoMouseMoved();
+    void VideoClicked();  // 100 ms after a click without a double click
+    void VideoDoubleClicked();
+    void LanguageChosen(const std::string& language);  // caption without "&"
+    void FullScreenChanged(bool fullScreen);
+    void NewViewSize(TScreenProportion& proportion);
+    void FilesDropped(const std::vector<std::string>& files);
+    // Quit keys and the window manager's close; without a receiver the window just closes.
+    void ExitRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -221,8 +224,8 @@ private:
     void UpdateFrameVisibility();
     void PlaceAdvertLabels();
     void DropTimerFired();
-    void ClickTimerFired();
-    void VideoDoubleClicked();
+    void HandleVideoDoubleClick();
+    bool RequestExit();
     void Seek(double delta, bool fast);
     void SetHiddenInDVDMode();
     bool MatchShortcut(QKeyEvent* event);
