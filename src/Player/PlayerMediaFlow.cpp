@@ -1,6 +1,7 @@
 // TQorvaPlayer: opening media into the frame, the playlist commands, the end of a medium and
 // keeping the controls and the video window current.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Settings/TextIds.h"
 
 #include "Playlist/M3UFile.h"
@@ -354,7 +355,7 @@ void TQorvaPlayer::UpdateTitle(const std::string& fileName)
 
 void TQorvaPlayer::RefreshPosition()
 {
-    StopSpeaking();
+    FLector->Stop();
     TDShowPlayerFrame* frame = Frame();
     if (!frame)
         return;

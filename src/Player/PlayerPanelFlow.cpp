@@ -1,6 +1,7 @@
 // TQorvaPlayer: the control panel's side of the controller — creating and wiring the panel,
 // its enabled buttons, lamps, labels and sliders, hiding it and the skins dialog.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Settings/TextIds.h"
 
 #include "Player/Window/PlayerControlWindow.h"
@@ -119,7 +120,7 @@ void TQorvaPlayer::WirePanel()
         frame->SetFilePositionFast(Panel->SliderBackground->Position() / 100.0);
     };
     p.SliderBackground->OnMoveEnd = [this] {
-        StopSpeaking();
+        FLector->Stop();
         TDShowPlayerFrame* frame = Frame();
         if (!frame || !frame->IsLoaded())
             return;

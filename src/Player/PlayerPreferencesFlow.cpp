@@ -1,6 +1,7 @@
 // The controller's side of the Preferences dialog and of the file associations: the dialog
 // with its hooks, what OK changes at once, and the registration of the media file types.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Settings/TextIds.h"
 
 #include "Platform/Desktop/FileAssociation.h"
@@ -30,11 +31,11 @@ void TQorvaPlayer::ShowPreferences()
         StoreSubtitleFont(TransparentMode());
     };
     // The first voice is no voice of its own: each caption is read in its language.
-    std::vector<std::string> voices = LectorVoices();
+    std::vector<std::string> voices = FLector->Voices();
     voices.insert(voices.begin(), AutomaticVoice);
     Settings->VoiceList = voices;
     Settings->SelectVoice(Settings->TTSVoice.empty() ? AutomaticVoice : Settings->TTSVoice);
-    form.OnTestVoice = [this](const std::string& text) { TestVoice(text); };
+    form.OnTestVoice = [this](const std::string& text) { FLector->TestVoice(text); };
     form.OnSkins = [this] { ShowSkins(); };
     form.OnAssignments = [this] { EditRemoteAssignments(); };
     form.OnInterVideo = [this, &form] {

@@ -1,5 +1,6 @@
 // TQorvaPlayer: volume, full screen, the panel's visibility and the mouse cursor.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 
 #include "Player/Window/PlayerControlWindow.h"
 #include "Player/Frame/PlayerFrame.h"
@@ -15,7 +16,7 @@ void TQorvaPlayer::SetVolume(int volume)
 {
     Volume = std::clamp(volume, 0, 100);
     if (TDShowPlayerFrame* frame = Frame())
-        frame->SetAudioVolume(FilmVolume());
+        frame->SetAudioVolume(FLector->FilmVolume());
 }
 
 int TQorvaPlayer::GetVolume()

@@ -1,6 +1,7 @@
 // TQorvaPlayer: loading subtitle files into the caption list and pacing them, in the subtitle
 // window (transparent mode) or in the frame's label; font, position and timing commands.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Player/SpeechSyncFlow.h"
 
 #include "Playlist/PlayListTools.h"
@@ -226,8 +227,8 @@ void TQorvaPlayer::UpdateText()
         return;
     std::string text = CaptionList->GetTextAt(frame->FilePosition());
     frame->SetText(text);
-    if (!text.empty() && text != FLastLabelText && Settings->TTSEnabled && Speak)
-        Speak(text);
+    if (!text.empty() && text != FLastLabelText)
+        FLector->CaptionShown(text);
     FLastLabelText = text;
 }
 

@@ -1,5 +1,6 @@
 // TQorvaPlayer: construction, start-up, bookmarks, language, exit and destruction.
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Player/SpeechSyncFlow.h"
 #include "Settings/TextIds.h"
 
@@ -20,7 +21,6 @@
 #include "Settings/Languages.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
-#include "Subtitles/TTSUnit.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/MainThreadCall.h"
 #include "Subtitles/Window/SubtitleForm.h"
@@ -160,6 +160,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     CreateBannerManager();
     FPlayList = std::make_unique<TListViewPlayList>();
     FSpeechSync = std::make_unique<TSpeechSyncFlow>(*this);
+    FLector = std::make_unique<TLectorFlow>(*this);
 
     Volume = 100;
     VolumeControlAvailable = true;
@@ -182,7 +183,7 @@ TQorvaPlayer::~TQorvaPlayer()
     SetRegistryDamageHandler(nullptr);
     FSettingsSaveTimer.reset();
     // The threads go first: while they are stopped, events still run, with everything intact.
-    Lector.reset();
+    FLector.reset();
     FSpeechSync.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
@@ -311,13 +312,10 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     CreatePlaylistWindow();
     CreateInfrared();
     CreateMediaControls();
-    CreateLector();
+    FLector->Start();
 
     SubtitleWindow = new TSubtitleForm(FView);
-    SubtitleWindow->OnCaptionChanged = [this](const std::string& text) {
-        if (Settings->TTSEnabled && Speak)
-            Speak(text);
-    };
+    SubtitleWindow->OnCaptionChanged = [this](const std::string& text) { FLector->CaptionShown(text); };
     SubtitleThread = std::make_unique<TSubtitleThread>(SubtitleWindow.data(), 40);
     SubtitleThread->RunOnMainThread = MainThreadRunner(this);
 
@@ -650,7 +648,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     bool transparent = TransparentMode();
     CaptionList->SetTransparent(transparent);
     CaptionList->FrameRate = Settings->SubtitleFPS;
-    ApplyLectorSettings();
+    FLector->ApplySettings();
     LoadSubtitleFont();
     if (transparent) {
         ApplyCaptionFont();

@@ -34,12 +34,12 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
+class TLectorFlow;
 class TSpeechSyncFlow;
 class TBannerManager;
 class TUpdateManager;
 class TUpdater;
 class TUpdaterForm;
-class TTTS;
 struct TBookmarkData;
 
 // The program's name in window titles and the tray.
@@ -124,19 +124,8 @@ public:
     void PlayFromCaption(double seconds);
     void CloseSubtitleEditor();
 
-    // The Lector (PlayerLectorFlow.cpp). TestVoice is the Preferences' "Say it";
-    // ApplyLectorSettings takes "TTSVoice" and the language after the dialog.
-    void CreateLector();
-    void ApplyLectorSettings();
-    void SpeakCaption(const std::string& text);
-    void StopSpeaking();
-    void TestVoice(const std::string& text);
-    std::vector<std::string> LectorVoices() const;
-    void DuckFilmSound(bool speaking);
-    // The film's volume: Volume, lowered while the Lector speaks.
-    int FilmVolume() const;
-    // Seconds the caption shown at position has until the next one starts (at least 0.5).
-    double CaptionSpeechTime(double position) const;
+    // The Lector: captions read aloud.
+    TLectorFlow& Lector() const { return *FLector; }
 
     // Opening and playing.
     void OpenMedia(const std::string& fileName);
@@ -272,10 +261,6 @@ public:
     TSubtitleFont SubtitleFont;
     std::unique_ptr<TSubtitleThread> SubtitleThread;
     TPlayerControl* Panel = nullptr;  // a child window of the main window; nullptr from ExitPlayer on
-    // The Lector's voice; empty until speech exists.
-    std::function<void(const std::string& text)> Speak;
-    std::unique_ptr<TTTS> Lector;
-    bool FilmSoundDucked = false;  // lowered while the Lector speaks
     bool FirstStart = true;
     std::string CurrentFileName;
     std::string AviFixFileName;
@@ -366,6 +351,7 @@ private:
     std::string FSavedSettings;  // the settings as last written, as SettingsText gives them
     std::string FLastLabelText;
     std::unique_ptr<TSpeechSyncFlow> FSpeechSync;
+    std::unique_ptr<TLectorFlow> FLector;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
     bool FBannersEnabled = false;

@@ -5,6 +5,7 @@
 #include "Player/Window/PlayerControlWindow.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
@@ -353,7 +354,7 @@ TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheMode
     };
     std::vector<Shown> spoken;
     player.Settings->TTSEnabled = true;
-    player.Speak = [&](const std::string& text) { spoken.push_back({text, Frame().FilePosition()}); };
+    player.Lector().ReplaceSpeaking([&](const std::string& text) { spoken.push_back({text, Frame().FilePosition()}); });
     ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
     ASSERT_TRUE(player.TransparentMode());
     EXPECT_FALSE(Frame().TextVisible());

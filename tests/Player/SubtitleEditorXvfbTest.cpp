@@ -6,6 +6,7 @@
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/Window/PlayerView.h"
 #include "Player/QorvaPlayerApp.h"
+#include "Player/LectorFlow.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "Subtitles/Window/TextEditorWindow.h"
@@ -142,25 +143,25 @@ TEST_F(SubtitleEditorXvfb, LectorSpeaksOverLoweredSoundAndStopsOnSeek)
     ASSERT_TRUE(player.Settings->TTSEnabled);
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
-    ASSERT_TRUE(player.Lector);
-    ASSERT_GT(player.Lector->VoiceCount, 0);
+    ASSERT_TRUE(player.Lector().Voice());
+    ASSERT_GT(player.Lector().Voice()->VoiceCount, 0);
 
     // "Jeden" at 1 s is read while the film's sound is 12 dB lower.
-    ASSERT_TRUE(ProcessUntil([&] { return player.Lector->Speaking() && player.FilmSoundDucked; }, 5000));
+    ASSERT_TRUE(ProcessUntil([&] { return player.Lector().Voice()->Speaking() && player.Lector().FilmSoundDucked(); }, 5000));
     int volume = 0;
     ASSERT_TRUE(frame.GetAudioVolume(volume));
     EXPECT_EQ(volume, player.Volume - player.Settings->TTSDuckingDb);
-    EXPECT_GT(player.CaptionSpeechTime(1.2), 1.5);  // until "Dwa" at 3 s
+    EXPECT_GT(player.Lector().CaptionSpeechTime(1.2), 1.5);  // until "Dwa" at 3 s
 
     // A seek stops the voice at once and the sound comes back.
     frame.SetFilePosition(6.5);
     player.RefreshPosition();
-    ASSERT_TRUE(ProcessUntil([&] { return !player.Lector->Speaking() && !player.FilmSoundDucked; }, 500));
+    ASSERT_TRUE(ProcessUntil([&] { return !player.Lector().Voice()->Speaking() && !player.Lector().FilmSoundDucked(); }, 500));
     ASSERT_TRUE(frame.GetAudioVolume(volume));
     EXPECT_EQ(volume, player.Volume);
 
     // "Say it" speaks at once.
-    player.TestVoice("Qorva is the best player");
-    EXPECT_TRUE(ProcessUntil([&] { return player.Lector->Speaking(); }, 3000));
-    EXPECT_FALSE(player.LectorVoices().empty());
+    player.Lector().TestVoice("Qorva is the best player");
+    EXPECT_TRUE(ProcessUntil([&] { return player.Lector().Voice()->Speaking(); }, 3000));
+    EXPECT_FALSE(player.Lector().Voices().empty());
 }
