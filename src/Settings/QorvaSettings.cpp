@@ -868,7 +868,7 @@ TRegisterAssociationData TSettings::MakeAssociationData(const std::string& exten
     data.Extensions = LowerCase(extensions);
     data.DdeTopic = "Topic";
     data.Verb = "Open";
-    data.IconFile = FileTypeIconFile(RegisteredIconIndex);  // the desktop entry's icon
+    data.IconFile = FileTypeIconFile(RegisteredIconIndex);  // carried; the desktop entry shows the player's own icon
     data.IconIndex = -1;
     data.Flag = 1;
     return data;

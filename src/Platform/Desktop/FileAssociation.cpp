@@ -191,9 +191,10 @@ void UpdateDesktop(const TRegisterAssociationData& data, const std::vector<std::
     } else {
         TDesktopEntry entry;
         entry.Name = "Qorva Player";
-        entry.Comment = data.Description;
+        entry.Comment = "A film player with subtitles";
+        entry.PolishComment = "Odtwarzacz filmów z napisami";
         entry.Exec = DesktopExecArgument(data.ExecutablePath) + " /AutoText %f";
-        entry.Icon = data.IconFile;
+        entry.Icon = PlayerIcon();
         entry.MimeTypes.assign(ourTypes.begin(), ourTypes.end());
         WriteDesktopEntry(entry);
     }
