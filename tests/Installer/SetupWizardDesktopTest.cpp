@@ -175,7 +175,6 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
     ProcessFor(50);
     ASSERT_EQ(features->item(1)->checkState(), Qt::Unchecked);
     wizard.Shot("setup-features");
-    wizard.Next(wpGroup);
     wizard.Next(wpStart);
 
     // Watching the progress: the overall bar moves while the window keeps answering.
@@ -211,14 +210,14 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
 
     // Installed where chosen, without the unticked desktop icon.
     EXPECT_TRUE(fs::exists(target + "/QorvaPlayer"));
-    EXPECT_FALSE(fs::exists(wizard.Home + "/Desktop/Qorva Player.desktop"));
-    const std::string menu = wizard.Home + "/.local/share/applications/Qorva Player/Qorva Player.desktop";
+    EXPECT_FALSE(fs::exists(wizard.Home + "/Desktop/qorvaplayer.desktop"));
+    const std::string menu = wizard.Home + "/.local/share/applications/qorvaplayer.desktop";
     std::string entry = Read(menu);
     ASSERT_NE(entry.find("Exec="), std::string::npos) << menu;
 
     // The player starts from its menu entry's Exec line (still running when stopped after 8 s).
     size_t exec = entry.find("Exec=") + 5;
-    std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    std::string command = entry.substr(exec, entry.find(" %F\n", exec) - exec);
     for (size_t at = 0; (at = command.find("\\\\", at)) != std::string::npos; ++at)
         command.erase(at, 1);
     std::string output = CommandOutput("cd " + ShellQuote(target) + " && ASAN_OPTIONS=detect_leaks=0 timeout -s TERM 8 " +
