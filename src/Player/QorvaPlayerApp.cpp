@@ -356,7 +356,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FPlayList->RepeatList = Settings->PlayListRepeatMedia;
     Settings->WriteRegistryInfo();
     if (Settings->RegisterExtentionsOnPlayerStart)
-        RegisterExtensions();
+        RenewExtensions();
     else
         ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
 
@@ -472,6 +472,8 @@ void TQorvaPlayer::StartupStep()
         StartupTimer = nullptr;
     }
     UpdateViewVisibility();
+    if (Settings->FileTypesQuestionDue())
+        AskAboutFileTypes();
     if (IsDvdMode())
         StartDisc();
     else

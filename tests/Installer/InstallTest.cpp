@@ -281,7 +281,7 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
               124)
         << command << "\n" << output;
     home.Run("xdg-mime query default video/x-msvideo", &output);
-    EXPECT_EQ(output, "qorvaplayer.desktop\n") << "the player registers its file types when it starts";
+    EXPECT_EQ(output, "userplayer.desktop\n") << "the first start asks before it takes a file type";
 
     EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
     EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),

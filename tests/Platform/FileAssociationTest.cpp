@@ -113,6 +113,20 @@ TEST_F(FileAssociationTest, WhatAnotherProgramOwnsIsNeverTakenAway)
     EXPECT_FALSE(classes.KeyExists("\\QorvaPlayer_3.5.avi"));
 }
 
+// A start renews the registration, but a type the user has given another player since stays
+// with it; the explicit registration (menu, Preferences) still takes it.
+TEST_F(FileAssociationTest, RenewingAtStartLeavesTypesGivenToAnotherPlayer)
+{
+    Settings->FileExtentionsToRegister = "avi,mpg";
+    Settings->UpdateExtensionRegistration("avi,mpg", "");
+    ASSERT_EQ(Output("xdg-mime default other.desktop video/x-msvideo; echo $?"), "0");
+    Settings->RenewExtensionRegistration();
+    EXPECT_EQ(DefaultOf("video/x-msvideo"), "other.desktop");
+    EXPECT_EQ(DefaultOf("video/mpeg"), "qorvaplayer.desktop");
+    Settings->UpdateExtensionRegistration("avi,mpg", "");
+    EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop");
+}
+
 TEST_F(FileAssociationTest, AnEmptyListRegistersNothingAndReadsAsRegistered)
 {
     TRegisterAssociationData data = Settings->MakeAssociationData("");

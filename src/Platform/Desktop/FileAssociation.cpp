@@ -348,9 +348,23 @@ bool RepairUserChoice(const TRegisterAssociationData& data)
     return IsUserChoiceOurs(data) || RegisterAssociation(data, false);
 }
 
+bool RenewAssociation(const TRegisterAssociationData& data)
+{
+    TRegisterAssociationData ours = data;
+    ours.Extensions.clear();
+    for (const auto& extension : ExtensionList(data.Extensions)) {
+        auto defaults = UserDefaultApplications(MimeTypes(extension));
+        if (std::all_of(defaults.begin(), defaults.end(),
+                        [](const auto& type) { return type.second.empty() || IsOurDefault(type.second); }))
+            ours.Extensions += (ours.Extensions.empty() ? "" : ",") + extension;
+    }
+    LastError.clear();
+    return ours.Extensions.empty() || RegisterAssociation(ours, false);
+}
+
 std::string LastAssociationError() { return LastError; }
 
 TAssociationRoutines FileAssociationRoutines()
 {
-    return {RegisterAssociation, IsAssociated, IsUserChoiceOurs, RepairUserChoice};
+    return {RegisterAssociation, IsAssociated, IsUserChoiceOurs, RepairUserChoice, RenewAssociation};
 }
