@@ -164,7 +164,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     VolumeControlAvailable = true;
     SetVolume(Settings->AudioVolume);
 
-    std::string help = ReadOnlyDataPath("QorvaPlayer.chm");
+    std::string help = ReadOnlyDataPath("QorvaPlayer.html");
     if (!FileExists(help))
         TraceLine("[InitHelp] Warning: Help file \"" + help + "\" not found");
 

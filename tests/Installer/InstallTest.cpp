@@ -233,7 +233,7 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
         const char* Name;
         unsigned Mode;
     } files[] = {{"QorvaPlayer", 0755}, {"qorva", 0755}, {"qorva-media", 0755}, {"QorvaPlayer.lng", 0644},
-                 {"README.md", 0644}, {"Skins/Daylight/Skin.qps", 0644}, {"Skins/Daylight/play.bmp", 0644},
+                 {"QorvaPlayer.html", 0644}, {"Skins/Daylight/Skin.qps", 0644}, {"Skins/Daylight/play.bmp", 0644},
                  {"demo/QorvaDemo.srt", 0644}, {"icons/qorva-player.svg", 0644}};
     for (const auto& file : files) {
         std::string path = folder + "/" + file.Name;
@@ -542,12 +542,12 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
          {{"Apps/mytool/__init__.py", ""},
           {"Apps/mytool/.git/refs/stash", ""},
           {"Apps/other/.keep", ""},
-          {"Apps/README.md", "the user's own readme"},
+          {"Apps/QorvaPlayer.html", "the user's own page"},
           {"Apps/QorvaPlayer.ini", "[Player]\nVolume=5\n"}},
          {{"Apps/mytool/later.txt", ""}, {"Apps/Skins/mine/", ""}},
          1,
          valuesBefore},
-        {"the same folder twice", "Apps", {{"Apps/README.md", ""}, {"Apps/QorvaPlayer.ini", "[Player]\r\nVolume=5\r\n"}},
+        {"the same folder twice", "Apps", {{"Apps/QorvaPlayer.html", ""}, {"Apps/QorvaPlayer.ini", "[Player]\r\nVolume=5\r\n"}},
          laterFiles, 2, valuesBefore},
     };
     for (const auto& c : cases) {
@@ -565,7 +565,7 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
         for (int i = 0; i < c.Installs; ++i)
             ASSERT_EQ(home.Run(command, &output), 0) << c.Name << "\n" << output;
         for (const auto& file : c.Before)
-            if (file.Path.ends_with("README.md")) {
+            if (file.Path.ends_with("QorvaPlayer.html")) {
                 EXPECT_EQ(Read(home.Home + "/" + file.Path), file.Contents) << c.Name;
                 EXPECT_NE(output.find("Kept the existing file " + home.Home + "/" + file.Path), std::string::npos) << output;
             }
