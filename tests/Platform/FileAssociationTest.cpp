@@ -127,6 +127,23 @@ TEST_F(FileAssociationTest, RenewingAtStartLeavesTypesGivenToAnotherPlayer)
     EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop");
 }
 
+// Taking everything back removes the mimeapps.list our registration made, once it holds
+// nothing; a list that was there before stays, whatever is left in it.
+TEST_F(FileAssociationTest, TakingEverythingBackRemovesTheListItMade)
+{
+    const std::string list = Folder / "config/mimeapps.list";
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a list of the user's" : "no list before");
+        if (existed)
+            Folder.Write("config/mimeapps.list", "");
+        Settings->UpdateExtensionRegistration("avi", "");
+        ASSERT_TRUE(std::filesystem::exists(list));
+        ASSERT_TRUE(RemoveAllAssociations(Settings->MakeAssociationData("avi")));
+        EXPECT_EQ(std::filesystem::exists(list), existed);
+        std::filesystem::remove(list);
+    }
+}
+
 TEST_F(FileAssociationTest, AnEmptyListRegistersNothingAndReadsAsRegistered)
 {
     TRegisterAssociationData data = Settings->MakeAssociationData("");

@@ -173,6 +173,16 @@ bool RemoveDesktopEntry()
     return IsAssociationsDesktopEntry(DesktopEntryPath()) && std::filesystem::remove(DesktopEntryPath(), error);
 }
 
+bool MimeAppsListIsEmpty()
+{
+    for (const auto& line : SplitLines(ReadFileBytes(UserMimeAppsList()).value_or(""))) {
+        std::string text = Trim(line);
+        if (!text.empty() && !(text.front() == '[' && text.back() == ']'))
+            return false;
+    }
+    return true;
+}
+
 std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes)
 {
     TKeyFileLines file(ReadFileBytes(UserMimeAppsList()).value_or(""));

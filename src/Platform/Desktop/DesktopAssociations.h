@@ -60,6 +60,8 @@ void WriteDesktopEntry(const TDesktopEntry& entry);
 // entry of that id is never removed).
 bool RemoveDesktopEntry();
 
+// Whether the user's mimeapps.list holds nothing but section headers and blank lines.
+bool MimeAppsListIsEmpty();
 // The user's [Default Applications] value of each type ("" where there is none).
 std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes);
 // The types whose default or added applications in the user's mimeapps.list name our entry.
