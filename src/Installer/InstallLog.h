@@ -46,6 +46,9 @@ struct TShortCutItem {
     std::string IconFile;
     int Icon = 0;
     std::string HotKey, Description;
+    // The desktop entry's shown name (the file name when empty), its menu categories and the
+    // MIME types it opens, each ";"-terminated.
+    std::string Title, Categories, MimeTypes;
     int Action = 0;
     uint16_t Flags = 0;
     std::string Condition;

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +119,9 @@ void TRunInstall::QueueComponent(const TTag* component)
         item.Icon = std::atoi(Attr(tag, "icon").c_str());
         item.HotKey = Attr(tag, "hotkey");
         item.Description = Attr(tag, "description");
+        item.Title = Attr(tag, "title");
+        item.Categories = Attr(tag, "categories");
+        item.MimeTypes = Attr(tag, "mimetype");
         item.Action = action(tag);
         item.Flags = expandFlags(tag);
         item.Condition = Attr(tag, "condition");
@@ -170,6 +172,13 @@ bool TRunInstall::InitList()
         if (main && Config.BoolVariable("Uninstall")) {
             TShortCutItem link;
             link.Name = "%AppFolder%\\" + Config.Text(94) + " %AppName%";
+            // with an application id, a desktop file id of its own beside the program's entry
+            if (!Config.ExpandVariables("%AppID%").empty()) {
+                link.Name = "%AppFolder%\\%AppID%-uninstall";
+                std::string title = Config.TextInEveryLanguage(94);
+                link.Title = title.substr(0, title.find('|')) + " %AppName%|" + title.substr(title.find('|') + 1) + " %AppName%";
+                link.Categories = "Settings;";
+            }
             link.Target = "%InstallPath%\\Uninstall";
             link.WorkDir = "%InstallPath%\\";
             ShortCutList.push_back(link);
@@ -280,8 +289,8 @@ bool TRunInstall::ForceDirs(const std::string& folder)
         throw ESetupError("Unable to create directory");
     std::string path = NativeTarget(folder);
     auto logCreated = [&] {
-        if (std::none_of(Log.Dirs.begin(), Log.Dirs.end(),
-                         [&](const TLogString& dir) { return strcasecmp(dir.Text.c_str(), path.c_str()) == 0; }))
+        // names differing in case only are two folders here ("icons" and "Icons")
+        if (std::none_of(Log.Dirs.begin(), Log.Dirs.end(), [&](const TLogString& dir) { return dir.Text == path; }))
             Log.Dirs.push_back({path, true});
     };
     if (path.size() < 2)
@@ -539,6 +548,20 @@ bool TRunInstall::UndoInterruptedRun()
     return Rollback();
 }
 
+// A shown text of a desktop entry in each language of the installer: the English one as the
+// plain key, the Polish one as key[pl] (text as in the project: "Polish|English", variables).
+std::string TRunInstall::LocalizedKeys(const std::string& key, const std::string& text) const
+{
+    auto part = [&](TSetupLanguage language) {
+        return DesktopEntryValue(Config.ExpandVariables(Config.LanguagePart(text, language)));
+    };
+    std::string lines = key + "=" + part(slEnglish) + "\n";
+    auto codes = Config.LanguageCodes();
+    if (std::find(codes.begin(), codes.end(), "plk") != codes.end())
+        lines += key + "[pl]=" + part(slPolish) + "\n";
+    return lines;
+}
+
 bool TRunInstall::SetShortCut(const TShortCutItem& item)
 {
     std::string target = NativeTarget(item.Target);
@@ -554,15 +577,26 @@ bool TRunInstall::SetShortCut(const TShortCutItem& item)
         std::string exec = DesktopExecArgument(target);
         for (const auto& argument : SplitArguments(item.Arguments))
             exec += " " + DesktopExecArgument(argument);
+        if (!item.MimeTypes.empty())
+            exec += " %F";  // the files the desktop opens with it
         std::string name = path.substr(path.rfind('/') + 1);
         name = name.substr(0, name.size() - std::strlen(".desktop"));
-        text = "[Desktop Entry]\nType=Application\nName=" + DesktopEntryValue(name) + "\nExec=" + exec + "\n";
+        text = "[Desktop Entry]\nType=Application\n";
+        text += item.Title.empty() ? "Name=" + DesktopEntryValue(name) + "\n" : LocalizedKeys("Name", item.Title);
+        text += "Exec=" + exec + "\n";
         if (!item.WorkDir.empty())
             text += "Path=" + DesktopEntryValue(NativeTarget(item.WorkDir)) + "\n";
-        if (std::string icon = NativeTarget(item.IconFile); !icon.empty() && PathExists(icon))
+        // a bare name is an icon of the desktop's theme; a path counts only when it exists
+        std::string icon = NativeTarget(item.IconFile);
+        if (!icon.empty() && (icon.find('/') == std::string::npos || PathExists(icon)))
             text += "Icon=" + DesktopEntryValue(icon) + "\n";
         if (!item.Description.empty())
-            text += "Comment=" + DesktopEntryValue(item.Description) + "\n";
+            text += LocalizedKeys("Comment", item.Description);
+        text += "Terminal=false\n";
+        if (!item.Categories.empty())
+            text += "Categories=" + DesktopEntryValue(item.Categories) + "\n";
+        if (!item.MimeTypes.empty())
+            text += "MimeType=" + DesktopEntryValue(item.MimeTypes) + "\n";
     } catch (const EDesktopFileError& error) {
         TraceLine(std::string("[TRunInstall.SetShortCut] ") + error.what());
         return false;
@@ -583,8 +617,8 @@ bool TRunInstall::SetShortCut(const TShortCutItem& item)
 bool TRunInstall::MakeShortCuts()
 {
     for (auto item : ShortCutList) {
+        // Title and Description stay whole: the entry carries every language's text
         item.Name = Config.ExpandVariables(Config.LanguagePart(item.Name));
-        item.Description = Config.ExpandVariables(Config.LanguagePart(item.Description));
         item.Target = Config.ExpandVariables(item.Target);
         item.Arguments = Config.ExpandVariables(item.Arguments);
         item.WorkDir = Config.ExpandVariables(item.WorkDir);
@@ -594,7 +628,9 @@ bool TRunInstall::MakeShortCuts()
             std::string path = DesktopEntryPath(item.Name);
             bool earlier = std::any_of(FEarlier.ShortCuts.begin(), FEarlier.ShortCuts.end(),
                                        [&](const TShortCutItem& link) { return link.Name == item.Name; });
-            if (PathExists(path) && !earlier) {  // the user's own entry of that name stays
+            // the user's own entry of that name stays; the one the player's file associations
+            // wrote gives way to the menu entry, which they then name
+            if (PathExists(path) && !earlier && !IsAssociationsDesktopEntry(path)) {
                 EventLog.push_back("RI.Execute: " + Config.Text(1731, path));
                 continue;
             }
@@ -607,6 +643,15 @@ bool TRunInstall::MakeShortCuts()
             if (PathExists(path) && !Journal->MoveAside(path))
                 return false;
         }
+    }
+    // an earlier installation's entries under names this one no longer makes (the menu folder
+    // of older versions, a desktop icon not chosen again) would stay beside the new ones
+    for (const auto& link : FEarlier.ShortCuts) {
+        std::string path = DesktopEntryPath(link.Name);
+        bool made = std::any_of(Log.ShortCuts.begin(), Log.ShortCuts.end(),
+                                [&](const TShortCutItem& item) { return item.Name == link.Name; });
+        if (!made && PathExists(path) && !Journal->MoveAside(path))
+            return false;
     }
     return true;
 }

@@ -69,6 +69,7 @@ private:
     bool AddFile(TFileConfiguration& entry);
     bool OverwriteAllowed(const TFileConfiguration& entry);
     bool SetShortCut(const TShortCutItem& item);
+    std::string LocalizedKeys(const std::string& key, const std::string& text) const;
     bool MakeShortCuts();
     bool MakeIniFiles();
     bool MakeRegistryKeys();

@@ -690,6 +690,11 @@ std::string TSetupConfig::ExpandVariables(const std::string& text) const
 
 std::string TSetupConfig::LanguagePart(const std::string& text) const
 {
+    return LanguagePart(text, Language);
+}
+
+std::string TSetupConfig::LanguagePart(const std::string& text, TSetupLanguage language) const
+{
     std::string result;
     size_t start = 0;
     while (start <= text.size()) {
@@ -701,7 +706,7 @@ std::string TSetupConfig::LanguagePart(const std::string& text) const
             parts.push_back(line.substr(from, bar - from));
             from = bar + 1;
         }
-        result += parts[std::min(size_t(Language), parts.size() - 1)];
+        result += parts[std::min(size_t(language), parts.size() - 1)];
         if (end < text.size())
             result += '\n';
         start = end + 1;
@@ -729,6 +734,12 @@ std::string TSetupConfig::Text(int number) const
     if (number == 1406 && !ErrorText.empty())
         text += "\r\r" + ErrorText;
     return text;
+}
+
+std::string TSetupConfig::TextInEveryLanguage(int number) const
+{
+    auto found = Texts().find(number);
+    return found == Texts().end() ? "" : std::string(found->second.first) + "|" + found->second.second;
 }
 
 std::string TSetupConfig::Text(int number, const std::string& first, const std::string& second) const

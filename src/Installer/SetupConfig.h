@@ -91,6 +91,7 @@ public:
 
     // The current language's part of "Polish text|English text", line by line.
     std::string LanguagePart(const std::string& text) const;
+    std::string LanguagePart(const std::string& text, TSetupLanguage language) const;
     TSetupLanguage Language = slEnglish;
     // "plk" or "eng"; false for another code.
     bool SelectLanguage(const std::string& code);
@@ -100,6 +101,8 @@ public:
     // The text with its "%s" places filled in order.
     std::string Text(int number, const std::string& first, const std::string& second = "") const;
     std::string ErrorText;
+    // "Polish text|English text" of a wizard text, not expanded (for LanguagePart later).
+    std::string TextInEveryLanguage(int number) const;
     // The system's reason for an errno in the current language ("No space left on device").
     std::string SystemReason(int error) const;
     // The codes of "Languages" this installer knows ("plk", "eng"), in the listed order.

@@ -106,6 +106,7 @@ void SetSystemVariables(TSetupConfig& config, const std::string& setupFile, cons
     std::string programFiles = root ? "/opt" : Home() + "/.local/opt";
     std::string applications = root ? "/usr/local/share/applications" : DataHome() + "/applications";
     std::string fonts = root ? "/usr/local/share/fonts" : DataHome() + "/fonts";
+    std::string icons = root ? "/usr/local/share/icons" : DataHome() + "/icons";
     // Folders this system does not have map to one inside the install folder.
     std::string inside = "%InstallPath%\\system";
     char date[32];
@@ -114,7 +115,7 @@ void SetSystemVariables(TSetupConfig& config, const std::string& setupFile, cons
     const std::pair<const char*, std::string> values[] = {
         {"SourcePath", folder}, {"ParamStr", paramStr}, {"Presetup", "Presetup"},
         {"Temporary", PrivateTemporary()}, {"BootDrive", ""}, {"Windows", inside}, {"System", inside},
-        {"Fonts", fonts}, {"SendTo", inside}, {"Templates", Env("XDG_TEMPLATES_DIR", Home() + "/Templates")},
+        {"Fonts", fonts}, {"Icons", icons}, {"SendTo", inside}, {"Templates", Env("XDG_TEMPLATES_DIR", Home() + "/Templates")},
         {"ProgramFiles", programFiles}, {"CommonFiles", programFiles}, {"Desktop", DesktopFolder()},
         {"ProgramsMenu", applications}, {"StartMenu", applications}, {"StartupMenu", inside},
         {"CommonDesktop", DesktopFolder()}, {"CommonProgramsMenu", applications}, {"CommonStartupMenu", inside},
@@ -148,7 +149,7 @@ std::string AppPathHash(const std::string& installPath)
 std::vector<std::string> MappedFolders(const TSetupConfig& config)
 {
     std::vector<std::string> folders;
-    for (const char* name : {"Temporary", "Fonts", "Desktop", "ProgramsMenu", "StartMenu", "CommonDesktop",
+    for (const char* name : {"Temporary", "Fonts", "Icons", "Desktop", "ProgramsMenu", "StartMenu", "CommonDesktop",
                              "CommonProgramsMenu", "ApplicationData"})
         if (std::string value = config.ExpandVariables(config.Variable(name)); !value.empty())
             folders.push_back(value);

@@ -1,5 +1,5 @@
 // Where the installer's system variables point on this system: XDG folders for the menu,
-// desktop, fonts and settings, /opt or ~/.local/opt for programs, a private temporary folder.
+// desktop, fonts, icons and settings, /opt or ~/.local/opt for programs, a private temp folder.
 #pragma once
 
 #include <string>

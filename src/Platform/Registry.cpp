@@ -255,7 +255,13 @@ bool ModifyHive(HKEY root, Change change)
         return false;
     if (!change(*read.Tree))
         return false;
-    if (!WriteFileAtomic(path, FormatHive(*read.Tree, rootName))) {
+    // A hive without keys and values is no file: the last key deleted leaves nothing behind.
+    if (read.Tree->Values.empty() && read.Tree->SubKeys.empty()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            TraceFormat("[Registry] Cannot remove the empty hive \"%s\"", path.c_str());
+            return false;
+        }
+    } else if (!WriteFileAtomic(path, FormatHive(*read.Tree, rootName))) {
         TraceFormat("[Registry] Cannot write hive \"%s\"", path.c_str());
         return false;
     }

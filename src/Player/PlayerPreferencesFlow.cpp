@@ -67,3 +67,21 @@ void TQorvaPlayer::RegisterExtensions(bool reportErrors)
     if (FView)
         FView->UpdateMenuState();
 }
+
+void TQorvaPlayer::RenewExtensions()
+{
+    Settings->RenewExtensionRegistration();
+    ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
+    if (FView)
+        FView->UpdateMenuState();
+}
+
+void TQorvaPlayer::AskAboutFileTypes()
+{
+    bool yes = MessageBox(GetText(Text::ShouldQorvaPlayerBecomeThe), GetText(Text::Question), mbQuestion);
+    Settings->RecordFileTypesAnswer(yes);
+    FSavedSettings.clear();  // written even when the answer equals the value before it
+    SaveChangedSettings();
+    if (yes)
+        RegisterExtensions(true);
+}

@@ -166,7 +166,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     VolumeControlAvailable = true;
     SetVolume(Settings->AudioVolume);
 
-    std::string help = ReadOnlyDataPath("QorvaPlayer.chm");
+    std::string help = ReadOnlyDataPath("QorvaPlayer.html");
     if (!FileExists(help))
         TraceLine("[InitHelp] Warning: Help file \"" + help + "\" not found");
 
@@ -349,7 +349,7 @@ void TQorvaPlayer::Initialize(TPlayerView* view)
     FPlayList->RepeatList = Settings->PlayListRepeatMedia;
     Settings->WriteRegistryInfo();
     if (Settings->RegisterExtentionsOnPlayerStart)
-        RegisterExtensions();
+        RenewExtensions();
     else
         ExtensionsRegistered = Settings->IsExtensionRegistered(Settings->FileExtentionsToRegister);
 
@@ -464,6 +464,8 @@ void TQorvaPlayer::StartupStep()
         StartupTimer = nullptr;
     }
     UpdateViewVisibility();
+    if (Settings->FileTypesQuestionDue())
+        AskAboutFileTypes();
     if (IsDvdMode())
         StartDisc();
     else

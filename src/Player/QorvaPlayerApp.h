@@ -111,6 +111,8 @@ public:
     // menu item when every wanted type is ours (PlayerPreferencesFlow.cpp); a failure is
     // shown in a message box when reportErrors.
     void RegisterExtensions(bool reportErrors = false);
+    void RenewExtensions();
+    void AskAboutFileTypes();
     bool ExtensionsRegistered = false;
     // What an accepted preferences dialog changes at once; transparentBefore: the subtitle
     // mode the dialog started with.

@@ -452,6 +452,9 @@ bool TSettings::Load()
         result = LoadBookmark(ini, i) && result;
     TOptionReader reader(ini);
     TransferOptions(reader);
+    FFileTypesAnswered = ini.ValueExists(OptionsSection, "RegisterExtentionsOnPlayerStart");
+    if (FileTypesQuestionDue())
+        RegisterExtentionsOnPlayerStart = false;  // nothing is taken before the answer
     FLoaded = true;
     return result;
 }
@@ -868,7 +871,7 @@ TRegisterAssociationData TSettings::MakeAssociationData(const std::string& exten
     data.Extensions = LowerCase(extensions);
     data.DdeTopic = "Topic";
     data.Verb = "Open";
-    data.IconFile = FileTypeIconFile(RegisteredIconIndex);  // the desktop entry's icon
+    data.IconFile = FileTypeIconFile(RegisteredIconIndex);  // carried; the desktop entry shows the player's own icon
     data.IconIndex = -1;
     data.Flag = 1;
     return data;
@@ -895,6 +898,31 @@ bool TSettings::UpdateExtensionRegistration(const std::string& toRegister, const
     if (!toUnregister.empty())
         Associations.RegisterAssociation(MakeAssociationData(toUnregister), true);
     return true;
+}
+
+bool TSettings::RenewExtensionRegistration() const
+{
+    if (!Associations.RenewAssociation)
+        return true;
+    if (!FileExtentionsToRegister.empty())
+        Associations.RenewAssociation(MakeAssociationData(FileExtentionsToRegister));
+    if (std::string others = GetExtensionsToUnregister(); !others.empty())
+        Associations.RegisterAssociation(MakeAssociationData(others), true);
+    return true;
+}
+
+bool TSettings::FileTypesQuestionDue() const
+{
+    if (FFileTypesAnswered)
+        return false;
+    std::string installation = ExecutableFolder() + "QorvaPlayer.ini";
+    return FileExists(installation) && !TQfsIniFile(installation).ReadString("Setup", "InstallPath", "").empty();
+}
+
+void TSettings::RecordFileTypesAnswer(bool registerTypes)
+{
+    RegisterExtentionsOnPlayerStart = registerTypes;
+    FFileTypesAnswered = true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -170,7 +170,14 @@ public:
     TRegisterAssociationData MakeAssociationData(const std::string& extensions) const;
     bool IsExtensionRegistered(const std::string& extension) const;
     bool UpdateExtensionRegistration(const std::string& toRegister, const std::string& toUnregister) const;
+    // The start's registration: types given to another program since are left to it.
+    bool RenewExtensionRegistration() const;
     TAssociationRoutines Associations;
+    // The first start after an installation (its folder's QorvaPlayer.ini names the install
+    // path) asks whether the player opens the media types; "RegisterExtentionsOnPlayerStart"
+    // in the settings file is the answer, and once there the question is not asked again.
+    bool FileTypesQuestionDue() const;
+    void RecordFileTypesAnswer(bool registerTypes);
 
     // The periodic version check.
     bool IsTimeToSearchNetwork() const;
@@ -261,6 +268,7 @@ private:
 
     std::string FSettingsFileName;
     bool FLoaded = false;
+    bool FFileTypesAnswered = true;  // the settings file holds "RegisterExtentionsOnPlayerStart"
     bool FWritable = true;
     std::string FDamageNotice;
     std::array<TBookmarkData, BookmarkCount> FBookmarks;

@@ -8,7 +8,7 @@ inline constexpr int Edit = 74;  // Edit...
 inline constexpr int FixAviFile = 76;  // Fix avi file...
 inline constexpr int Skins = 79;  // Skins...
 inline constexpr int Status = 80;  // Status
-inline constexpr int StateEmpty = 81;  // empty, then the names of the other frame states in order
+inline constexpr int StateEmpty = 81;  // empty
 inline constexpr int FramesSec = 90;  // frames/sec
 inline constexpr int Play = 100;  // Play
 inline constexpr int Pause = 101;  // Pause
@@ -215,4 +215,5 @@ inline constexpr int TooFewSubtitlesToSyncByThey = 3409;  // Too few subtitles t
 inline constexpr int NoTimingFitsTheSpeechClearly = 3410;  // No timing fits the speech clearly: the subtitles stay as they are
 inline constexpr int TheFilmSSoundCannotBeRead = 3411;  // The film's sound cannot be read: the subtitles stay as they are
 inline constexpr int SyncToSpeechUndone = 3412;  // Sync to speech undone
+inline constexpr int ShouldQorvaPlayerBecomeThe = 3413;  // Should Qorva Player become the default player of your films and music? Preferences can change it later.
 }  // namespace Text

@@ -233,7 +233,7 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
         const char* Name;
         unsigned Mode;
     } files[] = {{"QorvaPlayer", 0755}, {"qorva", 0755}, {"qorva-media", 0755}, {"QorvaPlayer.lng", 0644},
-                 {"README.md", 0644}, {"Skins/Daylight/Skin.qps", 0644}, {"Skins/Daylight/play.bmp", 0644},
+                 {"QorvaPlayer.html", 0644}, {"Skins/Daylight/Skin.qps", 0644}, {"Skins/Daylight/play.bmp", 0644},
                  {"demo/QorvaDemo.srt", 0644}, {"icons/qorva-player.svg", 0644}};
     for (const auto& file : files) {
         std::string path = folder + "/" + file.Name;
@@ -243,22 +243,36 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
     }
     EXPECT_EQ(unsigned(fs::status(folder + "/Uninstall").permissions()) & 0777, 0755u);
 
-    const std::string menu = home.Home + "/.local/share/applications/Qorva Player/Qorva Player.desktop";
-    const std::string desktop = home.Home + "/Desktop/Qorva Player.desktop";
-    const std::string uninstallLink = home.Home + "/.local/share/applications/Qorva Player/Uninstall Qorva Player.desktop";
+    // the menu's entries at the top of the applications folder, in the desktop's categories and
+    // languages, with the icon from the theme the installation put it in
+    const std::string menu = home.Home + "/.local/share/applications/qorvaplayer.desktop";
+    const std::string desktop = home.Home + "/Desktop/qorvaplayer.desktop";
+    const std::string uninstallLink = home.Home + "/.local/share/applications/qorvaplayer-uninstall.desktop";
     for (const auto& entry : {menu, desktop, uninstallLink}) {
         ASSERT_TRUE(fs::exists(entry)) << entry;
         EXPECT_EQ(home.Run("desktop-file-validate " + Quote(entry), &output), 0) << entry << "\n" << output;
+        EXPECT_EQ(output, "") << entry;
     }
     std::string entry = Read(menu);
-    EXPECT_NE(entry.find("Exec=\"" + folder + "/QorvaPlayer\"\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("Icon=" + folder + "/icons/qorva-player.svg\n"), std::string::npos) << entry;
+    for (const std::string& line : std::vector<std::string>
+         {"Name=Qorva Player", "Name[pl]=Qorva Player", "Exec=\"" + folder + "/QorvaPlayer\" %F", "Icon=qorvaplayer",
+          "Comment=A film player with subtitles", "Comment[pl]=Odtwarzacz filmów z napisami",
+          "Categories=AudioVideo;Video;Player;"})
+        EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line << "\n" << entry;
+    EXPECT_NE(entry.find("\nMimeType=video/mpeg;video/x-msvideo;"), std::string::npos) << entry;
+    std::string uninstallEntry = Read(uninstallLink);
+    for (const std::string& line : std::vector<std::string>{"Name=Uninstall Qorva Player", "Name[pl]=Deinstalacja Qorva Player",
+                                   "Exec=\"" + folder + "/Uninstall\"", "Categories=Settings;"})
+        EXPECT_NE(uninstallEntry.find("\n" + line + "\n"), std::string::npos) << line << "\n" << uninstallEntry;
+    for (const char* icon : {"16x16/apps/qorvaplayer.png", "48x48/apps/qorvaplayer.png", "256x256/apps/qorvaplayer.png",
+                             "scalable/apps/qorvaplayer.svg"})
+        EXPECT_EQ(Read(home.Home + "/.local/share/icons/hicolor/" + icon), Read(Bin + "/icons/hicolor/" + icon)) << icon;
 
     // the installed companion starts from the install folder, the player from the menu entry's
     // Exec line (still running when stopped after 8 s)
     EXPECT_EQ(home.Run("cd " + Quote(folder) + " && ./qorva --help", &output), 0) << output;
     size_t exec = entry.find("Exec=") + 5;
-    std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    std::string command = entry.substr(exec, entry.find(" %F\n", exec) - exec);  // started without files
     for (size_t at = 0; (at = command.find("\\\\", at)) != std::string::npos; ++at)
         command.erase(at, 1);  // the entry's own escaping of backslashes
     EXPECT_EQ(home.Run("cd " + Quote(folder) + " && XDG_CACHE_HOME=" + Quote(home.Tmp) + " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout -s TERM 8 " +
@@ -267,7 +281,7 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
               124)
         << command << "\n" << output;
     home.Run("xdg-mime query default video/x-msvideo", &output);
-    EXPECT_EQ(output, "qorvaplayer.desktop\n") << "the player registers its file types when it starts";
+    EXPECT_EQ(output, "userplayer.desktop\n") << "the first start asks before it takes a file type";
 
     EXPECT_EQ(home.Registry("\\Software\\Qorva\\Qorva Player", "InstallPath"), folder);
     EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"),
@@ -294,9 +308,11 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
     EXPECT_EQ(after, expected);
     EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
     EXPECT_EQ(output, "userplayer.desktop\n");
-    // none of the installer's registry keys stay, in any hive (the player's own settings do)
+    // none of the installer's registry keys stay, in any hive (the player's own settings do),
+    // and no hive is left with nothing but its header
     for (const auto& hive : fs::directory_iterator(home.RegistryFolder()))
         if (hive.path().extension() == ".reg") {
+            EXPECT_NE(Read(hive.path()).find("\n["), std::string::npos) << hive.path();
             for (const char* key : {"\\Qorva\\Qorva Player]", "\\Uninstall\\Qorva Player]", "QorvaPlayer.media"})
                 EXPECT_EQ(Read(hive.path()).find(key), std::string::npos) << hive.path() << "\n" << Read(hive.path());
         }
@@ -508,7 +524,8 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
                                               {"Desktop/list.txt", "milk"},
                                               {".local/share/otherapp/first-run-done", ""},
                                               {".local/share/applications/mine/", ""},
-                                              {".local/share/applications/Qorva Player/other.desktop", ""}};
+                                              {".local/share/applications/Qorva Player/other.desktop", ""},
+                                              {".local/share/icons/hicolor/48x48/apps/mine.png", "a picture"}};
     const std::vector<UserValue> valuesBefore = {{"\\Software\\Qorva\\Qorva Player", "InstallPath", "the user's path"},
                                                  {"\\Software\\OtherBefore", "Value", "x"}};
     const std::vector<UserValue> valuesAfter = {{"\\Software\\OtherApp", "Value", "written later"},
@@ -527,12 +544,12 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
          {{"Apps/mytool/__init__.py", ""},
           {"Apps/mytool/.git/refs/stash", ""},
           {"Apps/other/.keep", ""},
-          {"Apps/README.md", "the user's own readme"},
+          {"Apps/QorvaPlayer.html", "the user's own page"},
           {"Apps/QorvaPlayer.ini", "[Player]\nVolume=5\n"}},
          {{"Apps/mytool/later.txt", ""}, {"Apps/Skins/mine/", ""}},
          1,
          valuesBefore},
-        {"the same folder twice", "Apps", {{"Apps/README.md", ""}, {"Apps/QorvaPlayer.ini", "[Player]\r\nVolume=5\r\n"}},
+        {"the same folder twice", "Apps", {{"Apps/QorvaPlayer.html", ""}, {"Apps/QorvaPlayer.ini", "[Player]\r\nVolume=5\r\n"}},
          laterFiles, 2, valuesBefore},
     };
     for (const auto& c : cases) {
@@ -550,7 +567,7 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
         for (int i = 0; i < c.Installs; ++i)
             ASSERT_EQ(home.Run(command, &output), 0) << c.Name << "\n" << output;
         for (const auto& file : c.Before)
-            if (file.Path.ends_with("README.md")) {
+            if (file.Path.ends_with("QorvaPlayer.html")) {
                 EXPECT_EQ(Read(home.Home + "/" + file.Path), file.Contents) << c.Name;
                 EXPECT_NE(output.find("Kept the existing file " + home.Home + "/" + file.Path), std::string::npos) << output;
             }
@@ -567,6 +584,35 @@ TEST(Install, UninstallLeavesEveryFileAndValueOfTheUsers)
         EXPECT_EQ(home.Registry("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qorva Player", "UninstallString"), "")
             << c.Name;
     }
+}
+
+// An installation over an earlier one whose menu entries had other names (a menu folder of
+// their own): the earlier entries go, the new ones are valid, and the uninstaller takes both
+// generations' leftovers.
+TEST(Install, ReinstallReplacesEarlierMenuEntries)
+{
+    TempFolder oldBuild, newBuild;
+    const std::string oldSetup = BuildInstaller(oldBuild);
+    const std::string newSetup = BuildInstaller(newBuild, "", "%InstallPath%\\data\\a.txt",
+                                                "<var name=\"AppFolder\" value=\"%ProgramsMenu%\"/>"
+                                                "<var name=\"AppID\" value=\"testapp\"/>");
+    TestHome home;
+    fs::create_directories(home.Home + "/.config");  // where the registry's hives are
+    auto before = home.Snapshot();
+    const std::string folder = home.Home + "/App", menu = home.Home + "/.local/share/applications";
+    std::string output;
+    ASSERT_EQ(home.Run(Quote(oldSetup) + " --silent --user --dir " + Quote(folder), &output), 0) << output;
+    ASSERT_TRUE(fs::exists(menu + "/Test/Uninstall Test App.desktop"));
+    ASSERT_EQ(home.Run(Quote(newSetup) + " --silent --user --dir " + Quote(folder), &output), 0) << output;
+    EXPECT_FALSE(fs::exists(menu + "/Test/Tool.desktop"));
+    EXPECT_FALSE(fs::exists(menu + "/Test/Uninstall Test App.desktop"));
+    for (const char* entry : {"Tool.desktop", "testapp-uninstall.desktop"}) {
+        EXPECT_EQ(home.Run("desktop-file-validate " + Quote(menu + "/" + entry), &output), 0) << entry;
+        EXPECT_EQ(output, "") << entry;
+    }
+    EXPECT_NE(Read(menu + "/testapp-uninstall.desktop").find("\nName=Uninstall Test App\n"), std::string::npos);
+    ASSERT_EQ(home.Run(Quote(folder + "/Uninstall") + " --yes", &output), 0) << output;
+    EXPECT_EQ(home.Snapshot(), before) << output;
 }
 
 // Refused before anything is written: a system the installation is not made for, the home

@@ -175,7 +175,6 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
     ProcessFor(50);
     ASSERT_EQ(features->item(1)->checkState(), Qt::Unchecked);
     wizard.Shot("setup-features");
-    wizard.Next(wpGroup);
     wizard.Next(wpStart);
 
     // Watching the progress: the overall bar moves while the window keeps answering.
@@ -211,14 +210,14 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
 
     // Installed where chosen, without the unticked desktop icon.
     EXPECT_TRUE(fs::exists(target + "/QorvaPlayer"));
-    EXPECT_FALSE(fs::exists(wizard.Home + "/Desktop/Qorva Player.desktop"));
-    const std::string menu = wizard.Home + "/.local/share/applications/Qorva Player/Qorva Player.desktop";
+    EXPECT_FALSE(fs::exists(wizard.Home + "/Desktop/qorvaplayer.desktop"));
+    const std::string menu = wizard.Home + "/.local/share/applications/qorvaplayer.desktop";
     std::string entry = Read(menu);
     ASSERT_NE(entry.find("Exec="), std::string::npos) << menu;
 
     // The player starts from its menu entry's Exec line (still running when stopped after 8 s).
     size_t exec = entry.find("Exec=") + 5;
-    std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    std::string command = entry.substr(exec, entry.find(" %F\n", exec) - exec);
     for (size_t at = 0; (at = command.find("\\\\", at)) != std::string::npos; ++at)
         command.erase(at, 1);
     std::string output = CommandOutput("cd " + ShellQuote(target) + " && ASAN_OPTIONS=detect_leaks=0 timeout -s TERM 8 " +
@@ -251,6 +250,67 @@ TEST_F(SetupWizardDesktop, InstallsThePlayerLikeAUserAndUninstallsWithTheQuestio
     ASSERT_FALSE(done.empty()) << "no closing box";
     GrabScreen("uninstall-finished");
     CommandOutput("xdotool windowfocus --sync " + done + " 2>&1; xdotool key Return 2>&1");
+}
+
+// The installed player asks once, at its first start, whether it opens the media types; the
+// answer stays, and a type the user gives to another player later is never taken back.
+TEST_F(SetupWizardDesktop, FirstStartAsksOnceAboutFileTypes)
+{
+    TempFolder folder;
+    std::string home = UseThrowAwayHome(folder, "C");
+    fs::create_directories(home + "/.local/share/applications");
+    fs::create_directories(home + "/.config");
+    std::ofstream(home + "/.local/share/applications/userplayer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=User Player\nExec=/bin/true %f\nMimeType=video/x-msvideo;\n";
+    std::ofstream(home + "/.config/mimeapps.list") << "[Default Applications]\nvideo/x-msvideo=userplayer.desktop;\n";
+    auto defaultPlayer = [] {
+        std::string text = CommandOutput("xdg-mime query default video/x-msvideo 2>/dev/null");
+        return text.substr(0, text.find('\n'));
+    };
+    ASSERT_EQ(defaultPlayer(), "userplayer.desktop");
+    ASSERT_EQ(CommandOutput(ShellQuote(SetupFile) + " --silent --user >/dev/null 2>&1; echo $?"), "0\n");
+    const std::string installed = home + "/.local/opt/Qorva Player";
+    const std::string pidFile = folder / "player.pid";
+    auto start = [&] {
+        CommandOutput("(cd " + ShellQuote(installed) + " && ASAN_OPTIONS=detect_leaks=0 ./QorvaPlayer </dev/null >/dev/null "
+                      "2>&1 & echo $! > " + ShellQuote(pidFile) + ")");
+    };
+    auto stop = [&] {
+        pid_t pid = std::atoi(Read(pidFile).c_str());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGTERM);
+        ASSERT_TRUE(ProcessUntil([&] { return ::kill(pid, 0) != 0; }, 30000));
+    };
+    auto visibleWindow = [](const std::string& pattern, int seconds) {
+        std::string found = CommandOutput("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name " +
+                                          ShellQuote(pattern) + " 2>/dev/null | head -1");
+        return found.substr(0, found.find('\n'));
+    };
+
+    start();
+    std::string question = visibleWindow("^Question", 60);
+    ASSERT_FALSE(question.empty()) << "no question at the first start";
+    EXPECT_EQ(defaultPlayer(), "userplayer.desktop") << "nothing is taken before the answer";
+    GrabScreen("player-first-start-file-types");
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            CommandOutput("xdotool windowfocus --sync " + question + " 2>&1; xdotool key alt+y 2>&1");
+            return ProcessUntil([&] { return defaultPlayer() == "qorvaplayer.desktop"; }, 2000);
+        },
+        60000));
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return Read(installed + "/QorvaPlayer.ini").find("RegisterExtentionsOnPlayerStart=1") != std::string::npos; },
+        10000));
+    stop();
+
+    // the user gives AVI films back to the other player
+    CommandOutput("xdg-mime default userplayer.desktop video/x-msvideo");
+    ASSERT_EQ(defaultPlayer(), "userplayer.desktop");
+    start();
+    ASSERT_FALSE(visibleWindow("^Qorva Player XP 3.5$", 60).empty());
+    EXPECT_TRUE(visibleWindow("^Question", 3).empty()) << "asked again";
+    EXPECT_EQ(defaultPlayer(), "userplayer.desktop");
+    stop();
 }
 
 TEST_F(SetupWizardDesktop, PolishWizardUnderAPolishLocale)

@@ -54,6 +54,7 @@ TEST_F(InstallTreeTest, EveryFileLandsInItsPlace)
         "bin/qorva",
         "libexec/qorvaplayer/qorva-media",
         "share/qorvaplayer/QorvaPlayer.lng",
+        "share/qorvaplayer/QorvaPlayer.html",
         "share/qorvaplayer/Skins/Daylight/Skin.qps",
         "share/qorvaplayer/demo/QorvaDemo.avi",
         "share/qorvaplayer/demo/QorvaDemo.srt",

@@ -68,7 +68,11 @@ TEST_F(FileAssociationTest, RegisteringMakesUsTheDefaultAndUnregisteringPutsTheP
         << entry;
     EXPECT_NE(entry.find("video/x-msvideo;"), std::string::npos) << entry;
     EXPECT_NE(entry.find("video/mpeg;"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nIcon=" + ReadOnlyDataPath("Icons/FileType0.png") + "\n"), std::string::npos) << entry;
+    // no icon theme holds the player's icon in this desktop: the picture beside the program
+    EXPECT_NE(entry.find("\nIcon=" + ReadOnlyDataPath("icons/hicolor/scalable/apps/qorvaplayer.svg") + "\n"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nComment[pl]=Odtwarzacz filmów z napisami\n"), std::string::npos) << entry;
     EXPECT_EQ(Output("desktop-file-validate " + ShellQuote(Folder / "data/applications/qorvaplayer.desktop")), "");
     EXPECT_NE(MimeApps().find("# kept as it is\n"), std::string::npos);
     EXPECT_NE(MimeApps().find("text/plain=editor.desktop\n"), std::string::npos);
@@ -107,6 +111,37 @@ TEST_F(FileAssociationTest, WhatAnotherProgramOwnsIsNeverTakenAway)
     TRegistry classes(HKEY_CLASSES_ROOT);
     EXPECT_TRUE(classes.KeyExists("\\QorvaPlayer_3.5.mov"));
     EXPECT_FALSE(classes.KeyExists("\\QorvaPlayer_3.5.avi"));
+}
+
+// A start renews the registration, but a type the user has given another player since stays
+// with it; the explicit registration (menu, Preferences) still takes it.
+TEST_F(FileAssociationTest, RenewingAtStartLeavesTypesGivenToAnotherPlayer)
+{
+    Settings->FileExtentionsToRegister = "avi,mpg";
+    Settings->UpdateExtensionRegistration("avi,mpg", "");
+    ASSERT_EQ(Output("xdg-mime default other.desktop video/x-msvideo; echo $?"), "0");
+    Settings->RenewExtensionRegistration();
+    EXPECT_EQ(DefaultOf("video/x-msvideo"), "other.desktop");
+    EXPECT_EQ(DefaultOf("video/mpeg"), "qorvaplayer.desktop");
+    Settings->UpdateExtensionRegistration("avi,mpg", "");
+    EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop");
+}
+
+// Taking everything back removes the mimeapps.list our registration made, once it holds
+// nothing; a list that was there before stays, whatever is left in it.
+TEST_F(FileAssociationTest, TakingEverythingBackRemovesTheListItMade)
+{
+    const std::string list = Folder / "config/mimeapps.list";
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a list of the user's" : "no list before");
+        if (existed)
+            Folder.Write("config/mimeapps.list", "");
+        Settings->UpdateExtensionRegistration("avi", "");
+        ASSERT_TRUE(std::filesystem::exists(list));
+        ASSERT_TRUE(RemoveAllAssociations(Settings->MakeAssociationData("avi")));
+        EXPECT_EQ(std::filesystem::exists(list), existed);
+        std::filesystem::remove(list);
+    }
 }
 
 TEST_F(FileAssociationTest, AnEmptyListRegistersNothingAndReadsAsRegistered)
@@ -167,6 +202,35 @@ TEST_F(FileAssociationTest, MissingFoldersAreCreated)
     Settings->UpdateExtensionRegistration("mpg", "");
     EXPECT_TRUE(std::filesystem::exists(Folder / "home/.local/share/applications/qorvaplayer.desktop"));
     EXPECT_TRUE(std::filesystem::exists(Folder / "home/.config/mimeapps.list"));
+}
+
+// An entry of our id that the associations did not write (the installer's menu entry, a
+// package's) is named in mimeapps.list as it is and outlives every registration; one the
+// associations wrote, now or in an earlier version, is theirs to rewrite and remove.
+TEST_F(FileAssociationTest, AnInstalledMenuEntryIsUsedAndNeverReplaced)
+{
+    // (xdg-mime passes over an entry whose program is missing)
+    const std::string installed = "[Desktop Entry]\nType=Application\nName=Qorva Player\nExec=/bin/true %F\n"
+                                  "Icon=qorvaplayer\nCategories=AudioVideo;Video;Player;\nMimeType=video/x-msvideo;\n";
+    const std::string earlier = "[Desktop Entry]\nType=Application\nName=Qorva Player\nComment=Qorva Player 3.5 XP File\n"
+                                "Exec=/old/QorvaPlayer /AutoText %f\nNoDisplay=true\nMimeType=video/x-msvideo;\n";
+    struct Case {
+        const char* Name;
+        std::string Before;
+        bool Kept;
+    } cases[] = {{"the installer's entry", installed, true}, {"an earlier version's own entry", earlier, false}};
+    const std::string path = Folder / "data/applications/qorvaplayer.desktop";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Folder.Write("data/applications/qorvaplayer.desktop", c.Before);
+        Folder.Write("config/mimeapps.list", "[Default Applications]\nvideo/x-msvideo=other.desktop\n");
+        Settings->UpdateExtensionRegistration("avi", "");
+        EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop");
+        EXPECT_EQ(ReadFileBytes(path).value_or("") == c.Before, c.Kept);
+        ASSERT_TRUE(RemoveAllAssociations(Settings->MakeAssociationData("avi")));
+        EXPECT_EQ(DefaultOf("video/x-msvideo"), "other.desktop");
+        EXPECT_EQ(ReadFileBytes(path).value_or(""), c.Kept ? c.Before : "");
+    }
 }
 
 TEST(DesktopExecArgument, QuotesByTheDesktopEntryRules)

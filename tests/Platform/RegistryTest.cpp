@@ -207,6 +207,13 @@ TEST_F(RegistryTest, TypedReadsDeletesAndSizes)
     ASSERT_TRUE(registry.OpenKeyReadOnly("\\A"));
     EXPECT_THROW(registry.WriteString("x", "y"), ERegistryException);
     EXPECT_FALSE(registry.ValueExists("x"));
+
+    // The last key gone, no hive file holding only its header stays; a new key brings it back.
+    EXPECT_TRUE(other.DeleteKey("\\A"));
+    EXPECT_FALSE(std::filesystem::exists(Hive()));
+    EXPECT_FALSE(other.KeyExists("\\A"));
+    ASSERT_TRUE(other.OpenKey("\\A", true));
+    EXPECT_TRUE(std::filesystem::exists(Hive()));
 }
 
 TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing)

@@ -52,9 +52,23 @@ void ReplaceFile(const std::string& path, const std::string& bytes)
         throw EDesktopFileError(FormatText("Cannot write file \"%s\"", path.c_str()));
 }
 
-// A string value of a key file: backslash and line breaks escaped.
-
 std::string DesktopEntryPath() { return UserApplicationsFolder() + "/" + PlayerDesktopId; }
+
+// The key that tells the entry the associations wrote from an installed one; entries written
+// before it carried the file types' description as their comment.
+const char* const AssociationsMark = "X-Qorva-Associations=true";
+const char* const EarlierAssociationsComment = "Comment=Qorva Player 3.5 XP File";
+
+// $XDG_DATA_DIRS, else the standard's default, in order.
+std::vector<std::string> SystemDataFolders()
+{
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::vector<std::string> folders;
+    for (const auto& folder : SplitList(value && *value ? value : "/usr/local/share:/usr/share", ':'))
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+    return folders;
+}
 
 } // namespace
 
@@ -102,22 +116,71 @@ std::string DesktopEntryText(const TDesktopEntry& entry)
                        "Name=" + DesktopEntryValue(entry.Name) + "\n";
     if (!entry.Comment.empty())
         text += "Comment=" + DesktopEntryValue(entry.Comment) + "\n";
+    if (!entry.PolishComment.empty())
+        text += "Comment[pl]=" + DesktopEntryValue(entry.PolishComment) + "\n";
     text += "Exec=" + entry.Exec + "\n";
     if (!entry.Icon.empty())
         text += "Icon=" + DesktopEntryValue(entry.Icon) + "\n";
     text += "Terminal=false\n"
             "NoDisplay=true\n"
-            "Categories=AudioVideo;Player;Video;\n"
-            "MimeType=" + DesktopEntryValue(JoinIds(entry.MimeTypes)) + "\n";
+            "Categories=AudioVideo;Video;Player;\n"
+            "MimeType=" + DesktopEntryValue(JoinIds(entry.MimeTypes)) + "\n" +
+            AssociationsMark + "\n";
     return text;
 }
 
-void WriteDesktopEntry(const TDesktopEntry& entry) { ReplaceFile(DesktopEntryPath(), DesktopEntryText(entry)); }
+bool IsAssociationsDesktopEntry(const std::string& path)
+{
+    std::string text = ReadFileBytes(path, 1 << 20).value_or("");
+    for (const auto& line : SplitLines(text))
+        if (line == AssociationsMark || line == EarlierAssociationsComment)
+            return true;
+    return false;
+}
+
+std::string PlayerIcon()
+{
+    std::vector<std::string> folders{EnvironmentFolder("XDG_DATA_HOME", "/.local/share")};
+    for (const auto& folder : SystemDataFolders())
+        folders.push_back(folder);
+    for (const auto& folder : folders)
+        for (const char* file : {"/icons/hicolor/scalable/apps/", "/icons/hicolor/48x48/apps/"})
+            for (const char* extension : {".svg", ".png"})
+                if (std::filesystem::exists(folder + file + PlayerIconName + extension))
+                    return PlayerIconName;
+    return ReadOnlyDataPath(std::string("icons/hicolor/scalable/apps/") + PlayerIconName + ".svg");
+}
+
+bool InstalledDesktopEntryExists()
+{
+    if (std::filesystem::exists(DesktopEntryPath()))
+        return !IsAssociationsDesktopEntry(DesktopEntryPath());
+    for (const auto& folder : SystemDataFolders())
+        if (std::filesystem::exists(folder + "/applications/" + PlayerDesktopId))
+            return true;
+    return false;
+}
+
+void WriteDesktopEntry(const TDesktopEntry& entry)
+{
+    if (!InstalledDesktopEntryExists())
+        ReplaceFile(DesktopEntryPath(), DesktopEntryText(entry));
+}
 
 bool RemoveDesktopEntry()
 {
     std::error_code error;
-    return std::filesystem::remove(DesktopEntryPath(), error);
+    return IsAssociationsDesktopEntry(DesktopEntryPath()) && std::filesystem::remove(DesktopEntryPath(), error);
+}
+
+bool MimeAppsListIsEmpty()
+{
+    for (const auto& line : SplitLines(ReadFileBytes(UserMimeAppsList()).value_or(""))) {
+        std::string text = Trim(line);
+        if (!text.empty() && !(text.front() == '[' && text.back() == ']'))
+            return false;
+    }
+    return true;
 }
 
 std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes)

@@ -9,6 +9,8 @@
 #include <vector>
 
 inline constexpr const char* PlayerDesktopId = "qorvaplayer.desktop";
+// The player's icon in the desktop's icon theme (hicolor), as installed.
+inline constexpr const char* PlayerIconName = "qorvaplayer";
 
 // A desktop file could not be written; the file on disk is unchanged.
 struct EDesktopFileError : std::runtime_error {
@@ -33,17 +35,33 @@ std::string DesktopEntryValue(const std::string& text);
 struct TDesktopEntry {
     std::string Name;
     std::string Comment;
-    std::string Exec;  // the whole Exec value, arguments already quoted
-    std::string Icon;  // an icon file's full path or an icon name; may be empty
+    std::string PolishComment;  // Comment[pl]; may be empty
+    std::string Exec;           // the whole Exec value, arguments already quoted
+    std::string Icon;           // an icon file's full path or an icon name; may be empty
     std::vector<std::string> MimeTypes;
 };
+// The entry's text, marked as the one the file associations wrote (a hidden entry that only
+// carries the types: an installed menu entry of the same id is somebody else's).
 std::string DesktopEntryText(const TDesktopEntry& entry);
+// Whether the desktop file at path is one the file associations wrote (now or earlier).
+bool IsAssociationsDesktopEntry(const std::string& path);
 
-// Writes our desktop entry into the user's applications folder (created when missing).
+// The player's icon: its theme name once an icon theme folder of the user's or the system's
+// holds it, else the picture beside the program.
+std::string PlayerIcon();
+
+// Whether the desktop already has an entry of our id that the file associations did not
+// write: the installer's or a package's menu entry, which the associations then name as it is.
+bool InstalledDesktopEntryExists();
+// Writes our desktop entry into the user's applications folder (created when missing), unless
+// an installed entry of that id is there.
 void WriteDesktopEntry(const TDesktopEntry& entry);
-// Removes our desktop entry; false when there was none.
+// Removes the desktop entry the associations wrote; false when there was none (an installed
+// entry of that id is never removed).
 bool RemoveDesktopEntry();
 
+// Whether the user's mimeapps.list holds nothing but section headers and blank lines.
+bool MimeAppsListIsEmpty();
 // The user's [Default Applications] value of each type ("" where there is none).
 std::map<std::string, std::string> UserDefaultApplications(const std::vector<std::string>& mimeTypes);
 // The types whose default or added applications in the user's mimeapps.list name our entry.

@@ -25,6 +25,9 @@ const char* const PreviousDefaultsKey = "\\Software\\Qorva\\Player\\PreviousDefa
 // Set when the desktop database's cache did not exist before our first registration, so that
 // taking everything back removes the cache too.
 const char* const DesktopCacheKey = "\\Software\\Qorva\\Player\\DesktopCache";
+// Set when the user's mimeapps.list did not exist before our first registration, so that
+// taking everything back removes the list once nothing is left in it.
+const char* const MimeAppsListKey = "\\Software\\Qorva\\Player\\MimeAppsList";
 
 std::string LastError;
 
@@ -175,11 +178,12 @@ void UpdateDesktop(const TRegisterAssociationData& data, const std::vector<std::
             if (!IsOurDefault(value) && !records.ValueExists(type))
                 records.WriteString(type, value);
         change.Claim = claim;
-        if (!std::filesystem::exists(UserMimeInfoCache())) {
-            TRegistry cache(HKEY_CURRENT_USER);
-            if (cache.OpenKey(DesktopCacheKey, true))
-                cache.WriteString("MadeByUs", "1");
-        }
+        for (auto [file, key] : {std::pair{UserMimeInfoCache(), DesktopCacheKey}, {UserMimeAppsList(), MimeAppsListKey}})
+            if (!std::filesystem::exists(file)) {
+                TRegistry made(HKEY_CURRENT_USER);
+                if (made.OpenKey(key, true))
+                    made.WriteString("MadeByUs", "1");
+            }
     } else {
         for (const auto& type : touched)
             if (!ourTypes.count(type))
@@ -191,9 +195,10 @@ void UpdateDesktop(const TRegisterAssociationData& data, const std::vector<std::
     } else {
         TDesktopEntry entry;
         entry.Name = "Qorva Player";
-        entry.Comment = data.Description;
+        entry.Comment = "A film player with subtitles";
+        entry.PolishComment = "Odtwarzacz filmów z napisami";
         entry.Exec = DesktopExecArgument(data.ExecutablePath) + " /AutoText %f";
-        entry.Icon = data.IconFile;
+        entry.Icon = PlayerIcon();
         entry.MimeTypes.assign(ourTypes.begin(), ourTypes.end());
         WriteDesktopEntry(entry);
     }
@@ -297,6 +302,12 @@ bool RemoveAllAssociations(const TRegisterAssociationData& data)
         }
         records.CloseKey();
         records.DeleteKey(DesktopCacheKey);
+        if (records.OpenKeyReadOnly(MimeAppsListKey) && records.ValueExists("MadeByUs") && MimeAppsListIsEmpty()) {
+            std::error_code error;
+            std::filesystem::remove(UserMimeAppsList(), error);
+        }
+        records.CloseKey();
+        records.DeleteKey(MimeAppsListKey);
         return true;
     } catch (const std::exception& error) {
         LastError = error.what();
@@ -347,9 +358,23 @@ bool RepairUserChoice(const TRegisterAssociationData& data)
     return IsUserChoiceOurs(data) || RegisterAssociation(data, false);
 }
 
+bool RenewAssociation(const TRegisterAssociationData& data)
+{
+    TRegisterAssociationData ours = data;
+    ours.Extensions.clear();
+    for (const auto& extension : ExtensionList(data.Extensions)) {
+        auto defaults = UserDefaultApplications(MimeTypes(extension));
+        if (std::all_of(defaults.begin(), defaults.end(),
+                        [](const auto& type) { return type.second.empty() || IsOurDefault(type.second); }))
+            ours.Extensions += (ours.Extensions.empty() ? "" : ",") + extension;
+    }
+    LastError.clear();
+    return ours.Extensions.empty() || RegisterAssociation(ours, false);
+}
+
 std::string LastAssociationError() { return LastError; }
 
 TAssociationRoutines FileAssociationRoutines()
 {
-    return {RegisterAssociation, IsAssociated, IsUserChoiceOurs, RepairUserChoice};
+    return {RegisterAssociation, IsAssociated, IsUserChoiceOurs, RepairUserChoice, RenewAssociation};
 }

@@ -22,6 +22,9 @@ bool IsAssociated(const TRegisterAssociationData& data);
 bool IsUserChoiceOurs(const TRegisterAssociationData& data);
 // Registers again unless the user's choice is already ours.
 bool RepairUserChoice(const TRegisterAssociationData& data);
+// The registration a start renews: like RegisterAssociation, but an extension whose type the
+// user (or another program) has given another default application is left to it.
+bool RenewAssociation(const TRegisterAssociationData& data);
 
 // Takes back everything the registrations of data's class left, whatever the extensions:
 // the classes and the choices naming them, the desktop entry, each type's earlier default
@@ -32,5 +35,5 @@ bool RemoveAllAssociations(const TRegisterAssociationData& data);
 // Why the last RegisterAssociation failed ("" after a success).
 std::string LastAssociationError();
 
-// The four routines above, for TSettings::Associations.
+// The routines above, for TSettings::Associations.
 TAssociationRoutines FileAssociationRoutines();

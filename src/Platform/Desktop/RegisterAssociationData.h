@@ -26,4 +26,5 @@ struct TAssociationRoutines {
     bool (*IsAssociated)(const TRegisterAssociationData& data) = nullptr;
     bool (*IsUserChoiceOurs)(const TRegisterAssociationData& data) = nullptr;
     bool (*RepairUserChoice)(const TRegisterAssociationData& data) = nullptr;
+    bool (*RenewAssociation)(const TRegisterAssociationData& data) = nullptr;
 };

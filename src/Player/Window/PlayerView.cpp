@@ -858,7 +858,7 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             FFrame->PlayPause();
             return true;
         case Qt::Key_F1:
-            ShellOpen(ReadOnlyDataPath("QorvaPlayer.chm"));
+            ShellOpen(ReadOnlyDataPath("QorvaPlayer.html"));  // the user's manual
             return true;
         case Qt::Key_F4:
         case Qt::Key_F11:  // the full-screen key of desktop programs
