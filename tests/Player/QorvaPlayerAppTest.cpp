@@ -466,11 +466,9 @@ TEST(QorvaPlayerAppText, StartModeAndVideoInformation)
 }
 
 // Opening film after film, as next and previous do, gives back what each film took: the
-// descriptors stay as they were and the memory settles. Disabled while it fails: each film
-// opened still keeps about 4 descriptors (the socket pairs of the playbin's buses) and over a
-// megabyte, so a whole playbin outlives each close; a plain playbin opened and freed the same
-// way leaks nothing.
-TEST_F(QorvaPlayerAppTest, DISABLED_FilmAfterFilmLeavesNoDescriptorsOrMemoryBehind)
+// descriptors stay as they were and the memory settles. A message the bus handler kept once
+// held its whole pipeline, with the socket pairs of its buses and over a megabyte per film.
+TEST_F(QorvaPlayerAppTest, FilmAfterFilmLeavesNoDescriptorsOrMemoryBehind)
 {
     TQorvaPlayer& player = Start({});
     player.PlayList().AddFiles({Films().Film, Clips().VideoAvi}, nullptr, false, false);
