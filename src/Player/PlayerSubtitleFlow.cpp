@@ -10,6 +10,7 @@
 #include "Settings/QorvaSettings.h"
 #include "Platform/Screen.h"
 #include "Settings/Languages.h"
+#include "Subtitles/CaptionPlacement.h"
 #include "Subtitles/Formats/SubtitleFormats.h"
 #include "Subtitles/SubtitleIntellect.h"
 #include "Subtitles/Rendering/CaptionRegion.h"
@@ -66,7 +67,7 @@ bool TQorvaPlayer::TransparentMode() const
 
 std::unique_ptr<TFilmCaptionList> TQorvaPlayer::NewCaptionList()
 {
-    TCaptionFont font = CaptionFontOf(SubtitleFont);
+    TCaptionFont font = CaptionFontFor(CaptionArea());
     auto list = std::make_unique<TFilmCaptionList>(&font);
     InstallCaptionRendering(*list);
     // The region thread raises these; they run later on the main thread, on whatever list
@@ -245,19 +246,50 @@ void TQorvaPlayer::ClockTick()
         PlayerViewChangedPositionEvent(position);
 }
 
+TCaptionArea TQorvaPlayer::CaptionArea() const
+{
+    if (!FView)
+        return {};
+    if (IsFullScreen()) {
+        TScreenSize screen = ScreenSize();
+        return {screen.Width, screen.Height, true};
+    }
+    return {FView->width(), FView->height(), false};
+}
+
+TCaptionFont TQorvaPlayer::CaptionFontFor(const TCaptionArea& area) const
+{
+    TCaptionFont font = CaptionFontOf(SubtitleFont);
+    font.Size = CaptionFontSize(font.Size, area.Height, Settings->SubtitleSizeFollowsPicture);
+    return font;
+}
+
+void TQorvaPlayer::FitCaptionsTo(const TCaptionArea& area, int pictureWidth)
+{
+    QSize bound(CaptionWrapWidth(area, pictureWidth), std::max(area.Height, 1));
+    bool boundChanged = CaptionScreenSize() != bound;
+    SetCaptionScreenSize(bound.width(), bound.height());
+    if (!CaptionList)
+        return;
+    TCaptionFont font = CaptionFontFor(area);
+    // The pacing thread reads the rebuild flag under the list lock.
+    CaptionList->Lock();
+    if (boundChanged || !(CaptionList->GetFont() == font)) {
+        CaptionList->SetFont(font);
+        CaptionList->RebuildRequested = true;
+    }
+    CaptionList->Unlock();
+}
+
 void TQorvaPlayer::AlignSubtitleWindow()
 {
     TDShowPlayerFrame* frame = Frame();
     if (SubtitleWindow && FView) {
-        TScreenSize screen = ScreenSize();
-        bool fullScreen = IsFullScreen();
-        int height = fullScreen ? screen.Height : FView->height() - 10;
-        int width = fullScreen ? screen.Width : FView->width();
-        int textHeight = CaptionList ? CaptionList->GetMaxBitmapHeight() : Settings->SubtitleTextFontSize;
-        // Never above the picture: one caption taller than it (a very long text, a huge font)
-        // would otherwise put every later caption out of sight.
-        SubtitleWindow->SetCaptionTop(std::max(0, (height - textHeight) * Settings->SubtitleYPosition() / 100));
-        SubtitleWindow->SetHorizontalOffset(width * Settings->SubtitleXPosition() / 100 - screen.Width / 2);
+        TCaptionArea area = CaptionArea();
+        FitCaptionsTo(area, frame && frame->IsLoaded() ? frame->VideoRect().Width : 0);
+        int tallest = CaptionList ? CaptionList->GetMaxBitmapHeight() : Settings->SubtitleTextFontSize;
+        SubtitleWindow->SetCaptionBottom(CaptionBottom(area, tallest, Settings->SubtitleYPosition()));
+        SubtitleWindow->SetHorizontalOffset(area.Width * Settings->SubtitleXPosition() / 100 - ScreenSize().Width / 2);
     }
     SetSubtitleTimerActive(frame && frame->IsLoaded());
 }
@@ -330,7 +362,7 @@ void TQorvaPlayer::ApplyCaptionFont()
 {
     // The pacing thread reads the rebuild flag under the list lock.
     CaptionList->Lock();
-    CaptionList->SetFont(CaptionFontOf(SubtitleFont));
+    CaptionList->SetFont(CaptionFontFor(CaptionArea()));
     CaptionList->RebuildRequested = true;
     CaptionList->Unlock();
     AlignSubtitleWindow();

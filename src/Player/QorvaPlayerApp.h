@@ -41,6 +41,8 @@ class TUpdateManager;
 class TUpdater;
 class TUpdaterForm;
 struct TBookmarkData;
+struct TCaptionArea;
+struct TCaptionFont;
 
 // The program's name in window titles and the tray.
 inline constexpr const char* PlayerTitle = "Qorva Player XP 3.5";
@@ -336,6 +338,12 @@ private:
     void StartSubtitleDisplay();
     // SubtitleFont to the caption list, which redraws its captions.
     void ApplyCaptionFont();
+    // The film window's area, or the screen's in full screen (empty without a window).
+    TCaptionArea CaptionArea() const;
+    // SubtitleFont as the captions are drawn over area: scaled with it when so set.
+    TCaptionFont CaptionFontFor(const TCaptionArea& area) const;
+    // Captions drawn for another area are drawn again, wrapped within the picture's width.
+    void FitCaptionsTo(const TCaptionArea& area, int pictureWidth);
     void ApplyAutoStart();
     bool LoadBookmarkData(int index, TBookmarkData& data);
 

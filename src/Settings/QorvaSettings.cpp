@@ -308,6 +308,7 @@ void TSettings::TransferOptions(TTransfer& io)
         SubtitleFontStyle = uint8_t((bold ? fsBold : 0) | (italic ? fsItalic : 0));
 
     io.Bool("SubtitleWordWrap", SubtitleWordWrap, false);
+    io.Bool("SubtitleSizeFollowsPicture", SubtitleSizeFollowsPicture, true);
     io.Bool("SubtitleTransparent", SubtitleTransparent, true);
     io.Int("SubtitleYPosition", FSubtitleYPosition, 100);
     io.Int("SubtitleXPosition", FSubtitleXPosition, 50);

@@ -198,6 +198,8 @@ public:
     TColor SubtitleFontColor = clLime;
     uint8_t SubtitleFontStyle = fsBold;
     bool SubtitleWordWrap = false;
+    // Transparent captions grow and shrink with the picture (the size is the one at 480 lines).
+    bool SubtitleSizeFollowsPicture = true;
     bool SubtitleTransparent = true;
     std::string Language = "English";
     std::string DVDDevice;  // the disc of DVD player mode: a device, a VIDEO_TS folder or an ISO image

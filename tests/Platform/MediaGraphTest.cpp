@@ -433,4 +433,24 @@ TEST_F(MediaGraphTest, EventsStopWithTheGraph)
     EXPECT_EQ(notified, 0);
 }
 
+// Each film's pipeline goes with it: a kept bus message once held the pipeline and the
+// socket pairs of its buses.
+TEST_F(MediaGraphTest, FilmAfterFilmGivesBackItsDescriptors)
+{
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    EventLog log;
+    ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+    log.Graph.Abort();
+    const auto before = openDescriptors();
+    for (int film = 0; film < 30; ++film) {
+        ASSERT_TRUE(log.Graph.RenderFile(Clips().VideoAvi, Headless()).Rendered());
+        log.Graph.Run();
+        log.Loop.RunFor(10);
+    }
+    log.Graph.Abort();
+    EXPECT_LE(openDescriptors(), before + 2);
+}
+
 } // namespace

@@ -33,6 +33,16 @@ namespace {
 const char* const Captions = "1\r\n00:00:01,000 --> 00:00:03,000\r\nPierwszy\r\n\r\n"
                              "2\r\n00:00:03,000 --> 00:00:05,000\r\nDrugi\r\n\r\n";
 
+// The window with the window manager's frame around it.
+QRect FrameRect(const QWidget& window)
+{
+    std::string extents = Drive("xprop -id " + std::to_string(window.winId()) + " _NET_FRAME_EXTENTS");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (size_t equals = extents.find('='); equals != std::string::npos)
+        std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return ScreenRect(window).adjusted(-left, -top, right, bottom);
+}
+
 int CaptionPixels(const QRect& area, const std::string& name)
 {
     QImage shot = GrabScreen(QString::fromStdString("desktop-" + name));
@@ -265,6 +275,31 @@ TEST_F(PlayerDesktopXvfb, ThePanelStaysAboveTheFilmWindow)
     Drive("xdotool mousemove " + std::to_string(click.x()) + " " + std::to_string(click.y()) + " click 1");
     ProcessFor(800);
     EXPECT_TRUE(stackedAbove()) << Drive("xprop -root _NET_CLIENT_LIST_STACKING") << " film " << viewId;
+}
+
+// A first start places nothing from settings; when the film window then takes the film's
+// own size (640 x 360) over the panel's default place, the panel moves beside it.
+TEST_F(PlayerDesktopXvfb, OnAFirstStartThePanelStaysBesideTheFilmWindow)
+{
+    {
+        TSettings settings(SettingsFile);
+        settings.Load();
+        ASSERT_TRUE(settings.WindowLayoutUnset);
+    }
+    Start({Film});
+    PauseOnCaption();
+    ASSERT_TRUE(QorvaPlayer().Panel);
+    auto apart = [&](const char* when) {
+        QRect film = FrameRect(*View), panel = FrameRect(*QorvaPlayer().Panel);
+        EXPECT_FALSE(film.intersects(panel)) << when << ": film " << film.x() << "," << film.y() << " " << film.width()
+                                             << "x" << film.height() << ", panel " << panel.x() << "," << panel.y();
+    };
+    apart("started");
+    View->RunCommand(PlayerMenu::MenuPowiekszenie100);
+    ProcessFor(800);
+    ASSERT_EQ(ScreenRect(*View).size(), QSize(640, 360));
+    GrabScreen("desktop-first-start");
+    apart("at the film's size");
 }
 
 TEST_F(PlayerDesktopXvfb, FilmSizeZoomGivesTheWindowThatSize)

@@ -328,7 +328,7 @@ TEST_F(PlayerViewTest, CaptionsFollowTheLanguage)
 {
     MakeView();
     EXPECT_EQ(View->MenuItem(MenuPlay)->text().toStdString(), "&Play");
-    EXPECT_EQ(View->MenuItem(SubMenuLadujUstawienie1)->text().toStdString(), " &1 Untiled");
+    EXPECT_EQ(View->MenuItem(SubMenuLadujUstawienie1)->text().toStdString(), " &1 Untitled");
     ASSERT_EQ(View->LanguageItems().size(), 2u);
     EXPECT_TRUE(View->MenuItem(MenuLanguage)->isVisible());
 

@@ -7,6 +7,7 @@
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
 #include "Settings/Window/SettingsWindow.h"
+#include "Subtitles/CaptionPlacement.h"
 #include "Subtitles/TextCaptionList.h"
 #include "support/QtTestApp.h"
 #include "support/RunProgram.h"
@@ -100,7 +101,7 @@ TEST_F(PreferencesFlowTest, TheTypedFontSizeIsApplied)
     });
     EXPECT_EQ(Player->Settings->SubtitleTextFontSize, 40);
     EXPECT_EQ(Player->SubtitleFont.Size, 40);
-    EXPECT_EQ(Player->CaptionList->GetFont().Size, 40);
+    EXPECT_EQ(Player->CaptionList->GetFont().Size, CaptionFontSize(40, View->height(), true));
     OpenPreferences([](TSettingsForm& form) {
         form.edFontSize->setText("30");
         return form.bbCancel;

@@ -46,7 +46,7 @@ double CaptionRow(const QImage& shot)
             if (IsCaptionGreen(qRed(pixel), qGreen(pixel), qBlue(pixel)))
                 rows.push_back(y);
         }
-    return rows.size() > 1000 ? rows[rows.size() / 2] : -1;
+    return rows.size() > 300 ? rows[rows.size() / 2] : -1;
 }
 
 class PreferencesXvfb : public ::testing::Test {
@@ -152,7 +152,7 @@ TEST_F(PreferencesXvfb, OpeningAFilmOnTheDesktopStartsThePlayerWithItsCaptions)
     if (!window.empty()) {
         ProcessFor(2500);  // playing, the caption due from 0.2 s on
         QImage shot = GrabScreen("preferences-xdg-open");
-        EXPECT_GT(CountPixels(shot, shot.rect(), IsCaptionGreen), 1000) << "the captions were loaded and show";
+        EXPECT_GT(CountPixels(shot, shot.rect(), IsCaptionGreen), 300) << "the captions were loaded and show";
     }
     if (!pid.empty())
         kill(pid_t(std::stoi(pid)), SIGTERM);

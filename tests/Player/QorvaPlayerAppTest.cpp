@@ -8,6 +8,7 @@
 #include "Player/LectorFlow.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
+#include "Subtitles/CaptionPlacement.h"
 #include "Subtitles/Rendering/MakeRegionThread.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
@@ -372,10 +373,17 @@ TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheMode
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(Frame().Text().empty());  // the label stays out of it
 
-    // Font size: one point a step within 16-64, stored and given to the caption list.
+    // Font size: one point a step within 16-64, stored and given to the caption list, which
+    // draws it scaled with the window by default and as set otherwise.
     player.SubtitleFontBigger();
     EXPECT_EQ(player.SubtitleFont.Size, 27);
     EXPECT_EQ(player.Settings->SubtitleTextFontSize, 27);
+    EXPECT_EQ(player.CaptionList->GetFont().Size, CaptionFontSize(27, View->height(), true));
+    View->resize(View->width() * 2, View->height() * 2);
+    player.AlignSubtitleWindow();
+    EXPECT_EQ(player.CaptionList->GetFont().Size, CaptionFontSize(27, View->height(), true));
+    player.Settings->SubtitleSizeFollowsPicture = false;
+    player.AlignSubtitleWindow();
     EXPECT_EQ(player.CaptionList->GetFont().Size, 27);
     player.SubtitleFont.Size = 64;
     player.SubtitleFontBigger();
@@ -384,14 +392,16 @@ TEST_F(QorvaPlayerAppTest, TransparentCaptionsFollowTheFilmTheCommandsAndTheMode
     player.SubtitleFontSmaller();
     EXPECT_EQ(player.CaptionList->GetFont().Size, 16);
 
-    // Position: the window's top follows the vertical setting over the window's height.
+    // Position: the tallest caption's top follows the vertical setting over the window's height.
     player.SubtitleUp();
-    int available = View->height() - 10 - player.CaptionList->GetMaxBitmapHeight();
-    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().top(), available * player.Settings->SubtitleYPosition() / 100);
-    // A caption taller than the picture leaves the window at the picture's top, not above it.
+    int tallest = player.CaptionList->GetMaxBitmapHeight();
+    int available = View->height() - 10 - tallest;
+    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().bottom() + 1,
+              available * player.Settings->SubtitleYPosition() / 100 + tallest);
+    // A caption taller than the picture keeps the others at the bottom margin, not below it.
     player.CaptionList->MaxBitmapHeight = View->height() * 3;
     player.AlignSubtitleWindow();
-    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().top(), 0);
+    EXPECT_EQ(player.SubtitleWindow->CaptionBounds().bottom() + 1, View->height() - 10);
 
     // Switching to the label and back while the film plays.
     Frame().SetFilePosition(0);
@@ -467,11 +477,9 @@ TEST(QorvaPlayerAppText, StartModeAndVideoInformation)
 }
 
 // Opening film after film, as next and previous do, gives back what each film took: the
-// descriptors stay as they were and the memory settles. Disabled while it fails: each film
-// opened still keeps about 4 descriptors (the socket pairs of the playbin's buses) and over a
-// megabyte, so a whole playbin outlives each close; a plain playbin opened and freed the same
-// way leaks nothing.
-TEST_F(QorvaPlayerAppTest, DISABLED_FilmAfterFilmLeavesNoDescriptorsOrMemoryBehind)
+// descriptors stay as they were and the memory settles. A message the bus handler kept once
+// held its whole pipeline, with the socket pairs of its buses and over a megabyte per film.
+TEST_F(QorvaPlayerAppTest, FilmAfterFilmLeavesNoDescriptorsOrMemoryBehind)
 {
     TQorvaPlayer& player = Start({});
     player.PlayList().AddFiles({Films().Film, Clips().VideoAvi}, nullptr, false, false);

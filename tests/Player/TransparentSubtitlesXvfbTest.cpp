@@ -128,9 +128,8 @@ TEST_F(TransparentSubtitlesXvfb, CaptionsShowOverThePlayingFilmWhenDue)
         TLook look = Look(window, when);
         EXPECT_GT(look.Caption, 200) << when;
         QRect bounds = window.geometry();
-        int bottomGap = player.IsFullScreen() ? 0 : 10;
-        EXPECT_EQ(bounds.top() - client.top(), client.height() - bottomGap - player.CaptionList->GetMaxBitmapHeight())
-            << when;
+        int bottomGap = player.IsFullScreen() ? client.height() / 20 : 10;
+        EXPECT_EQ(bounds.bottom() + 1 - client.top(), client.height() - bottomGap) << when;
         EXPECT_NEAR(bounds.center().x(), client.center().x(), 2) << when;
     };
     View->resize(800, 450);

@@ -46,6 +46,26 @@ std::string ShippedFile()
     return std::string(QORVA_BIN_DIR) + "/" + LanguageFileBaseName;
 }
 
+// Texts the user reads: spelled right, and the cursor time in the unit the box holds (seconds).
+TEST(Languages, ShippedTextsAreSpelledRightAndNameTheirUnits)
+{
+    TLanguage language(ShippedFile());
+    struct Case {
+        const char* Language;
+        int Id;
+        const char* Text;
+    };
+    for (const Case& c : {Case{"English", 130, "Untitled"}, Case{"English", 2431, "Turn off cursor time [s]"},
+                          Case{"English", 2443, "Register extensions on player start"},
+                          Case{"English", 2458, "Associated extensions"},
+                          Case{"Polski", 2431, "Czas do ukrycia kursora [s]"}}) {
+        language.SetLanguage(c.Language);
+        EXPECT_EQ(language.GetText(c.Id), c.Text) << c.Language << " " << c.Id;
+        if (std::string(c.Language) == "English")
+            EXPECT_STREQ(FindBuiltInText(c.Id), c.Text) << "built in: " << c.Id;
+    }
+}
+
 TEST(Languages, WithoutAFileEveryTextIsTheBuiltInEnglish)
 {
     TempFolder folder;

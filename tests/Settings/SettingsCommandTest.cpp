@@ -40,6 +40,7 @@ const char* const MissingFileDump =
     "Options/SubtitleFontStyleBold=1\n"
     "Options/SubtitleFontStyleItalic=0\n"
     "Options/SubtitleWordWrap=0\n"
+    "Options/SubtitleSizeFollowsPicture=1\n"
     "Options/SubtitleTransparent=1\n"
     "Options/SubtitleYPosition=100\n"
     "Options/SubtitleXPosition=50\n"

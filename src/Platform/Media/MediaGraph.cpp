@@ -41,9 +41,12 @@ void InitGStreamer()
 
 } // namespace
 
+// A handler that drops a message releases it itself: each one kept holds its source, and
+// the pipeline's state messages held the whole pipeline, its buses and their sockets.
 GstBusSyncReply TMediaGraph::TImpl::OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
     static_cast<TImpl*>(data)->HandleMessage(message);
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -187,6 +187,12 @@ bool TPlayerControl::eventFilter(QObject* watched, QEvent* event)
     if (watched == FOwner && isVisible() &&
         (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonPress))
         raise();
+    // The film window that grows over the panel (the film's own size, a zoom) leaves it
+    // beside; a film window dragged over the panel leaves it where it is.
+    if (watched == FOwner && event->type() == QEvent::Resize && isVisible() &&
+        !(FOwner->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)))
+        if (QScreen* screen = FOwner->screen())
+            MoveBesideOwner(screen->geometry());
     return TCustomRegionedForm::eventFilter(watched, event);
 }
 

@@ -146,6 +146,8 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     fontLayout->addWidget(bbFontChange);
     connect(bbFontChange, &QPushButton::clicked, this, &TSettingsForm::FontChanged);
     layout->addWidget(font);
+    chSizeFollowsPicture = Check(2480);
+    layout->addWidget(chSizeFollowsPicture);
 
     auto* properties = new QGroupBox(LanguageText(Text::FontProperties));
     auto* propertiesLayout = new QFormLayout(properties);
@@ -379,6 +381,7 @@ void TSettingsForm::FillFromSettings(const TSettings& s)
 {
     edFontName->setText(QString::fromStdString(s.SubtitleFontName));
     edFontSize->setText(QString::number(s.SubtitleTextFontSize));
+    chSizeFollowsPicture->setChecked(s.SubtitleSizeFollowsPicture);
     cbSubtitleType->setCurrentIndex(s.SubtitleTransparent ? 0 : 1);
     int border = s.SubtitleFontBorder();
     cbBorder->setCurrentIndex(border >= 0 && border < cbBorder->count() ? border : 0);
@@ -494,6 +497,7 @@ void TSettingsForm::ApplyToSettings(TSettings& s) const
     int fontSize = edFontSize->text().toInt(&isNumber);
     if (isNumber)
         s.SubtitleTextFontSize = std::clamp(fontSize, MinFontSize, MaxFontSize);
+    s.SubtitleSizeFollowsPicture = chSizeFollowsPicture->isChecked();
     s.SetSubtitleFontBorder(std::max(0, cbBorder->currentIndex()));
     s.SetSubtitleYPosition(seYPosition->value());
     s.SetSubtitleXPosition(seXPosition->value());

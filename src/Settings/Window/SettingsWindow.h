@@ -62,6 +62,7 @@ public:
 
     // Subtitles.
     QLineEdit *edFontName, *edFontSize;
+    QCheckBox* chSizeFollowsPicture;
     QPushButton* bbFontChange;
     QComboBox *cbSubtitleType, *cbBorder;
     QSpinBox *seYPosition, *seXPosition;

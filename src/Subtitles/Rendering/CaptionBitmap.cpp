@@ -1,8 +1,10 @@
 // Drawing one caption as outlined text and turning it into a window shape.
 #include "Subtitles/Rendering/CaptionBitmap.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -10,24 +12,22 @@
 
 namespace {
 
-// Captions are text: "&" is drawn, never taken for a mnemonic marker.
-constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
+// Near black, yet not black: the outline is part of the window's shape.
+const QColor OutlineColor(24, 24, 24);
 
-QFont ToQFont(const TCaptionFont& font)
+int PixelSize(const TCaptionFont& font)
 {
-    QFont result(QString::fromStdString(font.Name));
     // Points at the 96 dots per inch the sizes were chosen for.
-    result.setPixelSize(std::max(1, int(std::lround(font.Size * 96.0 / 72.0))));
-    result.setBold(font.Style & 1);
-    result.setItalic(font.Style & 2);
-    return result;
+    return std::max(1, int(std::lround(font.Size * 96.0 / 72.0)));
 }
 
-// Caption lines are joined by CR; Qt breaks lines at LF.
-QString ToQString(const std::string& text)
+QFont ToQFont(const TCaptionFont& font, uint32_t lineFlags)
 {
-    QString result = QString::fromStdString(text);
-    result.replace(QChar('\r'), QChar('\n'));
+    QFont result(QString::fromStdString(font.Name));
+    result.setPixelSize(PixelSize(font));
+    result.setBold((font.Style & TCaptionFont::fsBold) || (lineFlags & clfBold));
+    result.setItalic((font.Style & TCaptionFont::fsItalic) || (lineFlags & clfItalic));
+    result.setUnderline(lineFlags & clfUnderline);
     return result;
 }
 
@@ -36,44 +36,129 @@ QColor FromColorRef(uint32_t color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+// Lines of plain text, broken at CR, LF or CR LF.
+std::vector<TFilmCaptionLine> PlainLines(const std::string& text)
+{
+    std::vector<TFilmCaptionLine> lines;
+    if (text.empty())
+        return lines;
+    lines.emplace_back();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back().Text += text[i];
+        }
+    }
+    return lines;
+}
+
+bool HasText(const std::vector<TFilmCaptionLine>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const TFilmCaptionLine& line) { return !line.Text.empty(); });
+}
+
+// The caption as one outline: each line broken at the wrap width and centred on x = 0, the
+// first line's top at y = 0; Height counts whole lines, the letters' overhang aside.
+struct TCaptionShape {
+    QPainterPath Path;
+    double Height = 0;
+};
+
+TCaptionShape LayOut(const std::vector<TFilmCaptionLine>& lines, const TCaptionFont& font, double wrapWidth)
+{
+    TCaptionShape shape;
+    for (const TFilmCaptionLine& line : lines) {
+        QFont qfont = ToQFont(font, line.Flags);
+        QFontMetricsF metrics(qfont);
+        QString text = QString::fromStdString(line.Text);
+        text.replace(QChar('\t'), QChar(' '));
+        QTextLayout layout(text, qfont);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(std::max(wrapWidth, 1.0));
+            QString piece = text.mid(part.textStart(), part.textLength()).trimmed();
+            double width = metrics.horizontalAdvance(piece);
+            shape.Path.addText(QPointF(-width / 2, shape.Height + metrics.ascent()), qfont, piece);
+            shape.Height += metrics.height();
+        }
+        layout.endLayout();
+        if (text.isEmpty())
+            shape.Height += metrics.height();
+    }
+    return shape;
+}
+
+// Room around the letters for the outline and the anti-aliased edge.
+int Padding(const TCaptionFont& font)
+{
+    return int(std::ceil(CaptionOutlineWidth(font))) + 1;
+}
+
+// The bitmap's size for shape, cut at the screen's size: a caption of thousands of
+// characters in a huge font would otherwise need a bitmap of gigabytes.
+QSize BitmapSize(const TCaptionShape& shape, int padding, int screenWidth, int screenHeight)
+{
+    int width = int(std::ceil(shape.Path.boundingRect().width())) + 2 * padding;
+    int height = int(std::ceil(shape.Height)) + 2 * padding;
+    return QSize(std::clamp(width, 1, std::max(screenWidth, 1)), std::clamp(height, 1, std::max(screenHeight, 1)));
+}
+
 } // namespace
+
+double CaptionOutlineWidth(const TCaptionFont& font)
+{
+    if (font.Border <= 0)
+        return 0;
+    double pixels = PixelSize(font);
+    return font.Border == 1 ? std::max(2.0, pixels / 14) : std::max(3.0, pixels / 9);
+}
+
+QSize MeasureCaptionText(const std::vector<TFilmCaptionLine>& lines, const TCaptionFont& font, int screenWidth,
+                         int screenHeight)
+{
+    if (!HasText(lines))
+        return QSize(16, 16);
+    int padding = Padding(font);
+    return BitmapSize(LayOut(lines, font, screenWidth - 2 * padding), padding, screenWidth, screenHeight);
+}
 
 QSize MeasureCaptionText(const std::string& text, const TCaptionFont& font, int screenWidth, int screenHeight)
 {
-    if (text.empty())
-        return QSize(16, 16);
-    QFontMetrics metrics(ToQFont(font));
-    QRect bounds = metrics.boundingRect(QRect(0, 0, screenWidth, screenHeight), TextFlags, ToQString(text));
-    // Text taller (or a word wider) than the screen is cut at the screen's edges: a caption of
-    // thousands of characters in a huge font would otherwise need a bitmap of gigabytes.
-    return QSize(std::clamp(bounds.width(), 1, std::max(screenWidth, 1)),
-                 std::clamp(bounds.height(), 1, std::max(screenHeight, 1)));
+    return MeasureCaptionText(PlainLines(text), font, screenWidth, screenHeight);
+}
+
+void DrawCaptionBitmap(TMyDIB& bitmap, const std::vector<TFilmCaptionLine>& lines, const TCaptionFont& font)
+{
+    bitmap.SetBitFields(MakeBitFields(5, 5, 5));
+    if (!HasText(lines)) {
+        bitmap.SetSize(16, 16, 16);
+        bitmap.Canvas().fill(Qt::black);
+        return;
+    }
+    int padding = Padding(font);
+    TCaptionShape shape = LayOut(lines, font, bitmap.ScreenWidth - 2 * padding);
+    QSize size = BitmapSize(shape, padding, bitmap.ScreenWidth, bitmap.ScreenHeight);
+    bitmap.SetSize(size.width(), size.height(), 16);
+    QImage& canvas = bitmap.Canvas();
+    canvas.fill(Qt::black);
+    // From the top down: text taller than the bitmap is cut at its bottom.
+    QPainterPath path = shape.Path.translated(padding - shape.Path.boundingRect().left(), padding);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (double outline = CaptionOutlineWidth(font); outline > 0)
+        painter.strokePath(path, QPen(OutlineColor, 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, FromColorRef(font.Color));
 }
 
 void DrawCaptionBitmap(TMyDIB& bitmap, const std::string& text, const TCaptionFont& font)
 {
-    bitmap.SetBitFields(MakeBitFields(5, 5, 5));
-    QSize size = MeasureCaptionText(text, font, bitmap.ScreenWidth, bitmap.ScreenHeight);
-    bitmap.SetSize(size.width(), size.height(), 16);
-    QImage& canvas = bitmap.Canvas();
-    canvas.fill(Qt::black);
-    if (text.empty())
-        return;
-    {
-        QPainter painter(&canvas);
-        QFont qfont = ToQFont(font);
-        painter.setFont(qfont);
-        painter.setPen(FromColorRef(font.Color));
-        QRect area(0, 0, size.width(), size.height());
-        QRect measured = painter.boundingRect(area, TextFlags, ToQString(text));
-        // Text taller than the bitmap starts at its top and is cut at its bottom.
-        if (measured.height() > size.height())
-            area.setHeight(measured.height());
-        else
-            area.translate(0, (size.height() - measured.height()) / 2);
-        painter.drawText(area, TextFlags | Qt::AlignHCenter, ToQString(text));
-    }
-    bitmap.Blur(16, font.Border);
+    DrawCaptionBitmap(bitmap, PlainLines(text), font);
 }
 
 QRegion BuildRegionFromBitmap(const TDIB& bitmap)

@@ -46,6 +46,7 @@ QSize CaptionScreenSize()
 void PrepareBitmap(TFilmCaptionData& caption, bool force, const TCaptionFont* font)
 {
     std::string text;
+    std::vector<TFilmCaptionLine> lines;
     bool keepData;
     {
         TCaptionGuard guard(caption.CaptionLock());
@@ -56,6 +57,7 @@ void PrepareBitmap(TFilmCaptionData& caption, bool force, const TCaptionFont* fo
         caption.NeedsRebuild = false;
         caption.ClearState(csRegionReady);
         text = caption.GetText();
+        lines = caption.GetLines();
         keepData = caption.KeepRegionData;
     }
     TCaptionFont defaultFont;
@@ -64,7 +66,7 @@ void PrepareBitmap(TFilmCaptionData& caption, bool force, const TCaptionFont* fo
     QSize screen = CaptionScreenSize();
     auto data = std::make_unique<TCaptionBitmapData>(screen.width(), screen.height());
     try {
-        DrawCaptionBitmap(data->Bitmap, text, font ? *font : defaultFont);
+        DrawCaptionBitmap(data->Bitmap, lines, font ? *font : defaultFont);
         data->Region = BuildRegionFromBitmap(data->Bitmap);
     } catch (...) {
         TCaptionGuard guard(caption.CaptionLock());

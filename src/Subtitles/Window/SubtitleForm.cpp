@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 using TGuard = std::lock_guard<TQCSSync>;
@@ -101,8 +103,9 @@ void TSubtitleForm::StageFilmCaption(const TFilmCaptionList* list, TFilmCaptionD
                 TraceLine("[TSubtitleForm.SetFilmCaption] FActiveDIB = nil ??? or Width or Height = 0 ???");
             } else {
                 FPictureWidth = picture.width();
-                FBounds = QRect((FScreen.width() - picture.width()) / 2 + FHorizontalOffset, FBounds.top(),
-                                picture.width() + 2 * FMarginX, picture.height() + 2 * FMarginY + FExtraBottomMargin);
+                int height = picture.height() + 2 * FMarginY + FExtraBottomMargin;
+                FBounds = QRect((FScreen.width() - picture.width()) / 2 + FHorizontalOffset,
+                                std::max(0, FBottom - height), picture.width() + 2 * FMarginX, height);
                 if (!FVisible)
                     TraceLine("[TSubtitleForm.SetFilmCaption] Visible was False. Now is True.");
                 FVisible = true;
@@ -226,13 +229,15 @@ void TSubtitleForm::SetHorizontalOffset(int pixels)
         PlaceWindow();
 }
 
-void TSubtitleForm::SetCaptionTop(int y)
+void TSubtitleForm::SetCaptionBottom(int y)
 {
     {
         TGuard guard(FLock);
-        if (FBounds.top() == y)
+        FBottom = y;
+        int top = std::max(0, y - FBounds.height());
+        if (FBounds.top() == top)
             return;
-        FBounds.moveTop(y);
+        FBounds.moveTop(top);
     }
     if (isVisible())
         PlaceWindow();

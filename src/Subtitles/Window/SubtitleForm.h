@@ -38,8 +38,9 @@ public:
 
     // Main thread: the caption's centre moves by pixels from the middle of the screen.
     void SetHorizontalOffset(int pixels);
-    // Main thread: the window's top within the anchor's client area.
-    void SetCaptionTop(int y);
+    // Main thread: where each caption's bottom ends within the anchor's client area (a caption
+    // taller than that starts at the top).
+    void SetCaptionBottom(int y);
     void SetLineCount(int count);
     int LineCount() const;
 
@@ -75,6 +76,7 @@ private:
     TFilmCaptionData* FOnScreen = nullptr;
     TFilmCaptionData* FAnnounced = nullptr;
     QRect FBounds{0, 0, 10, 100};
+    int FBottom = 100;
     int FHorizontalOffset = 0;
     int FLineCount = 0;
     int FPictureWidth = 0;

@@ -104,3 +104,67 @@ TEST_F(CaptionBitmap, EdgeTexts)
     DrawCaptionBitmap(tiny, "x", font);
     EXPECT_FALSE(tiny.Empty());
 }
+
+// Where the ink of rows [from, to) lies across, on average.
+double InkCentre(const TDIB& bitmap, int from, int to)
+{
+    double sum = 0;
+    int count = 0;
+    uint8_t r, g, b;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            bitmap.GetPixel(x, y, r, g, b);
+            if (g > 100) {
+                sum += x;
+                ++count;
+            }
+        }
+    return count ? sum / count : -1;
+}
+
+TEST_F(CaptionBitmap, ItalicLinesLeanAndLettersAreSmoothInsideTheirOutline)
+{
+    TCaptionFont font;
+    font.Size = 40;
+    font.Color = 0x00FF00;
+    font.Style = 0;
+    auto lean = [&](uint32_t flags) {
+        TMyDIB bitmap(800, 600);
+        DrawCaptionBitmap(bitmap, std::vector<TFilmCaptionLine>{{"llll", flags}}, font);
+        int quarter = bitmap.Height() / 4;
+        return InkCentre(bitmap, quarter, 2 * quarter) - InkCentre(bitmap, 2 * quarter, 3 * quarter);
+    };
+    EXPECT_LT(std::abs(lean(0)), 1.0);
+    EXPECT_GT(lean(clfItalic), 2.0) << "an <i> line leans right";
+
+    // Anti-aliased letters: shades between the letters' green and the dark outline, and the
+    // outline itself inside the shape, never black.
+    TMyDIB bitmap(800, 600);
+    DrawCaptionBitmap(bitmap, "Smooth edges", font);
+    QRegion shape = BuildRegionFromBitmap(bitmap);
+    int shades = 0, outline = 0;
+    uint8_t r, g, b;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            bitmap.GetPixel(x, y, r, g, b);
+            shades += g > 60 && g < 200;
+            outline += g > 0 && g <= 40 && shape.contains(QPoint(x, y));
+        }
+    EXPECT_GT(shades, 50);
+    EXPECT_GT(outline, 200);
+}
+
+TEST_F(CaptionBitmap, OutlineGrowsWithTheFont)
+{
+    struct Case {
+        int Size, Border;
+        double Min, Max;
+    };
+    for (const Case& c : {Case{26, 1, 2, 3}, Case{26, 2, 3, 4.5}, Case{72, 1, 6, 8}, Case{10, 1, 2, 2}, Case{26, 0, 0, 0}}) {
+        TCaptionFont font;
+        font.Size = c.Size;
+        font.Border = c.Border;
+        EXPECT_GE(CaptionOutlineWidth(font), c.Min) << c.Size << " pt, border " << c.Border;
+        EXPECT_LE(CaptionOutlineWidth(font), c.Max) << c.Size << " pt, border " << c.Border;
+    }
+}

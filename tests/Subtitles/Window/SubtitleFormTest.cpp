@@ -61,7 +61,7 @@ protected:
 TEST_F(SubtitleWindow, BlankStepBetweenCaptionsAndCaptionsNotYetDrawn)
 {
     Add("First", 1, 2);
-    Add("Second", 2, 3);
+    Add("Second\rof two lines", 2, 3);
     Add("Late", 4, 5);
     List.RebuildCaption(0, true);
     List.RebuildCaption(1, true);
@@ -78,8 +78,9 @@ TEST_F(SubtitleWindow, BlankStepBetweenCaptionsAndCaptionsNotYetDrawn)
     EXPECT_EQ(bounds.left() - origin.x(), (Form->screen()->size().width() - picture.width()) / 2);
     Form->SetHorizontalOffset(50);
     EXPECT_EQ(Form->geometry().left(), bounds.left() + 50);
-    Form->SetCaptionTop(500);
-    EXPECT_EQ(Form->geometry().top() - origin.y(), 500);
+    // Every caption ends at the bottom set: a single line where the last of two lines is.
+    Form->SetCaptionBottom(500);
+    EXPECT_EQ(Form->geometry().bottom() + 1 - origin.y(), 500);
 
     // The next caption at once: one step with nothing shown, then the caption.
     Form->SetFilmCaption(&List, second, false);
@@ -90,7 +91,11 @@ TEST_F(SubtitleWindow, BlankStepBetweenCaptionsAndCaptionsNotYetDrawn)
     EXPECT_TRUE(Showing());
     EXPECT_FALSE(first->State() & csOnScreen);
     EXPECT_TRUE(second->State() & csOnScreen);
-    EXPECT_EQ(Form->geometry().top() - origin.y(), 500);
+    EXPECT_GT(Form->geometry().height(), bounds.height() * 3 / 2);
+    EXPECT_EQ(Form->geometry().bottom() + 1 - origin.y(), 500);
+    // A caption taller than the room above the bottom starts at the top.
+    Form->SetCaptionBottom(20);
+    EXPECT_EQ(Form->geometry().top() - origin.y(), 0);
 
     Form->SetFilmCaption(&List, nullptr, false);
     EXPECT_FALSE(Showing());
@@ -107,7 +112,7 @@ TEST_F(SubtitleWindow, BlankStepBetweenCaptionsAndCaptionsNotYetDrawn)
 
     Form->SetFilmCaption(&List, late, true);
     EXPECT_FALSE(late->State() & csOnScreen);
-    EXPECT_EQ(Announced, (std::vector<std::string>{"First", "Second", "Late"}));
+    EXPECT_EQ(Announced, (std::vector<std::string>{"First", "Second\rof two lines", "Late"}));
 
     // A list that freed its captions: the window forgets them without touching them.
     List.Clear();

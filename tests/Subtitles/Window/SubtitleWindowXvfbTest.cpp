@@ -78,7 +78,7 @@ TEST_F(SubtitleWindowX11, CaptionsAppearShapedWhenDue)
     video.show();
 
     auto* window = new TSubtitleForm(&video);
-    window->SetCaptionTop(330);
+    window->SetCaptionBottom(380);
     TFilmCaptionList list;
     InstallCaptionRendering(list);
     TCaptionFont font;
@@ -111,7 +111,7 @@ TEST_F(SubtitleWindowX11, CaptionsAppearShapedWhenDue)
             EXPECT_GT(look.Video, 100) << "at " << sample.Time << " s: the video shows between the letters";
             EXPECT_FALSE(window->mask().isEmpty());
             QRect bounds = window->geometry().translated(-video.mapToGlobal(QPoint(0, 0)));
-            EXPECT_EQ(bounds.top(), 330);
+            EXPECT_EQ(bounds.bottom() + 1, 380);
             EXPECT_NEAR(bounds.center().x(), QGuiApplication::primaryScreen()->size().width() / 2, 2);
         } else {
             EXPECT_EQ(look.Caption, 0) << "at " << sample.Time << " s";
