@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -385,6 +386,58 @@ TEST_F(MediaGraphTest, TurnedPhoneVideoIsShownUpright)
             }
         EXPECT_GT(same, asked * 9 / 10) << same << " of " << asked << " points match the turned picture";
     }
+}
+
+// The loudest sample (of 32767) of the sound a film plays with an audio track chosen before
+// it runs; -1 when it did not play to its end.
+int LoudestSampleOfTrack(const std::string& film, int track, const std::string& folder)
+{
+    std::string recording = folder + "/track" + std::to_string(track) + ".raw";
+    TGraphOptions options;
+    options.VideoSink = "fakevideosink sync=false";
+    options.AudioSink = "audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink sync=false location=" + recording;
+    EventLog log;
+    if (!log.Graph.RenderFile(film, options).Rendered() || !log.Graph.SelectAudioTrack(track))
+        return -1;
+    EXPECT_EQ(log.Graph.CurrentAudioTrack(), track);
+    log.Graph.Run();
+    if (!log.WaitFor(evComplete, 10000))
+        return -1;
+    log.Graph.Abort();
+    std::ifstream in(recording, std::ios::binary);
+    int loudest = 0;
+    for (int16_t sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        loudest = std::max(loudest, std::abs(int(sample)));
+    return loudest;
+}
+
+TEST_F(MediaGraphTest, AudioTracksAreListedByTheirTagsAndChosen)
+{
+    ASSERT_TRUE(TwoTracks().Made) << "ffmpeg could not make the film";
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(TwoTracks().File, Headless()).Rendered());
+    auto tracks = graph.Streams(skAudio);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].Index, 0);
+    EXPECT_EQ(tracks[0].Language, "pl");
+    EXPECT_EQ(tracks[0].Title, "Polski");
+    EXPECT_EQ(tracks[1].Language, "en");
+    EXPECT_EQ(tracks[1].Title, "Director's commentary");
+    EXPECT_EQ(graph.Streams(skText).size(), 1u);
+    EXPECT_EQ(graph.Streams(skVideo).size(), 1u);
+    EXPECT_EQ(graph.CurrentAudioTrack(), 0);
+    EXPECT_FALSE(graph.SelectAudioTrack(2));
+    EXPECT_FALSE(graph.SelectAudioTrack(-1));
+    // The pipeline leaves the subtitle stream alone: the player draws captions its own way.
+    for (const auto& element : graph.Elements())
+        EXPECT_EQ(element.Name.find("overlay"), std::string::npos) << element.Name;
+    graph.Abort();
+    EXPECT_TRUE(graph.Streams(skAudio).empty());
+    EXPECT_EQ(graph.CurrentAudioTrack(), -1);
+
+    TempFolder folder;
+    EXPECT_LT(LoudestSampleOfTrack(TwoTracks().File, 0, folder.Path), 100) << "the silent Polish track";
+    EXPECT_GT(LoudestSampleOfTrack(TwoTracks().File, 1, folder.Path), 3000) << "the commentary's tone";
 }
 
 TEST_F(MediaGraphTest, ElementsAndTheirProperties)

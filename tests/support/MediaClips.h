@@ -157,3 +157,30 @@ inline const PhoneVideos& Phone()
     static PhoneVideos videos;
     return videos;
 }
+
+// A 2 s Matroska film with two audio tracks named by their tags (0: Polish "Polski", silent;
+// 1: English "Director's commentary", a 440 Hz tone) and an SRT subtitle stream, made by ffmpeg.
+struct TwoTrackFilm {
+    TempFolder Folder;
+    std::string File = Folder / "two-tracks.mkv";
+    bool Made = false;
+
+    TwoTrackFilm()
+    {
+        std::string subtitles = Folder.Write("film.srt", "1\n00:00:00,000 --> 00:00:01,900\nEmbedded words\n");
+        std::string command =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:d=2 "
+            "-f lavfi -i anullsrc=r=48000:cl=mono -f lavfi -i sine=frequency=440:sample_rate=48000 -i " +
+            ShellQuote(subtitles) +
+            " -map 0 -map 1 -map 2 -map 3 -t 2 -c:v libx264 -preset ultrafast -c:a libvorbis -c:s srt "
+            "-metadata:s:a:0 language=pol -metadata:s:a:0 title=Polski -metadata:s:a:1 language=eng "
+            "-metadata:s:a:1 \"title=Director's commentary\" " + ShellQuote(File) + " >/dev/null 2>&1";
+        Made = std::system(command.c_str()) == 0;
+    }
+};
+
+inline const TwoTrackFilm& TwoTracks()
+{
+    static TwoTrackFilm film;
+    return film;
+}

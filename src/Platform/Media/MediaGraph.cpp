@@ -23,6 +23,7 @@ namespace {
 constexpr int StateSliceMs = 50;
 constexpr int StepSettleMs = 2000;
 constexpr double StepToleranceSeconds = 0.001;
+constexpr guint PlayFlagText = 1u << 2;  // playbin's "text": draw a subtitle stream over the picture
 
 // GLib's and GStreamer's own warnings go to the trace, not to the user's terminal.
 void TraceLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
@@ -349,6 +350,13 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
         Impl->Pipeline = std::move(pipeline);
     }
     g_object_set(graph, "uri", uri.c_str(), nullptr);
+    // A file's subtitle streams are the player's to draw, in its own caption style; a disc's
+    // subpictures go through the same path and stay.
+    if (!uri.starts_with("dvd:")) {
+        guint flags = 0;
+        g_object_get(graph, "flags", &flags, nullptr);
+        g_object_set(graph, "flags", flags & ~PlayFlagText, nullptr);
+    }
     g_signal_connect(graph, "deep-element-added", G_CALLBACK(TImpl::OnElementAdded), Impl.get());
     g_signal_connect(graph, "source-setup", G_CALLBACK(TImpl::OnSourceSetup), Impl.get());
 
