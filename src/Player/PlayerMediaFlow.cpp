@@ -95,6 +95,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
         Panel->SetFileNameLabel(ExtractFileName(opened ? CurrentFileName : fileName));
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
+    ChooseAudioTrack();
     UpdateMediaInfo(true);
     UpdateTitle(fileName);
 

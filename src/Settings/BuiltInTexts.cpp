@@ -440,6 +440,9 @@ constexpr TBuiltInText Texts[] = {
     {3410, "No timing fits the speech clearly: the subtitles stay as they are"},
     {3411, "The film's sound cannot be read: the subtitles stay as they are"},
     {3412, "Sync to speech undone"},
+    {3420, "Audio track"},
+    {3421, "Track %d"},
+    {3422, "Preferred audio languages (codes, e.g. pl, en):"},
 };
 
 } // namespace

@@ -8,7 +8,7 @@ inline constexpr int Edit = 74;  // Edit...
 inline constexpr int FixAviFile = 76;  // Fix avi file...
 inline constexpr int Skins = 79;  // Skins...
 inline constexpr int Status = 80;  // Status
-inline constexpr int StateEmpty = 81;  // empty, then the names of the other frame states in order
+inline constexpr int StateEmpty = 81;  // empty
 inline constexpr int FramesSec = 90;  // frames/sec
 inline constexpr int Play = 100;  // Play
 inline constexpr int Pause = 101;  // Pause
@@ -204,4 +204,5 @@ inline constexpr int Title = 2605;  // Title
 inline constexpr int DVD = 2608;  // DVD
 inline constexpr int Installed = 2701;  // Installed
 inline constexpr int SkinsDirectoryIsEmptyOrDoesn = 3000;  // Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?
+inline constexpr int TrackD = 3421;  // Track %d
 }  // namespace Text

@@ -94,9 +94,13 @@ enum TStreamKind { skVideo, skAudio, skText };
 // One elementary stream of a file as its tags name it.
 struct TStreamInfo {
     int Index = 0;         // from 0, among the streams of its kind
-    std::string Language;  // ISO 639 code ("pl", "eng"); "" when not given
+    std::string Language;  // as IsoLanguageCode gives it ("pl"); "" when not given
     std::string Title;     // the stream's own name ("Director's commentary"); "" when not given
 };
+
+// A language code in ISO 639-1 where it has one ("pol", "ger", "PL" -> "pl", "de", "pl"), else
+// as given in lower case.
+std::string IsoLanguageCode(const std::string& code);
 
 struct TGraphOptions {
     // Sink descriptions in gst-launch syntax ("fakesink sync=true"); empty = automatic.

@@ -3,6 +3,10 @@
 #include "Platform/Media/MediaGraph.h"
 #include "Platform/Media/MediaGraphImpl.h"
 
+#include "qlib/TextTools.h"
+
+#include <gst/tag/tag.h>
+
 namespace {
 
 const char* StreamCountProperty(TStreamKind kind)
@@ -26,6 +30,12 @@ std::string TagText(const GstTagList* tags, const char* tag)
 
 } // namespace
 
+std::string IsoLanguageCode(const std::string& code)
+{
+    const gchar* twoLetters = code.empty() ? nullptr : gst_tag_get_language_code_iso_639_1(code.c_str());
+    return twoLetters ? twoLetters : LowerCase(code);
+}
+
 std::vector<TStreamInfo> TMediaGraph::Streams(TStreamKind kind) const
 {
     std::vector<TStreamInfo> streams;
@@ -39,8 +49,8 @@ std::vector<TStreamInfo> TMediaGraph::Streams(TStreamKind kind) const
         TTagsRef tags(found);
         TStreamInfo stream;
         stream.Index = index;
-        stream.Language = TagText(tags.get(), GST_TAG_LANGUAGE_CODE);
-        if (stream.Language == "und")
+        stream.Language = IsoLanguageCode(TagText(tags.get(), GST_TAG_LANGUAGE_CODE));
+        if (stream.Language == "und")  // "undetermined"
             stream.Language.clear();
         stream.Title = TagText(tags.get(), GST_TAG_TITLE);
         streams.push_back(std::move(stream));
