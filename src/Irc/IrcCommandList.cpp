@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -90,6 +91,11 @@ TInfraredControl::TInfraredControl(bool autoConnect, uint16_t port) : Port(port)
     connect(&FSocket, &QTcpSocket::disconnected, this, &TInfraredControl::SocketDisconnected);
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TInfraredControl::SocketError);
     connect(&FSocket, &QTcpSocket::readyRead, this, &TInfraredControl::SocketRead);
+    FRetry.setSingleShot(true);
+    connect(&FRetry, &QTimer::timeout, this, [this] {
+        if (KeepConnected)
+            Connect();
+    });
     if (autoConnect)
         Connect();
 }
@@ -115,6 +121,8 @@ bool TInfraredControl::Connect()
 
 bool TInfraredControl::Disconnect()
 {
+    KeepConnected = false;
+    FRetry.stop();
     FSocket.abort();
     Connected = FSocket.state() != QAbstractSocket::UnconnectedState;
     return !Connected;
@@ -123,6 +131,8 @@ bool TInfraredControl::Disconnect()
 void TInfraredControl::SocketConnected()
 {
     Connected = WasConnected = true;
+    FRetry.stop();
+    FRetryPauseMs = RemoteRetryFirstMs;
     if (OnConnect)
         OnConnect();
 }
@@ -130,14 +140,29 @@ void TInfraredControl::SocketConnected()
 void TInfraredControl::SocketDisconnected()
 {
     Connected = false;
+    ScheduleRetry();
     if (OnDisconnect)
         OnDisconnect();
+}
+
+void TInfraredControl::ScheduleRetry()
+{
+    if (!KeepConnected || FRetry.isActive())
+        return;
+    FRetry.start(FRetryPauseMs);
+    FRetryPauseMs = std::min(FRetryPauseMs * 2, RemoteRetryLongestMs);
 }
 
 void TInfraredControl::SocketError()
 {
     // A refused or broken connection is not reported: the menu's check mark shows it.
+    bool wasConnecting = Connected;
     Connected = FSocket.state() != QAbstractSocket::UnconnectedState;
+    if (!Connected) {
+        ScheduleRetry();
+        if (wasConnecting && OnDisconnect)
+            OnDisconnect();
+    }
 }
 
 void TInfraredControl::SocketRead()

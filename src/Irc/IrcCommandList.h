@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ inline constexpr uint16_t DefaultRemotePort = 8765;
 // Longest line kept; longer ones are dropped unread up to their line break, so a server that
 // never sends one cannot grow the buffer.
 inline constexpr size_t MaxRemoteLineLength = 1024;
+// Pauses before trying a lost server again: the first, doubled after each failure up to the longest.
+inline constexpr int RemoteRetryFirstMs = 1000;
+inline constexpr int RemoteRetryLongestMs = 30000;
 
 class TInfraredControl : public QObject {
 public:
@@ -44,6 +48,10 @@ public:
 
     bool WasConnected = false;  // a connection has existed
     bool Connected = false;     // connected or connecting
+    // While set, a lost or refused connection is tried again after growing pauses (a server
+    // restarted); Disconnect clears it.
+    bool KeepConnected = false;
+    int RetryPauseMs() const { return FRetryPauseMs; }
     TInfraredActionList ActionList;
     int LastAction = -1;
     int LastRepeat = 0;
@@ -61,8 +69,11 @@ private:
     void SocketError();
     void SocketRead();
     void ReceiveLine(std::string_view line);
+    void ScheduleRetry();
 
     QTcpSocket FSocket;
     std::string FPending;        // the start of a line whose end has not arrived
     bool FDiscarding = false;    // inside an over-long line, skipped up to its line break
+    QTimer FRetry;
+    int FRetryPauseMs = RemoteRetryFirstMs;
 };

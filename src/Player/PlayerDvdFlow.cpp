@@ -5,6 +5,7 @@
 
 #include "Platform/Media/DvdDisc.h"
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/TaggedMenu.h"
 #include "Player/Window/PlayerView.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
@@ -35,32 +36,6 @@ std::string DiscArgument(const std::vector<std::string>& arguments)
             return argument;
     }
     return {};
-}
-
-QMenu* Submenu(TPlayerView* view, int id)
-{
-    QAction* item = view ? view->MenuItem(id) : nullptr;
-    return item ? item->menu() : nullptr;
-}
-
-QAction* AddTagged(QMenu* menu, const std::string& caption, int tag, std::function<void(int)> click)
-{
-    QAction* item = menu->addAction(QString::fromStdString(caption));
-    item->setData(tag);
-    item->setCheckable(true);
-    QObject::connect(item, &QAction::triggered, item, [tag, click] { click(tag); });
-    return item;
-}
-
-// Items of a rebuilt submenu (those carrying a tag).
-std::vector<QAction*> TaggedItems(QMenu* menu)
-{
-    std::vector<QAction*> items;
-    if (menu)
-        for (QAction* item : menu->actions())
-            if (item->data().isValid())
-                items.push_back(item);
-    return items;
 }
 
 } // namespace

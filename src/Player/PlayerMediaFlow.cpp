@@ -96,6 +96,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
         Panel->SetFileNameLabel(ExtractFileName(opened ? CurrentFileName : fileName));
     if (opened)
         FPlayList->SetDuration(fileName, frame->FileDuration());
+    ChooseAudioTrack();
     UpdateMediaInfo(true);
     UpdateTitle(fileName);
 

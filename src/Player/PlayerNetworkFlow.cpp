@@ -39,16 +39,20 @@ void TQorvaPlayer::CreateUpdateManager()
     UpdateManager = std::make_unique<TUpdateManager>(Settings->UpdateServer, OwnVersionNumber(), dispatcher,
                                                      [](int number) { return GetText(number); });
     UpdateManager->OnChecked = [this](TUpdater& updater) { OnUpdateChecked(updater); };
-    UpdateManager->OnCheckFailed = [](TUpdater& updater) {
+    UpdateManager->OnCheckFailed = [this](TUpdater& updater) {
         TraceLine("[TQorvaPlayer.UpdateManager] check failed: " + updater.InformationUrl());
+        if (UpdaterWindow)
+            UpdaterWindow->ShowCheckMessage(UpdateManager->CheckMessage());
     };
 }
 
 void TQorvaPlayer::OnUpdateChecked(TUpdater& updater)
 {
     const TUpdateInfo info = updater.Information();
-    if (UpdaterWindow)
+    if (UpdaterWindow) {
         UpdaterWindow->SetItems(info.Items);
+        UpdaterWindow->ShowCheckMessage(UpdateManager->CheckMessage());
+    }
     OnUpdateFound({updater.IsNewer(), info.Name, info.PolishDescription, info.EnglishDescription, info.FileSize,
                    info.DownloadAddress});
 }

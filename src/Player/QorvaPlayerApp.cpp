@@ -625,16 +625,20 @@ void TQorvaPlayer::CreateInfrared()
     TInfraredAssignments assignments;
     Settings->LoadInfraredActions(&assignments);
     Infrared->ActionList.SetItems(assignments);
-    if (Settings->WinLIRCSupport)
+    if (Settings->WinLIRCSupport) {
+        Infrared->KeepConnected = true;
         Infrared->Connect();
+    }
 }
 
 void TQorvaPlayer::ToggleRemoteConnection()
 {
-    if (Infrared->Connected)
+    if (Infrared->Connected) {
         Infrared->Disconnect();
-    else if (!IsDvdMode())
+    } else if (!IsDvdMode()) {
+        Infrared->KeepConnected = Settings->WinLIRCSupport;
         Infrared->Connect();
+    }
     UpdateControls();
 }
 
@@ -665,6 +669,7 @@ void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
     RegisterExtensions(true);
     if (TrayIcon)
         TrayIcon->SetVisible(Settings->MinimizeToTray);
+    Infrared->KeepConnected = Settings->WinLIRCSupport;
     if (Settings->WinLIRCSupport && !Infrared->Connected)
         Infrared->Connect();
     ChangeLanguage(Settings->Language);

@@ -145,6 +145,9 @@ public:
     void RebuildDvdMenus();
     void RebuildDvdSubtitleMenu(int languageId, const std::string& name);
     void RebuildDvdSoundMenu();
+    void ChooseAudioTrack();
+    void RebuildAudioTrackMenu();
+    void PlayAudioTrack(int track);
     void UpdateDvdMenuState();
     void PlaySelected(bool skipAutoStart);
     void LoadFilms();

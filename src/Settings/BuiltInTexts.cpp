@@ -420,6 +420,14 @@ constexpr TBuiltInText Texts[] = {
     {2708, "Excecuting"},
     {2709, "Deleting"},
     {2710, "Connection error!"},
+    {2711, "You have the newest version"},
+    {2712, "The update server cannot be reached"},
+    {2713, "The update server answered with an error: HTTP %d"},
+    {2714, "The update server sent an empty answer"},
+    {2715, "The update server's answer is not update information"},
+    {2716, "No answer from the update server: %s"},
+    {2717, "Checksum does not match"},
+    {2718, "Download failed: %s"},
 
     {3000, "Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?"},
 
@@ -441,6 +449,9 @@ constexpr TBuiltInText Texts[] = {
     {3411, "The film's sound cannot be read: the subtitles stay as they are"},
     {3412, "Sync to speech undone"},
     {3413, "Should Qorva Player become the default player of your films and music? Preferences can change it later."},
+    {3420, "Audio track"},
+    {3421, "Track %d"},
+    {3422, "Preferred audio languages (codes, e.g. pl, en):"},
 };
 
 } // namespace

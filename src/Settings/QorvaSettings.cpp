@@ -401,6 +401,7 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Float("LastTimeOfSearchNetwork", LastTimeOfSearchNetwork, 0);
     io.Float("LastTimeOfSearchNetworkAdvert", LastTimeOfSearchNetworkAdvert, 0);
     io.String("UpdateServer", UpdateServer, MakerWebHost);
+    io.String("PreferredAudioLanguages", PreferredAudioLanguages, "");
     // The Lector's voice and ducking come before "TTSEnabled", which stays the last key.
     io.String("TTSVoice", TTSVoice, "");
     io.Bool("TTSDucking", TTSDucking, true);

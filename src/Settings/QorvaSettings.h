@@ -255,6 +255,8 @@ public:
     double LastTimeOfSearchNetworkAdvert = 0;
     // The maker's server the update check asks ("host[:port]" or an http/https address).
     std::string UpdateServer = MakerWebHost;
+    // Codes of the languages whose audio tracks play first, in order ("pl, en").
+    std::string PreferredAudioLanguages;
     uint8_t SubtitleEditorExtention = 2;  // 2 time-coded, 0 frame-coded
     bool TTSEnabled = true;
     std::string TTSVoice;       // the Lector's voice; empty: chosen by each caption's language

@@ -1,5 +1,6 @@
 #include "Settings/SpeechSyncMemory.h"
 
+#include "Settings/FilmMemoryKey.h"
 #include "Settings/MyIniFile.h"
 #include "qlib/FileTools.h"
 #include "qlib/Trace.h"
@@ -16,14 +17,10 @@ constexpr const char* Section = "SpeechSync";
 // with its subtitles keeps the correction.
 std::optional<std::string> PairKey(const std::string& film, const std::string& subtitles)
 {
-    auto filmSize = FileSize(film), subtitlesSize = FileSize(subtitles);
-    if (!filmSize || !subtitlesSize)
+    auto filmKey = FilmMemoryKey(film), subtitlesKey = FilmMemoryKey(subtitles);
+    if (!filmKey || !subtitlesKey)
         return std::nullopt;
-    std::string key = ExtractFileName(film) + ":" + std::to_string(*filmSize) + "|" + ExtractFileName(subtitles) +
-                      ":" + std::to_string(*subtitlesSize);
-    // an "=" would end the key in the file
-    std::replace(key.begin(), key.end(), '=', '_');
-    return key;
+    return *filmKey + "|" + *subtitlesKey;
 }
 
 }  // namespace

@@ -216,4 +216,5 @@ inline constexpr int NoTimingFitsTheSpeechClearly = 3410;  // No timing fits the
 inline constexpr int TheFilmSSoundCannotBeRead = 3411;  // The film's sound cannot be read: the subtitles stay as they are
 inline constexpr int SyncToSpeechUndone = 3412;  // Sync to speech undone
 inline constexpr int ShouldQorvaPlayerBecomeThe = 3413;  // Should Qorva Player become the default player of your films and music? Preferences can change it later.
+inline constexpr int TrackD = 3421;  // Track %d
 }  // namespace Text

@@ -4,6 +4,7 @@
 #include "qlib/TextTools.h"
 #include "qlib/Xml/XmlDocument.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -70,6 +71,23 @@ std::string ServerAddress(const std::string& server)
 {
     const bool hasScheme = server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0;
     return hasScheme ? server : "http://" + server;
+}
+
+std::string ResolveAddress(const std::string& address, const std::string& base)
+{
+    if (address.empty() || address.find("://") != std::string::npos)
+        return address;
+    size_t hostStart = base.find("://");
+    hostStart = hostStart == std::string::npos ? 0 : hostStart + 3;
+    size_t pathStart = std::min(base.find('/', hostStart), base.size());
+    if (address.starts_with("//"))
+        return base.substr(0, hostStart) + address.substr(2);
+    if (address.front() == '/')
+        return base.substr(0, pathStart) + address;
+    size_t folderEnd = base.find_last_of('/');
+    std::string folder = folderEnd == std::string::npos || folderEnd < pathStart ? base.substr(0, pathStart) + "/"
+                                                                                : base.substr(0, folderEnd + 1);
+    return folder + address;
 }
 
 std::string ServerHost(const std::string& server)

@@ -39,6 +39,10 @@ std::optional<TUpdateInfo> ParseUpdateInfo(const std::string& text);
 // The maker's server as an address to put a path after: "host[:port]" gains "http://", an
 // http or https address stays as it is.
 std::string ServerAddress(const std::string& server);
+// An address of the information file made whole against the file's own address (base):
+// "/files/a.run" takes base's scheme and host, "a.run" base's folder too; an address with a
+// scheme stays as it is.
+std::string ResolveAddress(const std::string& address, const std::string& base);
 // The server's "host[:port]" without the scheme.
 std::string ServerHost(const std::string& server);
 

@@ -1,6 +1,7 @@
 #include "Updater/UpdateManager.h"
 
 #include "qlib/TextTools.h"
+#include "qlib/Trace.h"
 
 
 #include <cctype>
@@ -34,6 +35,28 @@ std::string MakePrivateFolder()
 
 } // namespace
 
+std::string UpdateCheckMessage(const TUpdater& updater, const std::function<std::string(int)>& text)
+{
+    auto Text = [&text](int number) { return text ? text(number) : std::to_string(number); };
+    switch (updater.CheckOutcome()) {
+    case coNone:
+        return {};
+    case coInformation:
+        return updater.IsNewer() ? std::string() : Text(2711);
+    case coNoConnection:
+        return Text(2712);
+    case coNoAnswer:
+        return FormatText(Text(2716).c_str(), updater.CheckDetail().c_str());
+    case coHttpError:
+        return FormatText(Text(2713).c_str(), int(updater.CheckHttpStatus()));
+    case coEmptyAnswer:
+        return Text(2714);
+    case coNotInformation:
+        return Text(2715);
+    }
+    return {};
+}
+
 TUpdateManager::TUpdateManager(std::string host, double ownVersion, TDispatcher dispatcher,
                                std::function<std::string(int)> text)
     : FUpdater(std::make_unique<TUpdater>(std::move(host), InformationPath, ownVersion, dispatcher)),
@@ -56,7 +79,7 @@ TUpdateManager::TUpdateManager(std::string host, double ownVersion, TDispatcher 
             Status(Text(2706) + " " + std::to_string(percent) + "%", percent);
     };
     FUpdater->OnDownloadDone = [this](const std::string&, const std::string&, bool success) {
-        FDispatcher([this, success] { Downloaded(success); });
+        FDispatcher([this, success, failure = FUpdater->DownloadFailure()] { Downloaded(success, failure); });
     };
     FUpdater->OnExecuted = [this](bool success) {
         if (!FCurrent)
@@ -118,14 +141,17 @@ void TUpdateManager::StartNext()
     FUpdater->Download(FCurrent->DownloadAddress, FCurrent->LocalFile);
 }
 
-void TUpdateManager::Downloaded(bool success)
+void TUpdateManager::Downloaded(bool success, const std::string& failure)
 {
     if (!FCurrent)
         return;
-    if (success && FileSha256(FCurrent->LocalFile) != LowerCase(Trim(FCurrent->Sha256)))
-        success = false;
     if (!success) {
-        Status(Text(151));
+        Status(FormatText(Text(2718).c_str(), failure.c_str()));
+        Finish(false);
+        return;
+    }
+    if (FileSha256(FCurrent->LocalFile) != LowerCase(Trim(FCurrent->Sha256))) {
+        Status(Text(2717));
         Finish(false);
         return;
     }

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// What the last check of updater found, for the update window, with the interface texts of
+// text: "You have the newest version", why it failed; "" before a check ends and when a newer
+// version is offered.
+std::string UpdateCheckMessage(const TUpdater& updater, const std::function<std::string(int)>& text);
+
 class TUpdateManager {
 public:
     static constexpr const char* InformationPath = "/download/QorvaPlayerInfo.xml";
@@ -26,6 +31,7 @@ public:
     // SHA-256, run, deleted); each status change is reported, then the item's end.
     void Install(std::vector<TItemToInstall> items);
     bool Installing() const { return FCurrent != nullptr; }
+    std::string CheckMessage() const { return UpdateCheckMessage(*FUpdater, FText); }
 
     std::function<void(TUpdater&)> OnNewVersion;
     std::function<void(TUpdater&)> OnChecked;
@@ -35,7 +41,7 @@ public:
 
 private:
     void StartNext();
-    void Downloaded(bool success);
+    void Downloaded(bool success, const std::string& failure);
     void RunActions();
     void Finish(bool installed);
     void Status(const std::string& status, int percent = 0);

@@ -3,28 +3,57 @@
 #include "qlib/FileTools.h"
 #include "qlib/Thread/Tasks/ExecuteFileTask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
 namespace {
+
+// Why a download returned false, for the user: the HTTP status, else the transfer's words.
+std::string FailureOf(const TQHttpClientSocket& socket)
+{
+    if (socket.StatusCode >= 400)
+        return std::to_string(socket.StatusCode);
+    if (!socket.TransferError.empty())
+        return socket.TransferError;
+    return socket.Buffer.Size() == 0 ? "empty answer" : "incomplete answer";
+}
 
 class TCheckInfoTask : public TTask {
 public:
     TCheckInfoTask(TQHttpClientSocket& socket, std::string url) : Socket(socket), Url(std::move(url)) {}
     uint8_t Execute() override
     {
+        const long total = Socket.Limits.TotalSeconds;
+        Socket.Limits.TotalSeconds = std::min(total, TUpdater::CheckSeconds);
         try {
-            if (!Socket.Download(Url))
-                return tcFailed2;
+            bool arrived = Socket.Download(Url);
+            Socket.Limits.TotalSeconds = total;
             Text = Socket.Buffer.AsString();
-            return tcDone;
-        } catch (const std::exception&) {
+            Status = Socket.StatusCode;
+            Detail = Socket.TransferError;
+            Outcome = arrived                   ? coInformation
+                      : Socket.ConnectFailed    ? coNoConnection
+                      : !Detail.empty()         ? coNoAnswer
+                      : Status >= 400           ? coHttpError
+                      : Socket.Buffer.Size() == 0 ? coEmptyAnswer
+                                                : coNoAnswer;
+            if (Outcome == coNoAnswer && Detail.empty())
+                Detail = FailureOf(Socket);
+            return arrived ? tcDone : tcFailed2;
+        } catch (const std::exception& error) {
+            Socket.Limits.TotalSeconds = total;
+            Outcome = coNoConnection;
+            Detail = error.what();
             return tcFailed;
         }
     }
     TQHttpClientSocket& Socket;
     const std::string Url;
     std::string Text;
+    TCheckOutcome Outcome = coNone;
+    long Status = 0;
+    std::string Detail;
 };
 
 class TDownloadFileTask : public TTask {
@@ -36,19 +65,25 @@ public:
     uint8_t Execute() override
     {
         try {
-            if (!Socket.Download(Url) || Socket.Buffer.AsString().find("404 Not Found") != std::string::npos)
+            if (!Socket.Download(Url)) {
+                Failure = FailureOf(Socket);
                 return tcFailed2;
+            }
             // Only the user may read what is about to be run.
-            if (!Socket.Buffer.SaveToFile(File) || ::chmod(File.c_str(), S_IRUSR | S_IWUSR) != 0)
+            if (!Socket.Buffer.SaveToFile(File) || ::chmod(File.c_str(), S_IRUSR | S_IWUSR) != 0) {
+                Failure = "cannot save " + File;
                 return tcFailed2;
+            }
             return tcDone;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            Failure = error.what();
             return tcFailed;
         }
     }
     TQHttpClientSocket& Socket;
     const std::string Url;
     const std::string File;
+    std::string Failure;
 };
 
 } // namespace
@@ -101,14 +136,7 @@ void TUpdater::Queue(std::unique_ptr<TTask> task, TUpdaterStateMember member)
 void TUpdater::CheckNow()
 {
     if (IsPlaceholderServer(FHost)) {
-        {
-            std::lock_guard<std::mutex> guard(FLock);
-            FState.SetOnly(usFailed);
-        }
-        FDispatcher([this] {
-            if (OnCheckFailed)
-                OnCheckFailed(*this);
-        });
+        CheckFailed(coNoConnection, 0, "no server is set");
         return;
     }
     auto task = std::make_unique<TCheckInfoTask>(FSocket, InformationUrl());
@@ -118,16 +146,11 @@ void TUpdater::CheckNow()
             std::lock_guard<std::mutex> guard(FLock);
             FState.Remove(usChecking);
             FState.Add(usChecked);
-            if (check.Result != TTask::tcDone)
-                FState.SetOnly(usFailed);
         }
         if (check.Result == TTask::tcDone)
             ProceedInfo(check.Text);
         else
-            FDispatcher([this] {
-                if (OnCheckFailed)
-                    OnCheckFailed(*this);
-            });
+            CheckFailed(check.Outcome, check.Status, check.Detail);
     };
     Queue(std::move(task), usChecking);
 }
@@ -141,6 +164,7 @@ void TUpdater::Download(const std::string& address, const std::string& file)
             std::lock_guard<std::mutex> guard(FLock);
             FState.Remove(usDownloading);
             FDownloadPercent = -1;
+            FDownloadFailure = download.Result == TTask::tcDone ? std::string() : download.Failure;
         }
         if (OnDownloadDone)
             OnDownloadDone(download.Url, download.File, download.Result == TTask::tcDone);
@@ -167,14 +191,41 @@ void TUpdater::Execute(const std::string& file, const std::vector<std::string>& 
     Queue(std::move(task), usExecuting);
 }
 
+void TUpdater::CheckFailed(TCheckOutcome outcome, long status, const std::string& detail)
+{
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FState.SetOnly(usFailed);
+        FCheckOutcome = outcome;
+        FCheckHttpStatus = status;
+        FCheckDetail = detail;
+    }
+    FDispatcher([this] {
+        if (OnCheckFailed)
+            OnCheckFailed(*this);
+    });
+}
+
 void TUpdater::ProceedInfo(const std::string& text)
 {
+    auto info = ParseUpdateInfo(text);
+    if (!info) {
+        CheckFailed(coNotInformation, 0, {});
+        return;
+    }
+    // The information file may name its downloads relative to its own address.
+    const std::string base = InformationUrl();
+    info->DownloadAddress = ResolveAddress(info->DownloadAddress, base);
+    for (TItemToInstall& item : info->Items)
+        item.DownloadAddress = ResolveAddress(item.DownloadAddress, base);
     bool valid;
     {
         std::lock_guard<std::mutex> guard(FLock);
-        auto info = ParseUpdateInfo(text);
-        FInfoValid = valid = info.has_value();
-        FInfo = info ? std::move(*info) : TUpdateInfo();
+        FInfoValid = valid = true;
+        FInfo = std::move(*info);
+        FCheckOutcome = coInformation;
+        FCheckHttpStatus = 0;
+        FCheckDetail.clear();
     }
     const bool newer = valid && IsNewer();
     FDispatcher([this, newer] {
@@ -201,4 +252,28 @@ TUpdaterState TUpdater::State() const
 {
     std::lock_guard<std::mutex> guard(FLock);
     return FState;
+}
+
+TCheckOutcome TUpdater::CheckOutcome() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCheckOutcome;
+}
+
+long TUpdater::CheckHttpStatus() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCheckHttpStatus;
+}
+
+std::string TUpdater::CheckDetail() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCheckDetail;
+}
+
+std::string TUpdater::DownloadFailure() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FDownloadFailure;
 }

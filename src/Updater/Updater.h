@@ -33,8 +33,22 @@ private:
     uint8_t FBits = 0;
 };
 
+// How the last check of the information file ended.
+enum TCheckOutcome {
+    coNone,            // none ended yet
+    coInformation,     // the information file arrived and was read
+    coNoConnection,    // the server could not be reached
+    coNoAnswer,        // no whole answer (a stall, the time bound, a broken connection): CheckDetail
+    coHttpError,       // an HTTP error status: CheckHttpStatus
+    coEmptyAnswer,
+    coNotInformation,  // an answer that is no information file (an HTML page, garbage)
+};
+
 class TUpdater {
 public:
+    // A check ends after this long, however slowly the server trickles its answer.
+    static constexpr long CheckSeconds = 30;
+
     // host: the maker's server ("host[:port]", or an address with "http://" or "https://");
     // dispatcher runs the main-thread events.
     TUpdater(std::string host, std::string informationPath, double ownVersion, TDispatcher dispatcher);
@@ -48,6 +62,11 @@ public:
     bool IsNewer() const;
     TUpdateInfo Information() const;
     TUpdaterState State() const;
+    TCheckOutcome CheckOutcome() const;
+    long CheckHttpStatus() const;
+    std::string CheckDetail() const;  // the transfer's own words for coNoAnswer and coNoConnection
+    // Why the last download failed: its HTTP status ("404") or the transfer's words.
+    std::string DownloadFailure() const;
     std::string InformationUrl() const;
 
     const double OwnVersion;
@@ -62,6 +81,7 @@ public:
 
 private:
     void ProceedInfo(const std::string& text);
+    void CheckFailed(TCheckOutcome outcome, long status, const std::string& detail);
     void Queue(std::unique_ptr<TTask> task, TUpdaterStateMember member);
 
     mutable std::mutex FLock;
@@ -74,5 +94,9 @@ private:
     int FDownloadPercent = -1;
     bool FExecutedSuccessfully = false;
     TUpdaterState FState;
+    TCheckOutcome FCheckOutcome = coNone;
+    long FCheckHttpStatus = 0;
+    std::string FCheckDetail;
+    std::string FDownloadFailure;
     std::unique_ptr<TTasksThread> FThread;
 };

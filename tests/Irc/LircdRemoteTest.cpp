@@ -193,4 +193,34 @@ TEST_F(LircdRemoteTest, AStoppedServerLeavesThePlayerRunningAndTheMenuReconnects
     EXPECT_FALSE(player.Infrared->Connected);
 }
 
+// lircd restarted while "WinLIRC Support" is on: the player finds it again by itself, trying
+// after growing pauses, and the menu's check mark follows the connection.
+TEST_F(LircdRemoteTest, TheRemoteReconnectsAfterLircdRestarts)
+{
+    TQorvaPlayer& player = StartPlayer();
+    ASSERT_TRUE(ProcessUntil([&] { return player.Infrared->Connected && player.Infrared->WasConnected; }));
+    QAction* connectItem = View->MenuItem(PlayerMenu::MenuWinLIRConnect);
+
+    StopLircd();
+    ASSERT_TRUE(ProcessUntil([&] { return !player.Infrared->Connected; }));
+    EXPECT_FALSE(connectItem->isChecked()) << "the menu shows the lost connection";
+    // Refused attempts make the pauses grow.
+    ASSERT_TRUE(ProcessUntil([&] { return player.Infrared->RetryPauseMs() >= 4 * RemoteRetryFirstMs; }, 10000));
+
+    ASSERT_TRUE(StartLircd());
+    ASSERT_TRUE(ProcessUntil([&] { return player.Infrared->Connected && connectItem->isChecked(); }, 20000))
+        << "no reconnection after the restart";
+    EXPECT_EQ(player.Infrared->RetryPauseMs(), RemoteRetryFirstMs) << "a connection starts the pauses over";
+    ProcessFor(200);  // lircd takes the new client before the press
+    Press("KEY_VOLUMEUP", "00");
+    EXPECT_TRUE(ProcessUntil([&] { return player.Volume == VolumeAfterSteps(0, 4, true); })) << player.Volume;
+
+    // Disconnected by the user, it stays so.
+    connectItem->trigger();
+    StopLircd();
+    ASSERT_TRUE(StartLircd());
+    ProcessFor(2 * RemoteRetryFirstMs + 500);
+    EXPECT_FALSE(player.Infrared->Connected);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -50,6 +52,11 @@ TEST_F(DvdGraphTest, DiscFactsFromFolderAndImage)
 
 TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
 {
+    // An image cut short behind its title tables, as an interrupted copy leaves it.
+    const std::string halfIso = Disc().Folder / "half.iso";
+    std::filesystem::copy_file(Disc().Iso, halfIso, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(halfIso, std::filesystem::file_size(Disc().Iso) / 2);
+    EXPECT_NE(ReadDvdDisc(halfIso).Message.find("damaged or incomplete"), std::string::npos);
     const struct {
         const char* Name;
         std::string Path;
@@ -57,7 +64,8 @@ TEST_F(DvdGraphTest, BadDiscsAreRefusedWithTheReason)
     } cases[] = {
         {"missing", Disc().Folder / "nowhere", dpNotFound},
         {"folder of files", Disc().NotADisc, dpNotADisc},
-        {"truncated image", Disc().TruncatedIso, dpNotADisc},
+        {"truncated image", Disc().TruncatedIso, dpDamaged},
+        {"image cut in half", halfIso, dpDamaged},
         {"damaged title set", Disc().DamagedIfo, dpDamaged},
         {"empty title table", Disc().NoTitles, dpDamaged},
         {"no title with chapters", Disc().NoChapters, dpNoTitles},

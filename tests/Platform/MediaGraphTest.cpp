@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -314,6 +316,128 @@ TEST_F(MediaGraphTest, DrawnFallbackHandsOutPictures)
     EXPECT_GE(frames.load(), 40);
     EXPECT_EQ(width.load(), 320);
     EXPECT_EQ(height.load(), 240);
+}
+
+// The picture shown once a file is open (paused), drawn through the fallback sink, with the
+// graph's own size.
+struct Picture {
+    int Width = 0, Height = 0, GraphWidth = 0, GraphHeight = 0;
+    std::vector<uint32_t> Pixels;  // BGRx rows
+
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * Width + x]; }
+};
+
+Picture OpenedPicture(const std::string& file)
+{
+    Picture picture;
+    std::mutex lock;
+    TGraphOptions options;
+    options.AudioSink = "fakeaudiosink sync=true";
+    options.OnFrame = [&](const TVideoFrame& frame) {
+        std::lock_guard<std::mutex> guard(lock);
+        picture.Pixels.clear();
+        picture.Width = frame.Width;
+        picture.Height = frame.Height;
+        for (int y = 0; y < frame.Height; ++y) {
+            auto row = reinterpret_cast<const uint32_t*>(frame.Data + size_t(y) * frame.Stride);
+            picture.Pixels.insert(picture.Pixels.end(), row, row + frame.Width);
+        }
+    };
+    TMediaGraph graph;
+    EXPECT_TRUE(graph.RenderFile(file, options).Rendered()) << file;
+    picture.GraphWidth = graph.VideoWidth();
+    picture.GraphHeight = graph.VideoHeight();
+    graph.Abort();
+    return picture;
+}
+
+bool SameColour(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48)
+            return false;
+    return true;
+}
+
+// Phones store the picture as the sensor saw it and a display matrix saying how to turn it.
+TEST_F(MediaGraphTest, TurnedPhoneVideoIsShownUpright)
+{
+    ASSERT_TRUE(Phone().Made);
+    Picture stored = OpenedPicture(Phone().Turned[0]);
+    ASSERT_EQ(stored.Width, 320);
+    ASSERT_EQ(stored.Height, 240);
+    for (int quarter = 1; quarter < 4; ++quarter) {
+        SCOPED_TRACE(quarter * 90);
+        Picture shown = OpenedPicture(Phone().Turned[quarter]);
+        bool sideways = quarter % 2 == 1;
+        EXPECT_EQ(shown.Width, sideways ? 240 : 320);
+        EXPECT_EQ(shown.Height, sideways ? 320 : 240);
+        EXPECT_EQ(shown.GraphWidth, shown.Width) << "the graph gives the size as shown";
+        EXPECT_EQ(shown.GraphHeight, shown.Height);
+        if (shown.Width != (sideways ? 240 : 320) || shown.Height != (sideways ? 320 : 240))
+            continue;
+        // Each shown pixel is the stored one turned clockwise by the matrix's angle.
+        int same = 0, asked = 0;
+        for (int y = 10; y < shown.Height; y += 20)
+            for (int x = 10; x < shown.Width; x += 20, ++asked) {
+                int storedX = quarter == 1 ? y : quarter == 2 ? 319 - x : 319 - y;
+                int storedY = quarter == 1 ? 239 - x : quarter == 2 ? 239 - y : x;
+                same += SameColour(shown.At(x, y), stored.At(storedX, storedY));
+            }
+        EXPECT_GT(same, asked * 9 / 10) << same << " of " << asked << " points match the turned picture";
+    }
+}
+
+// The loudest sample (of 32767) of the sound a film plays with an audio track chosen before
+// it runs; -1 when it did not play to its end.
+int LoudestSampleOfTrack(const std::string& film, int track, const std::string& folder)
+{
+    std::string recording = folder + "/track" + std::to_string(track) + ".raw";
+    TGraphOptions options;
+    options.VideoSink = "fakevideosink sync=false";
+    options.AudioSink = "audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink sync=false location=" + recording;
+    EventLog log;
+    if (!log.Graph.RenderFile(film, options).Rendered() || !log.Graph.SelectAudioTrack(track))
+        return -1;
+    EXPECT_EQ(log.Graph.CurrentAudioTrack(), track);
+    log.Graph.Run();
+    if (!log.WaitFor(evComplete, 10000))
+        return -1;
+    log.Graph.Abort();
+    std::ifstream in(recording, std::ios::binary);
+    int loudest = 0;
+    for (int16_t sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        loudest = std::max(loudest, std::abs(int(sample)));
+    return loudest;
+}
+
+TEST_F(MediaGraphTest, AudioTracksAreListedByTheirTagsAndChosen)
+{
+    ASSERT_TRUE(TwoTracks().Made) << "ffmpeg could not make the film";
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(TwoTracks().File, Headless()).Rendered());
+    auto tracks = graph.Streams(skAudio);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].Index, 0);
+    EXPECT_EQ(tracks[0].Language, "pl");
+    EXPECT_EQ(tracks[0].Title, "Polski");
+    EXPECT_EQ(tracks[1].Language, "en");
+    EXPECT_EQ(tracks[1].Title, "Director's commentary");
+    EXPECT_EQ(graph.Streams(skText).size(), 1u);
+    EXPECT_EQ(graph.Streams(skVideo).size(), 1u);
+    EXPECT_EQ(graph.CurrentAudioTrack(), 0);
+    EXPECT_FALSE(graph.SelectAudioTrack(2));
+    EXPECT_FALSE(graph.SelectAudioTrack(-1));
+    // The pipeline leaves the subtitle stream alone: the player draws captions its own way.
+    for (const auto& element : graph.Elements())
+        EXPECT_EQ(element.Name.find("overlay"), std::string::npos) << element.Name;
+    graph.Abort();
+    EXPECT_TRUE(graph.Streams(skAudio).empty());
+    EXPECT_EQ(graph.CurrentAudioTrack(), -1);
+
+    TempFolder folder;
+    EXPECT_LT(LoudestSampleOfTrack(TwoTracks().File, 0, folder.Path), 100) << "the silent Polish track";
+    EXPECT_GT(LoudestSampleOfTrack(TwoTracks().File, 1, folder.Path), 3000) << "the commentary's tone";
 }
 
 TEST_F(MediaGraphTest, ElementsAndTheirProperties)

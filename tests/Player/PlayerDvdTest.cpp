@@ -226,7 +226,7 @@ TEST_F(PlayerDvdTest, DiscsThatCannotPlayEndInAMessageAndAnEmptyPlayer)
         const char* Says;
     } cases[] = {
         {"folder of files", Disc().NotADisc, "not a DVD-Video disc"},
-        {"truncated image", Disc().TruncatedIso, "not a DVD image"},
+        {"truncated image", Disc().TruncatedIso, "the disc image is damaged or incomplete"},
         {"damaged title set", Disc().DamagedIfo, "title set 1"},
     };
     for (const auto& c : cases) {

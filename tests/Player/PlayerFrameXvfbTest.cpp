@@ -3,6 +3,7 @@
 #include "Player/Frame/PlayerFrame.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
+#include "support/ScreenLook.h"
 #include "support/XvfbServer.h"
 
 #include <QPixmap>
@@ -44,9 +45,9 @@ int LitPixels(const QImage& image)
     return lit;
 }
 
-TEST_F(PlayerFrameXvfbTest, PicturesReachTheNativeWindow)
+// A frame filling a 400 x 300 window on the screen, sound to a fake sink.
+TDShowPlayerFrame* ShowFrameIn(QWidget& window)
 {
-    QWidget window;
     window.setGeometry(50, 50, 400, 300);
     auto* frame = new TDShowPlayerFrame(&window);
     frame->setGeometry(0, 0, 400, 300);
@@ -54,6 +55,13 @@ TEST_F(PlayerFrameXvfbTest, PicturesReachTheNativeWindow)
     frame->SetSinks("", "fakeaudiosink sync=true");
     window.show();
     ProcessFor(200);
+    return frame;
+}
+
+TEST_F(PlayerFrameXvfbTest, PicturesReachTheNativeWindow)
+{
+    QWidget window;
+    TDShowPlayerFrame* frame = ShowFrameIn(window);
     ASSERT_TRUE(frame->NativeVideo());
     QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
     int before = LitPixels(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area));
@@ -65,6 +73,32 @@ TEST_F(PlayerFrameXvfbTest, PicturesReachTheNativeWindow)
     ProcessFor(800);
     QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
     EXPECT_GT(LitPixels(shot), 5000) << "the test pattern is on the screen";
+    frame->Close();
+}
+
+// A phone video whose matrix turns it by 90 degrees: an upright portrait window, white bar on
+// top and blue at the bottom (the colour bars run down the picture instead of across).
+TEST_F(PlayerFrameXvfbTest, TurnedPhoneVideoStandsUpright)
+{
+    ASSERT_TRUE(Phone().Made);
+    QWidget window;
+    TDShowPlayerFrame* frame = ShowFrameIn(window);
+    frame->OnChangeSize = [](TDShowPlayerFrame*, TScreenProportion& p) { p = sc1To1; };
+    ASSERT_TRUE(frame->Open(Phone().Turned[1], true));
+    EXPECT_EQ(frame->FrameWidth(), 240);
+    EXPECT_EQ(frame->FrameHeight(), 320);
+    TVideoRect r = frame->VideoRect();
+    EXPECT_EQ(r.Height, 300);
+    EXPECT_EQ(r.Width, 225) << "the picture keeps its portrait proportion";
+    ProcessFor(800);
+    QPoint origin = window.mapToGlobal(QPoint(r.Left, r.Top));
+    QImage shot = GrabScreen("turned-phone-video");
+    auto colourAt = [&](double x, double y) {
+        return shot.pixel(origin.x() + int(x * r.Width), origin.y() + int(y * r.Height));
+    };
+    QRgb top = colourAt(0.8, 0.04), bottom = colourAt(0.8, 0.96);
+    EXPECT_TRUE(qRed(top) > 150 && qGreen(top) > 150 && qBlue(top) > 150) << std::hex << top;
+    EXPECT_TRUE(qBlue(bottom) > 150 && qRed(bottom) < 60 && qGreen(bottom) < 60) << std::hex << bottom;
     frame->Close();
 }
 

@@ -113,6 +113,7 @@ const char* const MissingFileDump =
     "Options/LastTimeOfSearchNetwork=0\n"
     "Options/LastTimeOfSearchNetworkAdvert=0\n"
     "Options/UpdateServer=www.qorvaplayer.example\n"
+    "Options/PreferredAudioLanguages=\n"
     "Options/TTSVoice=\n"
     "Options/TTSDucking=1\n"
     "Options/TTSDuckingDb=12\n"

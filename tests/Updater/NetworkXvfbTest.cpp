@@ -1,8 +1,10 @@
 // The player against a local maker's server on a real X desktop: it reports the newer version
-// at start-up and, in full screen, shows the served banner.
+// at start-up and, in full screen, shows the served banner; its update window says what a
+// check found.
 #include "Player/Window/LogoWindow.h"
 #include "Settings/QorvaSettings.h"
 #include "Updater/BannerManager.h"
+#include "Updater/Window/UpdaterForm.h"
 #include "Player/Frame/PlayerFrame.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaClips.h"
@@ -12,6 +14,7 @@
 #include "ServerSettings.h"
 
 #include <QBuffer>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +84,40 @@ TEST(NetworkOnTheDesktop, ReportsTheNewerVersionAndShowsTheBannerInFullScreen)
 
     player.SetFullScreen(false);
     ASSERT_TRUE(ProcessUntil([&] { return !player.LogoWindow->isVisible(); }, 5000)) << "leaving full screen hides it";
+}
+
+// The update window opened by the user says what the check found, whatever the server sent.
+TEST(NetworkOnTheDesktop, TheUpdateWindowSaysWhatTheCheckFound)
+{
+    ASSERT_TRUE(StartQtOnXvfbDesktop("network_xvfb_tests"));
+    const struct {
+        const char* Name;
+        std::string Information;
+        const char* Message;
+    } cases[] = {
+        {"up-to-date",
+         "<info><player name=\"Qorva Player\" version=\"0.1\" file=\"/files/setup\"><description>"
+         "<item lang=\"en\">Old</item></description></player></info>",
+         "You have the newest version"},
+        {"html-page", "<!DOCTYPE html><html><body>Welcome</body></html>",
+         "The update server's answer is not update information"},
+        {"empty", "", "The update server sent an empty answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder, files;
+        files.Write("QorvaPlayerInfo.xml", c.Information);
+        LocalHttpServer server({"--files", files.Path});
+        const std::string settingsFile = WriteServerSettings(folder, "127.0.0.1:" + std::to_string(server.Port));
+        ASSERT_FALSE(settingsFile.empty());
+        PlayerSession session;
+        TQorvaPlayer& player = session.Start(settingsFile, {}, true);
+        player.CheckUpdates();
+        ASSERT_TRUE(player.UpdaterWindow);
+        ASSERT_TRUE(ProcessUntil([&] { return player.UpdaterWindow && player.UpdaterWindow->CheckMessage->isVisible(); },
+                                 30000))
+            << "the window says nothing";
+        EXPECT_EQ(player.UpdaterWindow->CheckMessage->text().toStdString(), c.Message);
+        GrabScreen(QString("update-window-") + c.Name);
+    }
 }

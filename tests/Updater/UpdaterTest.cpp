@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -73,6 +74,7 @@ TEST(Updater, ReportsOnlyANewerCompleteVersion)
     const struct {
         std::string Info;
         int NewVersions;
+        int Failures = 0;  // an answer that is no information file is a failed check
     } cases[] = {
         {InfoFile("3,6"), 1},
         {InfoFile("3.6"), 1},
@@ -80,8 +82,8 @@ TEST(Updater, ReportsOnlyANewerCompleteVersion)
         {InfoFile("2.9"), 0},
         {InfoFile("4", ""), 0},
         {InfoFile("4", "Qorva Player", ""), 0},
-        {InfoFile("4", "Qorva Player", "f", false), 0},
-        {"garbage <<<", 0},
+        {InfoFile("4", "Qorva Player", "f", false), 0, 1},
+        {"garbage <<<", 0, 1},
     };
     for (const auto& c : cases) {
         files.Write("QorvaPlayerInfo.xml", c.Info);
@@ -89,16 +91,111 @@ TEST(Updater, ReportsOnlyANewerCompleteVersion)
         TUpdater updater(host, "/files/QorvaPlayerInfo.xml", 3.5, loop.Dispatcher());
         auto [newVersions, failures] = Check(updater, loop);
         EXPECT_EQ(newVersions, c.NewVersions) << c.Info;
-        EXPECT_EQ(failures, 0) << c.Info;
-        EXPECT_TRUE(updater.State().Has(usChecked));
+        EXPECT_EQ(failures, c.Failures) << c.Info;
+        EXPECT_TRUE(updater.State().Has(c.Failures ? usFailed : usChecked));
     }
 
     TCallLoop loop;
     TUpdater missing(host, "/files/nothing.xml", 3.5, loop.Dispatcher());
-    EXPECT_EQ(Check(missing, loop), std::make_pair(0, 0)) << "a 404 page is no information";
+    EXPECT_EQ(Check(missing, loop), std::make_pair(0, 1)) << "a 404 page is no information";
     TUpdater unreachable("127.0.0.1:1", "/x.xml", 3.5, loop.Dispatcher());
     EXPECT_EQ(Check(unreachable, loop), std::make_pair(0, 1));
     EXPECT_TRUE(unreachable.State().Has(usFailed));
+}
+
+TEST(UpdateInfo, AddressesAreMadeWholeAgainstTheInformationFile)
+{
+    const std::string base = "http://127.0.0.1:8080/download/QorvaPlayerInfo.xml";
+    const struct {
+        const char* Address;
+        const char* Whole;
+    } cases[] = {
+        {"/files/good.run", "http://127.0.0.1:8080/files/good.run"},
+        {"good.run", "http://127.0.0.1:8080/download/good.run"},
+        {"//mirror.example/a.run", "http://mirror.example/a.run"},
+        {"https://other.example/a.run", "https://other.example/a.run"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveAddress(c.Address, base), c.Whole) << c.Address;
+    EXPECT_EQ(ResolveAddress("a.run", "http://host"), "http://host/a.run");
+}
+
+// What the update window says after a check, for every way the server can answer.
+TEST(UpdateManager, TellsHowTheCheckEnded)
+{
+    TempFolder files;
+    files.Write("same.xml", InfoFile("1"));
+    files.Write("newer.xml", InfoFile("2"));
+    files.Write("empty.xml", "");
+    files.Write("page.xml", "<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>");
+    files.Write("junk.xml", std::string("\x89PNG\r\n\x1a\n binary junk", 20));
+    LocalHttpServer server({"--files", files.Path});
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port);
+    auto text = [](int number) {
+        switch (number) {
+        case 2713: return std::string("HTTP %d");
+        case 2716: return std::string("no answer: %s");
+        default: return "text" + std::to_string(number);
+        }
+    };
+    const struct {
+        const char* Path;
+        TCheckOutcome Outcome;
+        std::string Message;
+    } cases[] = {
+        {"/files/same.xml", coInformation, "text2711"},
+        {"/files/newer.xml", coInformation, ""},
+        {"/files/empty.xml", coEmptyAnswer, "text2714"},
+        {"/files/page.xml", coNotInformation, "text2715"},
+        {"/files/junk.xml", coNotInformation, "text2715"},
+        {"/servererror", coHttpError, "HTTP 500"},
+        {"/notfound", coHttpError, "HTTP 404"},
+        {"/garbage", coNoAnswer, "no answer: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TCallLoop loop;
+        TUpdater updater(host, c.Path, 1.0, loop.Dispatcher());
+        EXPECT_EQ(UpdateCheckMessage(updater, text), "") << "nothing to say before a check";
+        Check(updater, loop);
+        EXPECT_EQ(updater.CheckOutcome(), c.Outcome);
+        std::string message = UpdateCheckMessage(updater, text);
+        EXPECT_EQ(message.substr(0, std::string(c.Message).size()), c.Message);
+        if (c.Outcome == coNoAnswer)
+            EXPECT_GT(message.size(), c.Message.size()) << "the transfer's own words follow";
+    }
+}
+
+// A server that trickles one byte every 2 s is given up after the whole check's time.
+TEST(Updater, ASlowTrickleEndsTheCheckInTime)
+{
+    LocalHttpServer server;
+    TCallLoop loop;
+    TUpdater updater("127.0.0.1:" + std::to_string(server.Port), "/drip", 1.0, loop.Dispatcher());
+    updater.Limits().TotalSeconds = 3;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Check(updater, loop), std::make_pair(0, 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(updater.CheckOutcome(), coNoAnswer);
+    EXPECT_NE(updater.CheckDetail().find("longer than 3 s"), std::string::npos) << updater.CheckDetail();
+}
+
+// An information file that names its downloads by a path on its own server.
+TEST(Updater, ServerRelativeAddressesPointAtTheInformationFilesServer)
+{
+    TempFolder files;
+    files.Write("QorvaPlayerInfo.xml",
+                InfoFile("2", "Qorva Player", "/files/QorvaPlayerSetup", true,
+                         "<items><item name=\"Codec\" file=\"/files/good.run\" sha256=\"ab\">A codec</item></items>"));
+    LocalHttpServer server({"--files", files.Path});
+    TCallLoop loop;
+    TUpdater updater("127.0.0.1:" + std::to_string(server.Port), "/download/QorvaPlayerInfo.xml", 1.0, loop.Dispatcher());
+    EXPECT_EQ(Check(updater, loop), std::make_pair(1, 0));
+    TUpdateInfo info = updater.Information();
+    EXPECT_EQ(info.DownloadAddress, server.Url("/files/QorvaPlayerSetup"));
+    ASSERT_EQ(info.Items.size(), 1u);
+    EXPECT_EQ(info.Items[0].DownloadAddress, server.Url("/files/good.run"));
 }
 
 TEST(UpdateManager, ChecksOnceUnlessForced)
@@ -134,8 +231,9 @@ TEST(UpdateManager, RunsADownloadOnlyWhenItsDigestMatches)
     LocalHttpServer server({"--files", files.Path});
 
     TCallLoop loop;
-    TUpdateManager manager("127.0.0.1:" + std::to_string(server.Port), 1.0, loop.Dispatcher(),
-                           [](int number) { return "text" + std::to_string(number); });
+    TUpdateManager manager("127.0.0.1:" + std::to_string(server.Port), 1.0, loop.Dispatcher(), [](int number) {
+        return number == 2718 ? std::string("Download failed: %s") : "text" + std::to_string(number);
+    });
     std::vector<std::string> statuses;
     std::vector<std::pair<std::string, bool>> done;
     std::vector<std::string> localFiles;
@@ -163,8 +261,9 @@ TEST(UpdateManager, RunsADownloadOnlyWhenItsDigestMatches)
     std::string lines((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
     EXPECT_EQ(lines, "ran\n") << "only the download whose digest matched ran";
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Good - text2708"), statuses.end());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Tampered - text151"), statuses.end());
-    EXPECT_EQ(statuses.back(), "Missing - text151");
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Tampered - text2717"), statuses.end())
+        << "the checksum does not match";
+    EXPECT_EQ(statuses.back(), "Missing - Download failed: 404");
     for (const auto& file : localFiles) {
         EXPECT_FALSE(std::filesystem::exists(file)) << file << " is deleted afterwards";
         EXPECT_EQ(file.find(work.Path), std::string::npos);

@@ -236,8 +236,14 @@ TEST(QHttpClientSocket, DownloadsWholeBodies)
     EXPECT_TRUE(socket.Download(server.Url("/plain")));
     EXPECT_EQ(socket.Buffer.AsString(), "hello world");
     EXPECT_EQ(socket.ContentLength, 11);
-    EXPECT_TRUE(socket.Download(server.Url("/notfound")));  // the updater looks for "404 Not Found" itself
+    EXPECT_FALSE(socket.Download(server.Url("/notfound"))) << "an error page is not the file";
+    EXPECT_EQ(socket.StatusCode, 404);
+    EXPECT_EQ(socket.TransferError, "");
     EXPECT_FALSE(socket.Download(server.Url("/short")));
+    EXPECT_NE(socket.TransferError, "");
+    EXPECT_FALSE(socket.ConnectFailed);
+    EXPECT_FALSE(socket.Download("http://127.0.0.1:1/x"));
+    EXPECT_TRUE(socket.ConnectFailed);
     EXPECT_TRUE(socket.Download(server.Url("/noframing")));
     EXPECT_EQ(socket.Buffer.AsString(), "body until close");
     int calls = 0;

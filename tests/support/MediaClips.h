@@ -1,11 +1,14 @@
 // Short media clips made once per test program with gst-launch-1.0: a video+audio AVI
-// (MPEG-4 + MP3), an MP3, an AC3 in Matroska, files with undecodable streams and junk.
+// (MPEG-4 + MP3), an MP3, an AC3 in Matroska, files with undecodable streams and junk; films
+// with sparse key frames and phone videos with a turned picture, made on first use.
 #pragma once
 
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,4 +102,85 @@ inline const SparseKeyFrameFilms& SparseKeyFrames()
 {
     static SparseKeyFrameFilms films;
     return films;
+}
+
+// Writes the display matrix a phone records for a picture turned by degrees (0, 90, 180 or 270
+// clockwise) into the first track header of an MP4 made by mp4mux.
+inline bool SetDisplayRotation(const std::string& path, int degrees)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    std::string data = bytes.str();
+    size_t box = data.find("tkhd");
+    if (box == std::string::npos || box < 4 || data[box + 4] != 0)  // version 0 only
+        return false;
+    // After size, type, version, flags, four times, two reserved words, layer, group, volume.
+    size_t matrix = box - 4 + 8 + 4 + 20 + 8 + 8;
+    int cosine = degrees == 0 ? 1 : degrees == 180 ? -1 : 0;
+    int sine = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
+    const int values[4] = {cosine, sine, -sine, cosine};  // a, b, c, d in 16.16 fixed point
+    const size_t offsets[4] = {0, 4, 12, 16};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t fixed = uint32_t(values[i] * 65536);
+        for (int byte = 0; byte < 4; ++byte)
+            data[matrix + offsets[i] + byte] = char(fixed >> (24 - 8 * byte));
+    }
+    file.seekp(0);
+    file.write(data.data(), std::streamsize(data.size()));
+    return bool(file);
+}
+
+// A 320x240 colour-bar MP4 as a phone records it, upright and with its picture turned by a
+// display matrix of 90, 180 and 270 degrees.
+struct PhoneVideos {
+    TempFolder Folder;
+    std::string Turned[4];  // by 0, 90, 180, 270 degrees
+    bool Made = false;
+
+    PhoneVideos()
+    {
+        Made = MakeClip("videotestsrc num-buffers=50 pattern=smpte ! "
+                        "video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! "
+                        "x264enc speed-preset=ultrafast ! mp4mux ! filesink location=" + ShellQuote(Folder / "0.mp4"));
+        for (int quarter = 0; quarter < 4 && Made; ++quarter) {
+            Turned[quarter] = Folder / (std::to_string(quarter * 90) + ".mp4");
+            if (quarter > 0)
+                std::filesystem::copy_file(Turned[0], Turned[quarter]);
+            Made = SetDisplayRotation(Turned[quarter], quarter * 90);
+        }
+    }
+};
+
+inline const PhoneVideos& Phone()
+{
+    static PhoneVideos videos;
+    return videos;
+}
+
+// A 2 s Matroska film with two audio tracks named by their tags (0: Polish "Polski", silent;
+// 1: English "Director's commentary", a 440 Hz tone) and an SRT subtitle stream, made by ffmpeg.
+struct TwoTrackFilm {
+    TempFolder Folder;
+    std::string File = Folder / "two-tracks.mkv";
+    bool Made = false;
+
+    TwoTrackFilm()
+    {
+        std::string subtitles = Folder.Write("film.srt", "1\n00:00:00,000 --> 00:00:01,900\nEmbedded words\n");
+        std::string command =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:d=2 "
+            "-f lavfi -i anullsrc=r=48000:cl=mono -f lavfi -i sine=frequency=440:sample_rate=48000 -i " +
+            ShellQuote(subtitles) +
+            " -map 0 -map 1 -map 2 -map 3 -t 2 -c:v libx264 -preset ultrafast -c:a libvorbis -c:s srt "
+            "-metadata:s:a:0 language=pol -metadata:s:a:0 title=Polski -metadata:s:a:1 language=eng "
+            "-metadata:s:a:1 \"title=Director's commentary\" " + ShellQuote(File) + " >/dev/null 2>&1";
+        Made = std::system(command.c_str()) == 0;
+    }
+};
+
+inline const TwoTrackFilm& TwoTracks()
+{
+    static TwoTrackFilm film;
+    return film;
 }

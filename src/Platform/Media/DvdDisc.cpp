@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,23 @@ constexpr TLanguage Languages[] = {
 
 } // namespace
 
+namespace {
+
+// The bytes an ISO 9660 image says it holds (its primary volume descriptor's block count);
+// 0 when the file does not say.
+uint64_t ImageDeclaredSize(const std::string& path)
+{
+    std::ifstream image(path, std::ios::binary);
+    unsigned char descriptor[88] = {};
+    if (!image.seekg(16 * 2048) || !image.read(reinterpret_cast<char*>(descriptor), sizeof descriptor) ||
+        descriptor[0] != 1 || std::memcmp(descriptor + 1, "CD001", 5) != 0)
+        return 0;
+    uint64_t blocks = descriptor[80] | descriptor[81] << 8 | descriptor[82] << 16 | uint64_t(descriptor[83]) << 24;
+    return blocks * 2048;
+}
+
+} // namespace
+
 TDvdDiscInfo ReadDvdDisc(const std::string& path)
 {
     std::error_code error;
@@ -210,6 +228,11 @@ TDvdDiscInfo ReadDvdDisc(const std::string& path)
         return Fail(dpUnreadable, "Cannot read \"" + path + "\".");
     } else if (fs::is_regular_file(status) && fs::file_size(path, error) < 32768 * 2) {
         return Fail(dpNotADisc, "\"" + path + "\" is too small to be a DVD image.");
+    } else if (fs::is_regular_file(status) && fs::file_size(path, error) < ImageDeclaredSize(path)) {
+        // Cut short, the image may still show its menus before playback fails in the middle
+        // with a misleading reason.
+        return Fail(dpDamaged, "\"" + path + "\": the disc image is damaged or incomplete (shorter than its file "
+                               "system says).");
     }
 
     TReader reader(DVDOpen2(nullptr, &Logger, root.c_str()));

@@ -23,6 +23,7 @@ namespace {
 constexpr int StateSliceMs = 50;
 constexpr int StepSettleMs = 2000;
 constexpr double StepToleranceSeconds = 0.001;
+constexpr guint PlayFlagText = 1u << 2;  // playbin's "text": draw a subtitle stream over the picture
 
 // GLib's and GStreamer's own warnings go to the trace, not to the user's terminal.
 void TraceLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
@@ -212,6 +213,24 @@ void TMediaGraph::TImpl::AwaitError()
     }
 }
 
+// The orientation tag can pass the flip element after the first picture (a fast decoder):
+// that picture went out unturned and the size read from it is the stored one. The turn the
+// tags ask for is then set outright and the first picture made again.
+void TMediaGraph::TImpl::SettleOrientation(int timeoutMs)
+{
+    if (!Orientation)
+        return;
+    GstTagList* found = nullptr;
+    g_signal_emit_by_name(Graph(), "get-video-tags", 0, &found);
+    TTagsRef tags(found);
+    GstVideoOrientationMethod method = GST_VIDEO_ORIENTATION_IDENTITY;
+    if (!tags || !gst_video_orientation_from_tag(tags.get(), &method) || method == GST_VIDEO_ORIENTATION_IDENTITY)
+        return;
+    g_object_set(Orientation.get(), "video-direction", method, nullptr);
+    if (gst_element_seek_simple(Graph(), GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0))
+        gst_element_get_state(Graph(), nullptr, nullptr, GstClockTime(timeoutMs) * GST_MSECOND);
+}
+
 void TMediaGraph::TImpl::SetRendering(bool rendering)
 {
     std::lock_guard<std::mutex> guard(Lock);
@@ -237,6 +256,7 @@ void TMediaGraph::TImpl::Free()
         pipeline = std::move(Pipeline);
     }
     pipeline.reset();
+    Orientation.reset();
     Disc.Forget();
     std::lock_guard<std::mutex> guard(Lock);
     Overlay.reset();
@@ -333,6 +353,13 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
         Impl->Pipeline = std::move(pipeline);
     }
     g_object_set(graph, "uri", uri.c_str(), nullptr);
+    // A file's subtitle streams are the player's to draw, in its own caption style; a disc's
+    // subpictures go through the same path and stay.
+    if (!uri.starts_with("dvd:")) {
+        guint flags = 0;
+        g_object_get(graph, "flags", &flags, nullptr);
+        g_object_set(graph, "flags", flags & ~PlayFlagText, nullptr);
+    }
     g_signal_connect(graph, "deep-element-added", G_CALLBACK(TImpl::OnElementAdded), Impl.get());
     g_signal_connect(graph, "source-setup", G_CALLBACK(TImpl::OnSourceSetup), Impl.get());
 
@@ -345,6 +372,10 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     }
     if (TElementRef audioSink = MakeAudioSink(options))
         g_object_set(graph, "audio-sink", audioSink.get(), nullptr);
+    if ((Impl->Orientation = MakeElement("videoflip"))) {
+        gst_util_set_object_arg(G_OBJECT(Impl->Orientation.get()), "video-direction", "auto");
+        g_object_set(graph, "video-filter", Impl->Orientation.get(), nullptr);
+    }
     g_signal_connect(graph, "element-setup", G_CALLBACK(TImpl::OnElementSetup), Impl.get());
     TGstRef<GstBus> bus(gst_element_get_bus(graph));
     gst_bus_set_sync_handler(bus.get(), TImpl::OnBusMessage, Impl.get(), nullptr);
@@ -377,6 +408,7 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     Rate_ = 1.0;
     Stopped_ = false;
     Rerouted_ = false;
+    Impl->SettleOrientation(options.RenderTimeoutMs);
     ReadStreamInfo();
     if (!HasVideo_ && !HasAudio_) {
         result.Status = missingError ? rsUnsupported : rsFailure;
@@ -399,10 +431,15 @@ void TMediaGraph::ReadStreamInfo()
     FrameRate_ = 0;
     if (!HasVideo_)
         return;
-    GstPad* videoPad = nullptr;
-    g_signal_emit_by_name(Impl->Graph(), "get-video-pad", 0, &videoPad);
-    TPadRef pad(videoPad);
+    // The size as shown: a picture turned by a quarter swaps its width and height.
+    TPadRef pad = StaticPad(Impl->Orientation.get(), "src");
     TCapsRef caps = CurrentCaps(pad.get());
+    if (!caps) {
+        GstPad* videoPad = nullptr;
+        g_signal_emit_by_name(Impl->Graph(), "get-video-pad", 0, &videoPad);
+        pad.reset(videoPad);
+        caps = CurrentCaps(pad.get());
+    }
     GstVideoInfo info;
     if (!caps || !gst_video_info_from_caps(&info, caps.get()))
         return;

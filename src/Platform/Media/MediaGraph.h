@@ -88,6 +88,20 @@ struct TPropertyInfo {
     std::vector<std::string> Choices; // for enumerations and booleans: the accepted texts
 };
 
+// The kinds of elementary stream a file holds.
+enum TStreamKind { skVideo, skAudio, skText };
+
+// One elementary stream of a file as its tags name it.
+struct TStreamInfo {
+    int Index = 0;         // from 0, among the streams of its kind
+    std::string Language;  // as IsoLanguageCode gives it ("pl"); "" when not given
+    std::string Title;     // the stream's own name ("Director's commentary"); "" when not given
+};
+
+// A language code in ISO 639-1 where it has one ("pol", "ger", "PL" -> "pl", "de", "pl"), else
+// as given in lower case.
+std::string IsoLanguageCode(const std::string& code);
+
 struct TGraphOptions {
     // Sink descriptions in gst-launch syntax ("fakesink sync=true"); empty = automatic.
     std::string VideoSink;
@@ -143,6 +157,11 @@ public:
     // The subpicture stream shown (-1 before the disc chose one) and whether all its pictures show.
     void DvdSubpicture(int& stream, bool& shown) const;
     int DvdAudio() const;  // the audio stream played (from 0), -1 before the disc chose one
+    // The file's streams of a kind in the file's order (none for a disc, whose streams are
+    // the disc's own: DvdSelectAudio, DvdSelectSubpicture).
+    std::vector<TStreamInfo> Streams(TStreamKind kind) const;
+    int CurrentAudioTrack() const;         // the audio stream that plays (from 0), -1 without
+    bool SelectAudioTrack(int index);      // false for no such stream
     // Stops and frees the pipeline; events not yet taken are dropped.
     void Abort();
 

@@ -22,6 +22,9 @@ struct TMediaGraph::TImpl {
     std::function<void(const TVideoFrame&)> OnFrame;
     std::atomic<uintptr_t> Window{0};
     std::atomic<int> Ac3Mode{-1};
+    // Turns each picture upright by the stream's orientation tag (phone videos); its output
+    // is the picture as shown.
+    TElementRef Orientation;
 
     std::mutex Lock;  // guards the fields below
     TElementRef Overlay;
@@ -51,6 +54,8 @@ struct TMediaGraph::TImpl {
     GstStateChangeReturn WaitSettled(int timeoutMs);
     // A failed state change can be reported before the error message that explains it.
     void AwaitError();
+    // Turns the picture by the stream's orientation tag for certain, after a preroll.
+    void SettleOrientation(int timeoutMs);
     void SetRendering(bool rendering);
     void Free();
 };

@@ -72,6 +72,7 @@ const TMenuRow MenuRows[] = {
     {0, MenuVolume, "MenuVolume", None, mfSubmenu},
     {MenuVolume, MenuLauder, "MenuLauder", Qt::Key_F8, 0},
     {MenuVolume, MenuNoLaud, "MenuNoLaud", Qt::Key_F7, 0},
+    {MenuVolume, MenuAudioTrack, "MenuAudioTrack", None, mfSubmenu | mfDVDHidden},
     {0, MenuNapisy, "MenuNapisy", None, mfSubmenu | mfDVDHidden},
     {MenuNapisy, MenuZaladujNextText, "MenuZaladujNextText", Ctrl | Qt::Key_F7, 0},
     {MenuNapisy, MenuZaladujTekst, "MenuZaladujTekst", Ctrl | Qt::Key_F6, 0},

@@ -260,6 +260,8 @@ QWidget* TSettingsForm::BuildPlayPage()
         layout->addWidget(box);
     layout->addWidget(Row(2436, seSearchInterval));
     layout->addWidget(chDetectAC3);
+    edAudioLanguages = new QLineEdit;
+    layout->addWidget(Row(3422, edAudioLanguages));
     layout->addStretch(1);
     for (QCheckBox* box : {chCursorOff, chScreenMode, chSearchVersion})
         connect(box, &QCheckBox::toggled, this, &TSettingsForm::ApplyEnableRules);
@@ -446,6 +448,7 @@ void TSettingsForm::FillFromSettings(const TSettings& s)
     chSearchVersion->setChecked(s.SearchNetworkForNewestVersion);
     seSearchInterval->setValue(s.SearchNetworkInterval);
     chDetectAC3->setChecked(s.DetectAC3AndSetWaveOut);
+    edAudioLanguages->setText(QString::fromStdString(s.PreferredAudioLanguages));
     // The network search for subtitles does not exist: always off.
     chSearchSubtitles->setChecked(false);
     chSearchSubtitles->setEnabled(false);
@@ -531,6 +534,7 @@ void TSettingsForm::ApplyToSettings(TSettings& s) const
     s.SubtitleFPS = FrameRateValue(cbFrameRate->currentText(), s.SubtitleFPS);
     s.RegisterExtentionsOnPlayerStart = chRegisterOnStart->isChecked();
     s.DetectAC3AndSetWaveOut = chDetectAC3->isChecked();
+    s.PreferredAudioLanguages = edAudioLanguages->text().trimmed().toStdString();
     s.WinLIRCSupport = chWinLIRC->isChecked();
     s.AutoPlay = chAutoPlay->isChecked();
     s.AutoFullScreen = chAutoFullScreen->isChecked();

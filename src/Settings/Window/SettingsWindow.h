@@ -87,6 +87,7 @@ public:
     QCheckBox* chSearchVersion;
     QSpinBox* seSearchInterval;
     QCheckBox* chDetectAC3;
+    QLineEdit* edAudioLanguages;  // "pl, en": the audio tracks played first
 
     // Miscellaneous.
     QComboBox* cbLanguage;

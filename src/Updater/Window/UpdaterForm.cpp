@@ -61,7 +61,11 @@ TUpdaterForm::TUpdaterForm(TUpdateManager& manager, std::vector<TInstalledDecode
     bottom->addStretch();
     bottom->addWidget(InstallButton);
     bottom->addWidget(CloseButton);
-    layout->addLayout(bottom, 3, 0, 1, 2);
+    CheckMessage = new QLabel(this);
+    CheckMessage->setWordWrap(true);
+    CheckMessage->hide();
+    layout->addWidget(CheckMessage, 3, 0, 1, 2);
+    layout->addLayout(bottom, 4, 0, 1, 2);
 
     for (const auto& decoder : FInstalled) {
         TFilter filter(decoder.Name, decoder.Factory, decoder.Video ? 1 : 2);
@@ -93,6 +97,12 @@ TUpdaterForm::TUpdaterForm(TUpdateManager& manager, std::vector<TInstalledDecode
         UpdateInstallButton();
     };
     UpdateInstallButton();
+}
+
+void TUpdaterForm::ShowCheckMessage(const std::string& message)
+{
+    CheckMessage->setText(QString::fromStdString(message));
+    CheckMessage->setVisible(!message.empty());
 }
 
 TUpdaterForm::~TUpdaterForm()

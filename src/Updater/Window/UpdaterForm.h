@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -23,11 +24,14 @@ public:
     void SetItems(std::vector<TItemToInstall> items);
     // Installs the ticked items one after another.
     void InstallTicked();
+    // What the last check found ("You have the newest version", why it failed); "" hides it.
+    void ShowCheckMessage(const std::string& message);
 
     QListWidget* InstalledList;
     QLabel* InstalledDescription;
     QListWidget* ItemList;
     QLabel* ItemDescription;
+    QLabel* CheckMessage;
     QProgressBar* Progress;
     QPushButton* InstallButton;
     QPushButton* CloseButton;

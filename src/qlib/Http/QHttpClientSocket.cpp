@@ -11,6 +11,9 @@ bool TQHttpClientSocket::Download(const std::string& url)
     Path = parts.Path;
     ContentLength = 0;
     Header.clear();
+    StatusCode = 0;
+    ConnectFailed = false;
+    TransferError.clear();
     Cancel = false;
     Buffer.Clear();
     auto status = [this](const std::string& text) {
@@ -34,16 +37,20 @@ bool TQHttpClientSocket::Download(const std::string& url)
     TTransferResult result = FTransfer.Perform(request);
     status("Sending socket data done");
     if (result.ConnectFailed) {
+        ConnectFailed = true;
+        TransferError = result.Error;
         status(ConnectFailedText(throughProxy ? ProxyHost : Host, throughProxy ? ProxyPort : 80));
         return false;
     }
     if (!result.Completed) {
+        TransferError = result.Cancelled ? "cancelled" : result.Error;
         if (!result.Cancelled)
             status("Error: " + result.Error);
         return false;
     }
     Header = result.Header;
+    StatusCode = result.Status;
     ContentLength = result.ContentLength > 0 ? result.ContentLength : 0;
     Buffer.Append(result.Body);
-    return !Cancel && Buffer.Size() > 0 && (ContentLength == 0 || result.RawBytes == ContentLength);
+    return !Cancel && StatusCode < 400 && Buffer.Size() > 0 && (ContentLength == 0 || result.RawBytes == ContentLength);
 }
