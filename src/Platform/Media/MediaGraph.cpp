@@ -339,6 +339,10 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     if (TElementRef videoSink = MakeVideoSink(options, &Impl->OnFrame)) {
         g_object_set(graph, "video-sink", videoSink.get(), nullptr);
         Impl->Disc.SetPictureSink(videoSink.get());
+        auto probe = std::make_shared<TPictureOverlayProbe>();
+        probe->SetOverlay(Impl->PictureProbe->Overlay());
+        Impl->PictureProbe = probe;
+        TPictureOverlayProbe::Attach(probe, videoSink.get());
     }
     if (TElementRef audioSink = MakeAudioSink(options))
         g_object_set(graph, "audio-sink", audioSink.get(), nullptr);
@@ -630,4 +634,14 @@ std::vector<TPropertyInfo> TMediaGraph::Properties(const std::string& elementNam
 bool TMediaGraph::SetProperty(const std::string& elementName, const std::string& property, const std::string& value)
 {
     return SetElementProperty(Impl->Graph(), elementName, property, value);
+}
+
+void TMediaGraph::SetPictureOverlay(TPictureOverlay overlay)
+{
+    Impl->PictureProbe->SetOverlay(std::move(overlay));
+}
+
+std::vector<TFontAttachment> TMediaGraph::FontAttachments() const
+{
+    return Impl->PictureProbe->Fonts();
 }

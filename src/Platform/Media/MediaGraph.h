@@ -2,6 +2,7 @@
 // (render, run, pause, stop, state with a timeout, seeks, rate, volume, events, elements).
 #pragma once
 
+#include "Platform/Media/PictureOverlay.h"
 #include "qlib/Thread/CallLoop.h"
 
 #include <cstdint>
@@ -186,6 +187,12 @@ public:
     uintptr_t WindowHandle() const;
     // Asks the window sink to redraw (after the owner moved or resized the window).
     void Expose();
+
+    // Lays overlay over every frame of this and later films, from any thread; an empty one
+    // stops. The frame on screen while paused changes at the next frame drawn.
+    void SetPictureOverlay(TPictureOverlay overlay);
+    // The fonts attached to the film rendered (known once it prerolled).
+    std::vector<TFontAttachment> FontAttachments() const;
 
     // Takes one event without waiting; false when the queue is empty.
     bool GetEvent(TGraphEvent& event);

@@ -6,6 +6,7 @@
 #include "Platform/Media/EventQueue.h"
 #include "Platform/Media/GstHandles.h"
 #include "Platform/Media/MediaGraph.h"
+#include "Platform/Media/PictureOverlayProbe.h"
 
 #include <atomic>
 #include <functional>
@@ -22,6 +23,8 @@ struct TMediaGraph::TImpl {
     std::function<void(const TVideoFrame&)> OnFrame;
     std::atomic<uintptr_t> Window{0};
     std::atomic<int> Ac3Mode{-1};
+    // The overlay drawn over the frames of the film rendered now (its fonts are that film's).
+    std::shared_ptr<TPictureOverlayProbe> PictureProbe = std::make_shared<TPictureOverlayProbe>();
 
     std::mutex Lock;  // guards the fields below
     TElementRef Overlay;
