@@ -35,6 +35,7 @@ class TSettings;
 class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
+class TStyledSubtitleRenderer;
 class TSpeechSyncBar;
 class TSpeechSyncRun;
 class TBannerManager;
@@ -150,6 +151,11 @@ public:
     bool SpeechSyncUndoable() const;
     bool SpeechSyncRunning() const { return FSpeechSyncRun != nullptr; }
     std::string SpeechSyncMessage() const;  // the message showing, "" when none
+
+    // Styled subtitles (PlayerStyledSubtitleFlow.cpp): an ASS/SSA file is drawn by libass over
+    // the picture, its captions still in the caption list for the Lector and the editor.
+    bool StyledMode() const { return StyledRenderer != nullptr; }
+    void ToggleStyledSubtitles();
     // DVD player mode (PlayerDvdFlow.cpp).
     std::string DiscPath() const;  // command line, else the "DVDDevice" setting, else the first drive
     void WireDvd();
@@ -226,6 +232,8 @@ public:
     void SubtitleFontDialog();
     void UpdateSubtitleLed();
     bool TransparentMode() const;
+    // The caption font is the transparent window's (SubtitleFont), whatever draws the captions now.
+    bool TransparentFontMode() const;
 
     // Volume.
     void SetVolume(int volume);
@@ -378,6 +386,16 @@ private:
     std::unique_ptr<QTimer> FSettingsSaveTimer;
     std::string FSavedSettings;  // the settings as last written, as SettingsText gives them
     std::string FLastLabelText;
+    // Styled subtitles: the script as read, the caption list's version it was last handed at.
+    void StartStyledSubtitles(const TFilmCaptionList& list);
+    void StopStyledSubtitles();
+    // Starts or stops the styled drawing of the loaded captions as "StyledSubtitles" says.
+    void FollowStyledSetting();
+    void RefreshStyledScript();
+    void RedrawPausedFrame();
+    std::shared_ptr<TStyledSubtitleRenderer> StyledRenderer;  // also held by the graph's overlay
+    std::string FStyledScript;
+    uint64_t FStyledVersion = 0;
     std::unique_ptr<TSpeechSyncRun> FSpeechSyncRun;
     const TFilmCaptionList* FSpeechSyncList = nullptr;  // the captions the running sync fits
     uint64_t FSpeechSyncRemovals = 0;

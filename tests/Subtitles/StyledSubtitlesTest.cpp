@@ -91,8 +91,8 @@ TEST(StyledSubtitleGraphTest, SignAtTheTopAndDialogueAtTheBottomInTheirColours)
             std::memcpy(&picture[size_t(y) * width], frame.Data + size_t(y) * frame.Stride, size_t(width) * 4);
     };
     TMediaGraph graph;
-    graph.SetPictureOverlay([&](double seconds, int w, int h) { return renderer.Render(seconds, w, h); });
     ASSERT_TRUE(graph.RenderFile(film, options).Rendered());
+    graph.SetPictureOverlay([&](double seconds, int w, int h) { return renderer.Render(seconds, w, h); });
     ASSERT_TRUE(graph.SetPosition(1.0, false));
     TGraphState state;
     graph.WaitForState(5000, state);

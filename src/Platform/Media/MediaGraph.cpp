@@ -339,10 +339,8 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     if (TElementRef videoSink = MakeVideoSink(options, &Impl->OnFrame)) {
         g_object_set(graph, "video-sink", videoSink.get(), nullptr);
         Impl->Disc.SetPictureSink(videoSink.get());
-        auto probe = std::make_shared<TPictureOverlayProbe>();
-        probe->SetOverlay(Impl->PictureProbe->Overlay());
-        Impl->PictureProbe = probe;
-        TPictureOverlayProbe::Attach(probe, videoSink.get());
+        Impl->PictureProbe = std::make_shared<TPictureOverlayProbe>();
+        TPictureOverlayProbe::Attach(Impl->PictureProbe, videoSink.get());
     }
     if (TElementRef audioSink = MakeAudioSink(options))
         g_object_set(graph, "audio-sink", audioSink.get(), nullptr);

@@ -188,8 +188,8 @@ public:
     // Asks the window sink to redraw (after the owner moved or resized the window).
     void Expose();
 
-    // Lays overlay over every frame of this and later films, from any thread; an empty one
-    // stops. The frame on screen while paused changes at the next frame drawn.
+    // Lays overlay over every frame of the film rendered now (owner's thread); an empty one
+    // stops, and so does the next render. A paused picture changes at the next frame drawn.
     void SetPictureOverlay(TPictureOverlay overlay);
     // The fonts attached to the film rendered (known once it prerolled).
     std::vector<TFontAttachment> FontAttachments() const;

@@ -33,12 +33,6 @@ void TPictureOverlayProbe::SetOverlay(TPictureOverlay overlay)
     FOverlay = std::move(overlay);
 }
 
-TPictureOverlay TPictureOverlayProbe::Overlay() const
-{
-    std::lock_guard<std::mutex> guard(FLock);
-    return FOverlay;
-}
-
 std::vector<TFontAttachment> TPictureOverlayProbe::Fonts() const
 {
     std::lock_guard<std::mutex> guard(FLock);

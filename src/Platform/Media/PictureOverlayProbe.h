@@ -23,7 +23,6 @@ public:
 
     // Any thread; an empty overlay stops the drawing.
     void SetOverlay(TPictureOverlay overlay);
-    TPictureOverlay Overlay() const;
     std::vector<TFontAttachment> Fonts() const;
 
 private:
