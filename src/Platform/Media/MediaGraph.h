@@ -103,6 +103,15 @@ struct TGraphOptions {
     int RenderTimeoutMs = 10000;
 };
 
+// A subtitle track of the film itself.
+struct TSubtitleTrack {
+    int Index = 0;         // among the film's subtitle tracks, from 0
+    std::string Language;  // as the container tags it ("pl", "en"), "" when untagged
+    std::string Title;
+    std::string Codec;     // the format's name ("SubRip", "ASS", "3GPP timed text", "PGS", ...)
+    bool Picture = false;  // drawn pictures (PGS, VobSub, DVB), not text
+};
+
 struct TDvdDiscInfo;
 
 class TMediaGraph {
@@ -193,6 +202,9 @@ public:
     void SetPictureOverlay(TPictureOverlay overlay);
     // The fonts attached to the film rendered (known once it prerolled).
     std::vector<TFontAttachment> FontAttachments() const;
+
+    // The film's own subtitle tracks, in their order.
+    std::vector<TSubtitleTrack> SubtitleTracks() const;
 
     // Takes one event without waiting; false when the queue is empty.
     bool GetEvent(TGraphEvent& event);
