@@ -158,3 +158,26 @@ TEST(StyledScriptTest, EditedCaptionsKeepTheirEventsStyle)
         EXPECT_TRUE(renderer.LoadScript(script));
     }
 }
+
+TEST(StyledSubtitleGraphTest, FontsAttachedToTheFilmAreHandedOut)
+{
+    TempFolder folder;
+    std::string plain = folder / "plain.mkv", withFont = folder / "font.mkv";
+    ASSERT_TRUE(MakeClip("videotestsrc num-buffers=25 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                         "avenc_mpeg4 ! matroskamux ! filesink location=" + ShellQuote(plain)));
+    std::string attach = "ffmpeg -loglevel error -y -i " + ShellQuote(plain) +
+                         " -attach /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+                         " -metadata:s:t mimetype=application/x-truetype-font -c copy " + ShellQuote(withFont);
+    ASSERT_EQ(std::system(attach.c_str()), 0);
+    TGraphOptions options;
+    options.VideoSink = "fakesink";
+    options.AudioSink = "fakesink";
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(plain, options).Rendered());
+    EXPECT_TRUE(graph.FontAttachments().empty());
+    ASSERT_TRUE(graph.RenderFile(withFont, options).Rendered());
+    std::vector<TFontAttachment> fonts = graph.FontAttachments();
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].FileName, "DejaVuSans.ttf");
+    EXPECT_GT(fonts[0].Data.size(), 100000u);
+}
