@@ -6,11 +6,14 @@
 #include "Subtitles/TextCaptionList.h"
 #include "support/MediaClips.h"
 #include "support/TempFolder.h"
+#include "qlib/FileTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -71,9 +74,9 @@ TEST(StyledSubtitleRendererTest, DrawsNothingWithoutScriptOrBetweenEvents)
 TEST(StyledSubtitleGraphTest, SignAtTheTopAndDialogueAtTheBottomInTheirColours)
 {
     TempFolder folder;
-    std::string film = folder / "black.mkv";
+    std::string film = folder / "black.avi";
     ASSERT_TRUE(MakeClip("videotestsrc pattern=black num-buffers=125 ! video/x-raw,width=640,height=360,framerate=25/1 ! "
-                         "avenc_mpeg4 ! matroskamux ! filesink location=" + ShellQuote(film)));
+                         "avenc_mpeg4 ! avimux ! filesink location=" + ShellQuote(film)));
     TStyledSubtitleRenderer renderer;
     ASSERT_TRUE(renderer.LoadScript(SignScript()));
 
@@ -180,4 +183,77 @@ TEST(StyledSubtitleGraphTest, FontsAttachedToTheFilmAreHandedOut)
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].FileName, "DejaVuSans.ttf");
     EXPECT_GT(fonts[0].Data.size(), 100000u);
+}
+
+// Our drawing against GStreamer's assrender (libass as well) drawing the same script as the
+// film's own Matroska track, frame by frame at times inside each feature's event.
+TEST(StyledSubtitleGraphTest, FramesMatchAssrenderOnTheSameScript)
+{
+    const std::string script =
+        std::string(Header) +
+        "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\pos(200,100)\\c&H00FFFF&\\3c&HFF0000&\\bord4}Placed\n"
+        "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8\\fad(400,400)\\shad3}Fading sign\n"
+        "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,{\\k20}Ka{\\k20}ra{\\k20}o{\\k20}ke\n"
+        "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\\frz20\\fnDejaVu Serif}Turned "
+        "{\\p1\\c&HFF00FF&}m 0 0 l 60 0 60 40 0 40{\\p0}\n";
+    TempFolder folder;
+    // AVI: the encoder's timestamps start far from 0, and Matroska keeps them, so seeks miss.
+    std::string film = folder / "black.avi", tracked = folder / "tracked.mkv";
+    std::string ass = folder.Write("features.ass", script);
+    ASSERT_TRUE(MakeClip("videotestsrc pattern=black num-buffers=100 ! video/x-raw,width=640,height=360,framerate=25/1 ! "
+                         "avenc_mpeg4 ! avimux ! filesink location=" + ShellQuote(film)));
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i " + ShellQuote(film) + " -i " + ShellQuote(ass) +
+                           " -map 0 -map 1 -c copy " + ShellQuote(tracked)).c_str()), 0);
+    const int frameNumbers[] = {12, 40, 63, 88};  // inside each event, 25 frames a second
+    const size_t frameBytes = 640 * 360 * 4;
+    ASSERT_TRUE(MakeClip("filesrc location=" + ShellQuote(tracked) + " ! matroskademux name=d d.video_0 ! queue ! "
+                         "decodebin ! videoconvert ! r.video_sink d.subtitle_0 ! queue ! r.text_sink assrender name=r ! "
+                         "videoconvert ! video/x-raw,format=BGRx ! multifilesink location=" +
+                         ShellQuote(folder / "ref%03d.raw")));
+
+    TStyledSubtitleRenderer renderer;
+    ASSERT_TRUE(renderer.LoadScript(script));
+    std::mutex lock;
+    std::vector<uint32_t> picture;
+    std::atomic<int> frames{0};
+    TGraphOptions options;
+    options.AudioSink = "fakeaudiosink";
+    options.OnFrame = [&](const TVideoFrame& frame) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++frames;
+        picture.resize(size_t(frame.Width) * frame.Height);
+        for (int y = 0; y < frame.Height; ++y)
+            std::memcpy(&picture[size_t(y) * frame.Width], frame.Data + size_t(y) * frame.Stride, size_t(frame.Width) * 4);
+    };
+    TMediaGraph graph;
+    ASSERT_TRUE(graph.RenderFile(film, options).Rendered());
+    graph.SetPictureOverlay([&](double seconds, int w, int h) { return renderer.Render(seconds, w, h); });
+    for (int number : frameNumbers) {
+        SCOPED_TRACE("frame " + std::to_string(number));
+        char name[32];
+        std::snprintf(name, sizeof name, "ref%03d.raw", number);
+        std::string reference = ReadFileBytes(folder / name).value_or("");
+        ASSERT_EQ(reference.size(), frameBytes);
+        int before = frames;
+        ASSERT_TRUE(graph.SetPosition(number / 25.0, false));
+        for (int waited = 0; frames == before && waited < 10000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(frames.load(), before) << "the frame sought is drawn";
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_EQ(picture.size() * 4, frameBytes);
+        // The reference is blended in 4:2:0 before its conversion, ours after: colours differ a
+        // little at the letters' edges, never in where the letters are.
+        long total = 0, far = 0, lit = 0;
+        for (size_t i = 0; i < picture.size(); ++i)
+            for (int channel = 0; channel < 3; ++channel) {
+                int ours = (picture[i] >> (8 * channel)) & 0xFF;
+                int theirs = static_cast<unsigned char>(reference[i * 4 + channel]);
+                total += std::abs(ours - theirs);
+                far += std::abs(ours - theirs) > 96;
+                lit += theirs > 64;
+            }
+        EXPECT_GT(lit, 500) << "the reference frame shows the feature";
+        EXPECT_LT(double(total) / (picture.size() * 3), 2.0) << "mean difference per channel";
+        EXPECT_LT(far, lit / 10) << "channels far apart, against the lit ones";
+    }
 }
