@@ -62,6 +62,9 @@ int Probe(Arguments& arguments)
                 StateNames[stInitialized], duration, graph.VideoWidth(), graph.VideoHeight(),
                 graph.HasVideo() && graph.FrameRate() > 0 ? graph.FrameRate() : -1.0,
                 graph.HasVideo() ? "true" : "false", VolumeOf(graph));
+    for (const auto& track : graph.SubtitleTracks())
+        std::printf("subtitle=%d\t%s\t%s\t%s\t%s\n", track.Index, track.Language.c_str(), track.Codec.c_str(),
+                    track.Picture ? "picture" : "text", track.Title.c_str());
     for (const auto& element : graph.Elements())
         std::printf("filter=%s\t%d\n", element.Name.c_str(), element.WritableProperties);
     return ecSuccess;

@@ -23,12 +23,12 @@ void TQorvaPlayer::ShowPreferences()
     if (IsDvdMode())
         return;
     bool transparentBefore = TransparentMode();
-    StoreSubtitleFont(transparentBefore);
+    StoreSubtitleFont(TransparentFontMode());
 
     TSettingsForm form(FView, Settings->SettingsFileName());
     form.OnFontChange = [this] {
         SubtitleFontDialog();
-        StoreSubtitleFont(TransparentMode());
+        StoreSubtitleFont(TransparentFontMode());
     };
     // The first voice is no voice of its own: each caption is read in its language.
     std::vector<std::string> voices = FLector->Voices();

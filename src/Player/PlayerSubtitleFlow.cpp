@@ -59,10 +59,16 @@ TCaptionFont CaptionFontOf(const TSubtitleFont& font)
 
 } // namespace
 
-bool TQorvaPlayer::TransparentMode() const
+bool TQorvaPlayer::TransparentFontMode() const
 {
     // Transparent captions need their window and thread; until they exist the label shows them.
     return Settings->SubtitleTransparent && SubtitleWindow && SubtitleThread;
+}
+
+bool TQorvaPlayer::TransparentMode() const
+{
+    // Styled captions are drawn in the picture: the hidden label only paces the Lector then.
+    return TransparentFontMode() && !StyledMode();
 }
 
 std::unique_ptr<TFilmCaptionList> TQorvaPlayer::NewCaptionList()
@@ -115,6 +121,7 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     if (!loaded)
         TraceFormat("[TQorvaPlayer.LoadSubtitleFile] no captions in \"%s\"", fileName.c_str());
     list->UpdateMaxLineCount();
+    StartStyledSubtitles(*list);
     list->SetTransparent(TransparentMode());
     CaptionList = std::move(list);
     FSpeechSync->ApplyRemembered();
@@ -142,7 +149,7 @@ void TQorvaPlayer::StartSubtitleDisplay()
     }
     if (SubtitleThread)
         SubtitleThread->Link(nullptr, {}, false);
-    frame->SetTextVisible(CaptionList->Count() > 0);
+    frame->SetTextVisible(CaptionList->Count() > 0 && !StyledMode());
     frame->SetTextLinesCount(std::max(CaptionList->MaxLineCount, 1));
     frame->SetTextWordWrap(Settings->SubtitleWordWrap);
 }
@@ -177,6 +184,7 @@ void TQorvaPlayer::ChooseSubtitles()
 void TQorvaPlayer::ClearSubtitles()
 {
     SetSubtitleTimerActive(false);
+    StopStyledSubtitles();
     if (CaptionList)
         CaptionList->Clear();
     RefreshSubtitleEditor(CaptionList.get());
@@ -227,7 +235,8 @@ void TQorvaPlayer::UpdateText()
     if (!frame || !frame->IsLoaded() || !CaptionList)
         return;
     std::string text = CaptionList->GetTextAt(frame->FilePosition());
-    frame->SetText(text);
+    if (!StyledMode())
+        frame->SetText(text);
     if (!text.empty() && text != FLastLabelText)
         FLector->CaptionShown(text);
     FLastLabelText = text;
@@ -239,6 +248,7 @@ void TQorvaPlayer::ClockTick()
     if (!frame)
         return;
     // With no panel the countdown always runs (in full screen the panel counts as hidden).
+    RefreshStyledScript();
     if (CursorCountdown > 0 && --CursorCountdown == 0 && Settings->TurnOffCursorInFullScreenMode)
         SetCursorHidden(true, false);
     double position = 0;

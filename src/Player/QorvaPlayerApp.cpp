@@ -185,7 +185,7 @@ TQorvaPlayer::~TQorvaPlayer()
     // The threads go first: while they are stopped, events still run, with everything intact.
     FLector.reset();
     FSpeechSync.reset();
-    bool transparent = TransparentMode();
+    bool transparent = TransparentFontMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
     CaptionList.reset();
@@ -288,7 +288,7 @@ void TQorvaPlayer::StoreLiveSettings(bool transparent)
 void TQorvaPlayer::SaveChangedSettings()
 {
     StorePanelSettings();
-    StoreLiveSettings(TransparentMode());
+    StoreLiveSettings(TransparentFontMode());
     std::string text = SettingsText(*Settings);
     if (text == FSavedSettings || SettingsWriteRunning())
         return;
@@ -412,7 +412,7 @@ void TQorvaPlayer::WireView()
     hooks.SetCursorCountdown = [this](int ticks) { CursorCountdown = ticks; };
     hooks.SetCursorHidden = [this](bool hide, bool arm) { SetCursorHidden(hide, arm); };
     hooks.UpdateControls = [this] { UpdateControls(); };
-    hooks.TransparentSubtitles = [this] { return TransparentMode(); };
+    hooks.TransparentSubtitles = [this] { return TransparentFontMode(); };
     // Resizing and the full-screen switch pause the captions until AlignSubtitleWindow.
     hooks.PauseSubtitleThread = [this] {
         if (TransparentMode())
@@ -429,6 +429,7 @@ void TQorvaPlayer::WireView()
     SetCommand(MenuSubtitleTimePlus, [this] { TimeCorrection(true); });
     SetCommand(MenuSubtitleTimeMinus, [this] { TimeCorrection(false); });
     SetCommand(MenuSyncToSpeech, [this] { FSpeechSync->Start(); });
+    SetCommand(MenuStyledSubtitles, [this] { ToggleStyledSubtitles(); });
     SetCommand(MenuUndoSpeechSync, [this] { FSpeechSync->Undo(); });
     SetCommand(MenuSubtitleFontSettings, [this] { SubtitleFontDialog(); });
     SetCommand(MenuEdytujtekst, [this] { OpenSubtitleEditor(); });
@@ -651,6 +652,7 @@ void TQorvaPlayer::EditRemoteAssignments()
 
 void TQorvaPlayer::ApplyPreferences(bool transparentBefore)
 {
+    FollowStyledSetting();
     bool transparent = TransparentMode();
     CaptionList->SetTransparent(transparent);
     CaptionList->FrameRate = Settings->SubtitleFPS;

@@ -36,6 +36,7 @@ class TSubtitleLoader;
 class TSubtitleThread;
 class TLectorFlow;
 class TSpeechSyncFlow;
+class TStyledSubtitleRenderer;
 class TBannerManager;
 class TUpdateManager;
 class TUpdater;
@@ -136,6 +137,11 @@ public:
 
     // Subtitles > Sync to speech.
     TSpeechSyncFlow& SpeechSync() const { return *FSpeechSync; }
+
+    // Styled subtitles (PlayerStyledSubtitleFlow.cpp): an ASS/SSA file is drawn by libass over
+    // the picture, its captions still in the caption list for the Lector and the editor.
+    bool StyledMode() const { return StyledRenderer != nullptr; }
+    void ToggleStyledSubtitles();
     // DVD player mode (PlayerDvdFlow.cpp).
     std::string DiscPath() const;  // command line, else the "DVDDevice" setting, else the first drive
     void WireDvd();
@@ -215,6 +221,8 @@ public:
     void SubtitleFontDialog();
     void UpdateSubtitleLed();
     bool TransparentMode() const;
+    // The caption font is the transparent window's (SubtitleFont), whatever draws the captions now.
+    bool TransparentFontMode() const;
 
     // Volume.
     void SetVolume(int volume);
@@ -365,6 +373,16 @@ private:
     std::string FLastLabelText;
     std::unique_ptr<TSpeechSyncFlow> FSpeechSync;
     std::unique_ptr<TLectorFlow> FLector;
+    // Styled subtitles: the script as read, the caption list's version it was last handed at.
+    void StartStyledSubtitles(const TFilmCaptionList& list);
+    void StopStyledSubtitles();
+    // Starts or stops the styled drawing of the loaded captions as "StyledSubtitles" says.
+    void FollowStyledSetting();
+    void RefreshStyledScript();
+    void RedrawPausedFrame();
+    std::shared_ptr<TStyledSubtitleRenderer> StyledRenderer;  // also held by the graph's overlay
+    std::string FStyledScript;
+    uint64_t FStyledVersion = 0;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
     bool FBannersEnabled = false;

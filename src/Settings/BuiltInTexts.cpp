@@ -435,6 +435,8 @@ constexpr TBuiltInText Texts[] = {
     {3101, "Cannot play: not a media file"},
     {3102, "Cannot play: the file is damaged"},
     {3103, "Cannot play: unsupported format"},
+    {3330, "Styled subtitles (ASS/SSA)"},
+    {3331, "Preferred subtitle languages (e.g. pl,en)"},
     {3400, "Sync to speech"},
     {3401, "Undo sync to speech"},
     {3402, "Reading the film's sound..."},

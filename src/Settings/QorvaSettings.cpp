@@ -310,6 +310,8 @@ void TSettings::TransferOptions(TTransfer& io)
     io.Bool("SubtitleWordWrap", SubtitleWordWrap, false);
     io.Bool("SubtitleSizeFollowsPicture", SubtitleSizeFollowsPicture, true);
     io.Bool("SubtitleTransparent", SubtitleTransparent, true);
+    io.Bool("StyledSubtitles", StyledSubtitles, true);
+    io.String("PreferredSubtitleLanguages", PreferredSubtitleLanguages, "");
     io.Int("SubtitleYPosition", FSubtitleYPosition, 100);
     io.Int("SubtitleXPosition", FSubtitleXPosition, 50);
     io.Int("SubtitleFontBorder", FSubtitleFontBorder, 1);

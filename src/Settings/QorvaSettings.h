@@ -201,6 +201,8 @@ public:
     // Transparent captions grow and shrink with the picture (the size is the one at 480 lines).
     bool SubtitleSizeFollowsPicture = true;
     bool SubtitleTransparent = true;
+    bool StyledSubtitles = true;             // ASS/SSA drawn with their own styles (libass)
+    std::string PreferredSubtitleLanguages;  // "pl,en": picks a film's track when several fit
     std::string Language = "English";
     std::string DVDDevice;  // the disc of DVD player mode: a device, a VIDEO_TS folder or an ISO image
     std::vector<std::string> LanguageList;

@@ -204,6 +204,7 @@ inline constexpr int Title = 2605;  // Title
 inline constexpr int DVD = 2608;  // DVD
 inline constexpr int Installed = 2701;  // Installed
 inline constexpr int SkinsDirectoryIsEmptyOrDoesn = 3000;  // Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?
+inline constexpr int PreferredSubtitleLanguages = 3331;  // Preferred subtitle languages (e.g. pl,en)
 inline constexpr int ReadingTheFilmSSound = 3402;  // Reading the film's sound...
 inline constexpr int MovedSSLater = 3403;  // Moved %s s later
 inline constexpr int MovedSSEarlier = 3404;  // Moved %s s earlier

@@ -159,6 +159,8 @@ public:
     // Raised whenever captions are freed (clear, delete, load): a pointer taken before a
     // change of this count may dangle.
     uint64_t RemovalCount() const { return FRemovals.load(); }
+    // Raised by every change of the captions (load, insert, delete, edit, times).
+    uint64_t Version() const { return FVersion.load(); }
     // Captions were edited in place (text, start, moved): displays drop what they show and
     // take it anew, as after a removal.
     void Edited()

@@ -369,6 +369,8 @@ TRenderResult TMediaGraph::RenderUri(const std::string& uri, const TGraphOptions
     if (TElementRef videoSink = MakeVideoSink(options, &Impl->OnFrame)) {
         g_object_set(graph, "video-sink", videoSink.get(), nullptr);
         Impl->Disc.SetPictureSink(videoSink.get());
+        Impl->PictureProbe = std::make_shared<TPictureOverlayProbe>();
+        TPictureOverlayProbe::Attach(Impl->PictureProbe, videoSink.get());
     }
     if (TElementRef audioSink = MakeAudioSink(options))
         g_object_set(graph, "audio-sink", audioSink.get(), nullptr);
@@ -670,4 +672,14 @@ std::vector<TPropertyInfo> TMediaGraph::Properties(const std::string& elementNam
 bool TMediaGraph::SetProperty(const std::string& elementName, const std::string& property, const std::string& value)
 {
     return SetElementProperty(Impl->Graph(), elementName, property, value);
+}
+
+void TMediaGraph::SetPictureOverlay(TPictureOverlay overlay)
+{
+    Impl->PictureProbe->SetOverlay(std::move(overlay));
+}
+
+std::vector<TFontAttachment> TMediaGraph::FontAttachments() const
+{
+    return Impl->PictureProbe->Fonts();
 }

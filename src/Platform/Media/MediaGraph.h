@@ -2,6 +2,7 @@
 // (render, run, pause, stop, state with a timeout, seeks, rate, volume, events, elements).
 #pragma once
 
+#include "Platform/Media/PictureOverlay.h"
 #include "qlib/Thread/CallLoop.h"
 
 #include <cstdint>
@@ -116,6 +117,15 @@ struct TGraphOptions {
     int RenderTimeoutMs = 10000;
 };
 
+// A subtitle track of the film itself.
+struct TSubtitleTrack {
+    int Index = 0;         // among the film's subtitle tracks, from 0
+    std::string Language;  // as the container tags it ("pl", "en"), "" when untagged
+    std::string Title;
+    std::string Codec;     // the format's name ("SubRip", "ASS", "3GPP timed text", "PGS", ...)
+    bool Picture = false;  // drawn pictures (PGS, VobSub, DVB), not text
+};
+
 struct TDvdDiscInfo;
 
 class TMediaGraph {
@@ -205,6 +215,15 @@ public:
     uintptr_t WindowHandle() const;
     // Asks the window sink to redraw (after the owner moved or resized the window).
     void Expose();
+
+    // Lays overlay over every frame of the film rendered now (owner's thread); an empty one
+    // stops, and so does the next render. A paused picture changes at the next frame drawn.
+    void SetPictureOverlay(TPictureOverlay overlay);
+    // The fonts attached to the film rendered (known once it prerolled).
+    std::vector<TFontAttachment> FontAttachments() const;
+
+    // The film's own subtitle tracks, in their order.
+    std::vector<TSubtitleTrack> SubtitleTracks() const;
 
     // Takes one event without waiting; false when the queue is empty.
     bool GetEvent(TGraphEvent& event);

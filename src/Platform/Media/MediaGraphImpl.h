@@ -6,6 +6,7 @@
 #include "Platform/Media/EventQueue.h"
 #include "Platform/Media/GstHandles.h"
 #include "Platform/Media/MediaGraph.h"
+#include "Platform/Media/PictureOverlayProbe.h"
 
 #include <atomic>
 #include <functional>
@@ -25,6 +26,8 @@ struct TMediaGraph::TImpl {
     // Turns each picture upright by the stream's orientation tag (phone videos); its output
     // is the picture as shown.
     TElementRef Orientation;
+    // The overlay drawn over the frames of the film rendered now (its fonts are that film's).
+    std::shared_ptr<TPictureOverlayProbe> PictureProbe = std::make_shared<TPictureOverlayProbe>();
 
     std::mutex Lock;  // guards the fields below
     TElementRef Overlay;

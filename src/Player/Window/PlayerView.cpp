@@ -90,6 +90,7 @@ const TMenuRow MenuRows[] = {
     {MenuNapisy, MenuUndoSpeechSync, "MenuUndoSpeechSync", None, 0},
     {MenuNapisy, 0, "FontSeparator", None, 0},
     {MenuNapisy, MenuSubtitleFontSettings, "MenuSubtitleFontSettings", None, 0},
+    {MenuNapisy, MenuStyledSubtitles, "MenuStyledSubtitles", None, 0},
     {MenuNapisy, 0, "EditSeparator", None, 0},
     {MenuNapisy, MenuEdytujtekst, "MenuEdytujtekst", None, 0},
     {MenuNapisy, MenuCzyscTekst, "MenuCzyscTekst", None, 0},
@@ -182,7 +183,7 @@ Qt::Key BookmarkKey(int index)
 bool IsCheckItem(int id)
 {
     return id == MenuPlay || id == MenuPause || id == MenuStop || id == MenuFullScreen || id == MenuPlaylist ||
-           id == MenuOptionsRegisterExtentions || id == MenuWinLIRConnect;
+           id == MenuOptionsRegisterExtentions || id == MenuWinLIRConnect || id == MenuStyledSubtitles;
 }
 
 // Keyboards that give Ctrl+Shift+1 as Ctrl+Shift+"!": back to the digit.
@@ -592,6 +593,7 @@ void TPlayerView::UpdateMenuState()
     FItems.at(MenuPlaylist)->setChecked(context.PlaylistVisible);
     FItems.at(MenuOptionsRegisterExtentions)->setChecked(context.ExtensionsRegistered);
     FItems.at(MenuWinLIRConnect)->setChecked(context.RemoteConnected);
+    FItems.at(MenuStyledSubtitles)->setChecked(FSettings->StyledSubtitles);
     for (QAction* item : FLanguageItems)
         item->setChecked(StripAmpersands(item->text().toStdString()) == FSettings->Language);
 

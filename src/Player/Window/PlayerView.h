@@ -43,6 +43,7 @@ inline constexpr int MenuSubtitleTimePlus = 1075, MenuSubtitleTimeMinus = 1076;
 inline constexpr int MenuSubtitleFontSettings = 1080, MenuEdytujtekst = 74, MenuCzyscTekst = 75;
 inline constexpr int MenuSyncToSpeech = 3400, MenuUndoSpeechSync = 3401;
 inline constexpr int MenuAudioTrack = 3420;  // the file's audio tracks, built when it opens
+inline constexpr int MenuStyledSubtitles = 3330;
 inline constexpr int MenuPowiekszenie = 22, MenuDopasujDoEkranu = 23, MenuZoomFullZoom = 1023;
 inline constexpr int MenuZoomZoomIn = 1024, MenuZoomZoomOut = 1025;
 inline constexpr int MenuZoom1To1 = 24, MenuZoom1To1Plus = 25, MenuZoom4To3 = 26;

@@ -161,6 +161,10 @@ QWidget* TSettingsForm::BuildSubtitlesPage()
     propertiesLayout->addRow(LanguageText(Text::Border), cbBorder);
     propertiesLayout->addRow(LanguageText(Text::VerticalPosition), seYPosition);
     propertiesLayout->addRow(LanguageText(Text::HorizontalPosition), seXPosition);
+    chStyledSubtitles = Check(3330);
+    propertiesLayout->addRow(chStyledSubtitles);
+    edSubtitleLanguages = new QLineEdit;
+    propertiesLayout->addRow(LanguageText(Text::PreferredSubtitleLanguages), edSubtitleLanguages);
     layout->addWidget(properties);
 
     auto* intelligence = new QGroupBox(LanguageText(Text::IntelligenceAdvanced));
@@ -392,6 +396,8 @@ void TSettingsForm::FillFromSettings(const TSettings& s)
     chLoadSubtitles->setChecked(s.LoadSubtitles);
     chIntelligence->setChecked(s.UseSubtitleIntelligence);
     chWordWrap->setChecked(s.SubtitleWordWrap);
+    chStyledSubtitles->setChecked(s.StyledSubtitles);
+    edSubtitleLanguages->setText(QString::fromStdString(s.PreferredSubtitleLanguages));
     chCalculateDuration->setChecked(s.CalculateTextDuration);
     // QSpinBox clamps what it is given to its range.
     seMinDuration->setValue(Milliseconds(s.MinTextDuration));
@@ -507,6 +513,8 @@ void TSettingsForm::ApplyToSettings(TSettings& s) const
     s.UseSubtitleIntelligence = chIntelligence->isChecked();
     s.LoadSubtitles = chLoadSubtitles->isChecked();
     s.SubtitleWordWrap = chWordWrap->isChecked();
+    s.StyledSubtitles = chStyledSubtitles->isChecked();
+    s.PreferredSubtitleLanguages = edSubtitleLanguages->text().trimmed().toStdString();
     s.CalculateTextDuration = chCalculateDuration->isChecked();
     s.MinTextDuration = seMinDuration->value() / 1000.0;
     s.DefaultTextDuration = seDefaultDuration->value() / 1000.0;

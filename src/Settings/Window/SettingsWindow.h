@@ -66,7 +66,8 @@ public:
     QPushButton* bbFontChange;
     QComboBox *cbSubtitleType, *cbBorder;
     QSpinBox *seYPosition, *seXPosition;
-    QCheckBox *chLoadSubtitles, *chIntelligence, *chWordWrap, *chCalculateDuration;
+    QCheckBox *chLoadSubtitles, *chIntelligence, *chWordWrap, *chCalculateDuration, *chStyledSubtitles;
+    QLineEdit* edSubtitleLanguages;
     QGroupBox* gbDuration;
     QSpinBox *seMinDuration, *seDefaultDuration, *seCharDuration, *sePauseDelay;
     QCheckBox* chConcat;

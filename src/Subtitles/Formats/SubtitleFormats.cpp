@@ -987,6 +987,11 @@ constexpr TExtensionDetector ExtensionDetectors[] = {
 
 } // namespace
 
+std::string SubStationAlphaCaptionText(std::string_view eventText)
+{
+    return SubStationAlphaText(eventText);
+}
+
 const std::array<TSubtitleFormatRow, SubtitleFormatCount> SubtitleFormatTable = {{
     {"MicroDVD", ".TXT", true, true, ParseMicroDVD},
     {"MicroDVD Short", ".TXT", true, false, ParseMicroDVD},

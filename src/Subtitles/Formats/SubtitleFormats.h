@@ -76,6 +76,10 @@ std::optional<TSubtitleFormat> DetectSubtitleFormat(const TSubtitleLines& lines,
 // subtitle format we read" (another extension or content), "no captions in it".
 std::string SubtitleFileProblem(const std::string& path);
 
+// The caption text of a Sub Station Alpha event's text field: override blocks and drawings
+// removed (bold, italic and underline kept as style codes), "\N" a line break.
+std::string SubStationAlphaCaptionText(std::string_view eventText);
+
 // Reads path and passes its captions to context.OnCaption (or measures them). False only when
 // the file could not be read.
 bool ParseSubtitleFile(TLoadSubtitles& context, const std::string& path, TSubtitleFormat format,
