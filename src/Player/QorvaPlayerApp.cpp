@@ -18,6 +18,7 @@
 #include "Playlist/Window/PlayListWindow.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
+#include "Subtitles/SubtitleLoadRun.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TTSUnit.h"
@@ -156,6 +157,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
+    FLoadedSubtitles = std::make_shared<TLoadedSubtitles>();
     CreateUpdateManager();
     CreateBannerManager();
     FPlayList = std::make_unique<TListViewPlayList>();
@@ -183,6 +185,7 @@ TQorvaPlayer::~TQorvaPlayer()
     // The threads go first: while they are stopped, events still run, with everything intact.
     Lector.reset();
     FSpeechSyncRun.reset();
+    FSubtitleLoadRun.reset();
     bool transparent = TransparentMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();

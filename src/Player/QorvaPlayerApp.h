@@ -37,6 +37,8 @@ class TSubtitleLoader;
 class TSubtitleThread;
 class TSpeechSyncBar;
 class TSpeechSyncRun;
+class TLoadedSubtitles;
+class TSubtitleLoadRun;
 class TBannerManager;
 class TUpdateManager;
 class TUpdater;
@@ -204,8 +206,10 @@ public:
     // Drops what waits to be added (the playlist is being replaced).
     void CancelAdding();
 
-    // Subtitles.
+    // Subtitles. LoadSubtitleFile answers whether the file's captions are in CaptionList; a
+    // large file is read in the background meanwhile (SubtitlesLoading), and answers false.
     bool LoadSubtitleFile(const std::string& fileName);
+    bool SubtitlesLoading() const { return FSubtitleLoadRun != nullptr; }
     void LoadNextSubtitles();
     void ChooseSubtitles();
     void ClearSubtitles();
@@ -366,6 +370,11 @@ private:
     void ApplyRememberedSync();
     void PollSpeechSync();
     TSpeechSyncBar& SpeechSyncBar();
+    // A subtitle file's captions become CaptionList, shown and paced.
+    void InstallCaptionList(std::unique_ptr<TFilmCaptionList> list);
+    bool FinishSubtitleLoad();  // the finished load's list installed; whether it has captions
+    void PollSubtitleLoad();
+    void CancelSubtitleLoad();
     void AddJobNames(size_t count);
     void AddJobSlice();
     void FinishAddJob();
@@ -383,6 +392,9 @@ private:
     uint64_t FSpeechSyncRemovals = 0;
     QTimer* FSpeechSyncTimer = nullptr;
     QPointer<TSpeechSyncBar> FSpeechSyncBar;
+    std::unique_ptr<TSubtitleLoadRun> FSubtitleLoadRun;  // a large file being read
+    std::shared_ptr<TLoadedSubtitles> FLoadedSubtitles;  // the captions of the file read last
+    QTimer* FSubtitleLoadTimer = nullptr;
     std::pair<double, double> FSyncFromFile{1, 0};  // scale and offset from the file's own times
     struct TSyncUndo {
         const TFilmCaptionList* List = nullptr;  // undo applies while this list is unchanged

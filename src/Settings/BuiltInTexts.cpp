@@ -440,6 +440,7 @@ constexpr TBuiltInText Texts[] = {
     {3410, "No timing fits the speech clearly: the subtitles stay as they are"},
     {3411, "The film's sound cannot be read: the subtitles stay as they are"},
     {3412, "Sync to speech undone"},
+    {3413, "Loading subtitles..."},
 };
 
 } // namespace

@@ -204,4 +204,5 @@ inline constexpr int Title = 2605;  // Title
 inline constexpr int DVD = 2608;  // DVD
 inline constexpr int Installed = 2701;  // Installed
 inline constexpr int SkinsDirectoryIsEmptyOrDoesn = 3000;  // Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?
+inline constexpr int LoadingSubtitles = 3413;  // Loading subtitles...
 }  // namespace Text
