@@ -441,6 +441,8 @@ constexpr TBuiltInText Texts[] = {
     {3411, "The film's sound cannot be read: the subtitles stay as they are"},
     {3412, "Sync to speech undone"},
     {3413, "Loading subtitles..."},
+    {3414, "The file could not be written: the disk is full."},
+    {3415, "The file could not be written: %s"},
 };
 
 } // namespace

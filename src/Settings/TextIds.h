@@ -205,4 +205,6 @@ inline constexpr int DVD = 2608;  // DVD
 inline constexpr int Installed = 2701;  // Installed
 inline constexpr int SkinsDirectoryIsEmptyOrDoesn = 3000;  // Skins Directory is empty or doesn't exist. Do You want to open Skins Web Page?
 inline constexpr int LoadingSubtitles = 3413;  // Loading subtitles...
+inline constexpr int FileNotWrittenDiskFull = 3414;  // The file could not be written: the disk is full.
+inline constexpr int FileNotWrittenBecause = 3415;  // The file could not be written: %s
 }  // namespace Text
