@@ -10,6 +10,7 @@
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/Window/PlayerControlWindow.h"
+#include "Playlist/M3UFile.h"
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/SpeechSyncRun.h"
@@ -505,13 +506,21 @@ void TQorvaPlayer::LoadFromBookmark(int index)
 
     std::vector<std::string> films = SplitLines(data.Films);
     std::vector<std::string> subtitles = SplitLines(data.Subtitles);
+    // Lists can be long: from the first list on, the names are added a slice at a time, as
+    // from the Load dialog.
+    auto firstList = std::find_if(films.begin(), films.end(), [](const std::string& name) { return IsM3UFile(ExpandFileName(name)); });
+    std::vector<std::string> queued(firstList, films.end());
+    films.erase(firstList, films.end());
     subtitles.resize(films.size());
+    CancelAdding();
     try {
         FPlayList->Clear();
         FPlayList->AddFiles(films, &subtitles, Settings->AutoLoadText, true);
     } catch (const std::exception& error) {
         TraceFormat("[TQorvaPlayer.LoadFromBookmark] %s", error.what());
     }
+    if (!queued.empty())
+        QueueNames(queued, false, false);
     FPlayList->SelectPosition(data.SelectedMediaIndex);
     if (!FPlayList->Current() && FPlayList->Count() > 0)
         FPlayList->SelectPosition(0);

@@ -200,8 +200,10 @@ public:
     // Alt+F4 in the playlist window, else the main window's keys; true when used.
     bool PlaylistShortCut(QKeyEvent* event);
     void StorePlaylistSettings();
-    // Names added a slice at a time when there are many (dropped: media types only).
-    void QueueNames(const std::vector<std::string>& names, bool dropped);
+    // Names added a slice at a time when there are many (dropped: media types only). Into an
+    // empty list the first film plays once added, unless playFirst is off: then the first
+    // slice is added at once and the caller chooses what plays.
+    void QueueNames(const std::vector<std::string>& names, bool dropped, bool playFirst = true);
     bool AddingFiles() const { return FAddJob != nullptr; }
     // Drops what waits to be added (the playlist is being replaced).
     void CancelAdding();

@@ -91,7 +91,7 @@ bool TListViewPlayList::AddFiles(const std::vector<std::string>& fileNames,
     for (size_t i = 0; i < fileNames.size(); ++i) {
         processed = true;
         std::string path = ExpandFileName(fileNames[i]);
-        if (LowerCase(ExtractFileExt(path)) == ".m3u" && FileExists(path)) {
+        if (IsM3UFile(path)) {
             for (const TM3UEntry& entry : ReadM3UFile(path))
                 AddEntry(entry.FileName, "", entry.Duration);
             continue;

@@ -341,6 +341,29 @@ TEST_F(QorvaPlayerAppTest, LoopingFilmDoesNotReadItsSubtitlesAgain)
     EXPECT_EQ(player.CaptionList->Get(0)->GetText(), "Before") << "the file was read again";
 }
 
+// A long list on the command line goes in a slice at a time, as from the Load dialog, while
+// its first film plays.
+TEST_F(QorvaPlayerAppTest, AListOnTheCommandLineIsAddedInSlicesWhileItsFirstFilmPlays)
+{
+    constexpr int Vanished = 20000;
+    std::string list = Folder / "long.m3u";
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "#EXTM3U\r\n" << Films().Film << "\r\n";
+        for (int i = 0; i < Vanished; ++i)
+            out << "/gone/film " << i << ".avi\r\n";
+    }
+    TQorvaPlayer& player = Start({list});
+    ASSERT_TRUE(ProcessUntil([&] { return player.PlayList().Count() > 0; }, 10000));
+    EXPECT_TRUE(player.AddingFiles()) << "the list went in whole";
+    EXPECT_LT(player.PlayList().Count(), Vanished);
+    EXPECT_EQ(player.CurrentFileName, Films().Film);
+    ASSERT_TRUE(ProcessUntil([&] { return !player.AddingFiles(); }, 120000));
+    EXPECT_EQ(player.PlayList().Count(), Vanished + 1);
+    EXPECT_EQ(player.CurrentFileName, Films().Film) << "the end of adding started another film";
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+}
+
 TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)
 {
     struct Mapping {
