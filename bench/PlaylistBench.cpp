@@ -1,6 +1,6 @@
 // The playlist with 10,000 entries in its window: loading them, scrolling the list from end
-// to end and sorting it must each stay under 100 ms (no visible pause); reading an M3U of
-// a million lines is measured beside them.
+// to end and sorting it must each stay under 100 ms (no visible pause); sorting a million
+// entries and reading an M3U of a million lines are measured beside them.
 #include "QtBenchmarkMain.h"
 #include "Playlist/M3UFile.h"
 #include "Playlist/Window/PlayListWindow.h"
@@ -52,12 +52,13 @@ void ScrollTenThousand(benchmark::State& state)
     }
 }
 
-void SortTenThousand(benchmark::State& state)
+// A–Z on count entries in the window, until the list is painted again.
+void SortEntries(benchmark::State& state, int count)
 {
     TListViewPlayList model;
     TPlaylist window(model, nullptr);
     window.show();
-    const std::vector<std::string> names = Names(10000);
+    const std::vector<std::string> names = Names(count);
     for (auto _ : state) {
         state.PauseTiming();
         model.AddFiles(names, nullptr, false, true);
@@ -66,6 +67,17 @@ void SortTenThousand(benchmark::State& state)
         window.SortByName();
         window.ListView()->viewport()->repaint();
     }
+}
+
+void SortTenThousand(benchmark::State& state)
+{
+    SortEntries(state, 10000);
+}
+
+// A–Z on a million entries: the window stands still for this long.
+void SortMillion(benchmark::State& state)
+{
+    SortEntries(state, 1000000);
 }
 
 void ReadMillionLineM3U(benchmark::State& state)
@@ -82,6 +94,7 @@ void ReadMillionLineM3U(benchmark::State& state)
 BENCHMARK(LoadTenThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScrollTenThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortTenThousand)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReadMillionLineM3U)->Unit(benchmark::kMillisecond);
 
 QORVA_QT_BENCHMARK_MAIN();

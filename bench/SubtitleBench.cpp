@@ -1,15 +1,21 @@
 // Subtitle parsing and lookup on 60,000 captions: loading a SubRip and a MicroDVD file of the
-// same size, 1,000,000 lookups while playing forward, and lookups after backward seeks; and
+// same size, 1,000,000 lookups while playing forward, and lookups after backward seeks; a file
+// near the size cap loaded in the background as the player does it; and
 // the tags taken out of a caption line of unclosed brackets, which must grow linearly.
 #include "Subtitles/Formats/CaptionLine.h"
+#include "Subtitles/Formats/SubtitleFormats.h"
+#include "Subtitles/SubtitleLoadRun.h"
 #include "Subtitles/TextCaptionList.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -115,6 +121,68 @@ void BM_BackwardSeeks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Seeks);
 }
 BENCHMARK(BM_BackwardSeeks)->Unit(benchmark::kMillisecond);
+
+// A SubRip file just under the size cap, read and analysed in the background as the player
+// does it. "longest_pause_ms" is the longest the calling thread (the window's) is kept from its
+// events: starting the run, the polls, taking the list and freeing the one before; "cached_ms"
+// is a second load of the unchanged file (a film that loops).
+void BM_LoadNearTheCapInTheBackground(benchmark::State& state)
+{
+    static const std::string path = [] {
+        std::string name = TempPath("near-cap.srt");
+        std::ofstream out(name, std::ios::binary);
+        char block[256];
+        size_t written = 0;
+        for (int i = 0; written + 256 < MaxSubtitleFileSize; ++i) {
+            int ms = int(i * Spacing * 1000), end = ms + 2000;
+            int length = std::snprintf(block, sizeof block,
+                                       "%d\r\n%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d\r\nCaption number %d\r\n\r\n",
+                                       i + 1, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, end / 3600000,
+                                       end / 60000 % 60, end / 1000 % 60, end % 1000, i);
+            out.write(block, length);
+            written += size_t(length);
+        }
+        return name;
+    }();
+    using Clock = std::chrono::steady_clock;
+    auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double longestPause = 0, cached = 0;
+    int captions = 0;
+    for (auto _ : state) {
+        auto kept = std::make_shared<TLoadedSubtitles>();
+        std::unique_ptr<TFilmCaptionList> shown = std::make_unique<TFilmCaptionList>();
+        for (bool again : {false, true}) {
+            TSubtitleLoadRequest request;
+            request.Path = path;
+            request.FrameRate = 25;
+            request.Intellect = TSubtitleIntellectOptions();
+            Clock::time_point started = Clock::now();
+            auto step = Clock::now();
+            TSubtitleLoadRun run(request, std::make_unique<TFilmCaptionList>(), kept, true);
+            longestPause = std::max(longestPause, milliseconds(Clock::now() - step));
+            while (!run.Finished()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                step = Clock::now();
+                benchmark::DoNotOptimize(run.Progress());
+                longestPause = std::max(longestPause, milliseconds(Clock::now() - step));
+            }
+            step = Clock::now();
+            shown = run.TakeList();
+            shown->UpdateMaxLineCount();
+            longestPause = std::max(longestPause, milliseconds(Clock::now() - step));
+            captions = shown->Count();
+            if (again)
+                cached = milliseconds(Clock::now() - started);
+        }
+        auto step = Clock::now();
+        shown.reset();
+        longestPause = std::max(longestPause, milliseconds(Clock::now() - step));
+    }
+    state.counters["longest_pause_ms"] = longestPause;
+    state.counters["cached_ms"] = cached;
+    state.counters["captions"] = captions;
+}
+BENCHMARK(BM_LoadNearTheCapInTheBackground)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A line of n unclosed "<" (then "{"): each must not search the rest of the line again.
 void BM_UnclosedBrackets(benchmark::State& state)

@@ -88,7 +88,7 @@ void TQorvaPlayer::OpenMedia(const std::string& fileName)
     if (!frame)
         return;
     // The captions of the film before must not run on under this one.
-    if (CaptionList && CaptionList->Count() > 0)
+    if ((CaptionList && CaptionList->Count() > 0) || SubtitlesLoading())
         ClearSubtitles();
     bool opened = frame->Open(fileName, false);
     CurrentFileName = opened ? frame->FileName() : std::string();

@@ -134,13 +134,13 @@ void TQorvaPlayer::DropFiles(const std::vector<std::string>& files)
     QueueNames(files, true);
 }
 
-void TQorvaPlayer::QueueNames(const std::vector<std::string>& names, bool dropped)
+void TQorvaPlayer::QueueNames(const std::vector<std::string>& names, bool dropped, bool playFirst)
 {
     // Lists are read now and their entries join the queue, so a long list is added in steps too.
     std::vector<TPlaylistAddJob::TItem> items;
     for (const std::string& name : names) {
         std::string path = dropped ? name : ExpandFileName(name);
-        if (dropped || LowerCase(ExtractFileExt(path)) != ".m3u" || !FileExists(path)) {
+        if (dropped || !IsM3UFile(path)) {
             items.push_back({name});
             continue;
         }
@@ -161,11 +161,13 @@ void TQorvaPlayer::QueueNames(const std::vector<std::string>& names, bool droppe
     FAddJob = std::make_shared<TPlaylistAddJob>();
     FAddJob->Names = std::move(items);
     FAddJob->Dropped = dropped;
-    FAddJob->WasEmpty = FPlayList->Count() == 0;
+    FAddJob->WasEmpty = playFirst && FPlayList->Count() == 0;
     if (FAddJob->Names.size() <= AtOnceNames) {
         FinishAddJob();
         return;
     }
+    if (!playFirst)
+        AddJobNames(AtOnceNames);  // the caller starts a film among the first
     if (!FAddTimer) {
         FAddTimer = std::make_unique<QTimer>();
         FAddTimer->setInterval(0);

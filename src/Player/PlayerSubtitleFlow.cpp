@@ -11,8 +11,11 @@
 #include "Platform/Screen.h"
 #include "Settings/Languages.h"
 #include "Subtitles/CaptionPlacement.h"
+#include "Settings/TextIds.h"
+#include "Settings/Window/LanguageText.h"
+#include "Player/Window/SpeechSyncBar.h"
 #include "Subtitles/Formats/SubtitleFormats.h"
-#include "Subtitles/SubtitleIntellect.h"
+#include "Subtitles/SubtitleLoadRun.h"
 #include "Subtitles/Rendering/CaptionRegion.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
@@ -31,19 +34,11 @@ namespace {
 // Seconds one time-correction command moves every caption.
 constexpr double TimeCorrectionStep = 0.5;
 
-void ConfigureIntellect(TSubtitleIntellect& intellect, const TSettings& settings)
-{
-    intellect.CalculateTextDuration = settings.CalculateTextDuration;
-    intellect.SingleCharDuration = settings.SingleCharDuration;
-    intellect.MinTextDuration = settings.MinTextDuration;
-    intellect.DefaultTextDuration = settings.DefaultTextDuration;
-    intellect.AllowedTextConcat = settings.AllowedTextConcat;
-    intellect.MaxTextLineCountForConcat = settings.MaxTextLineCountForConcat;
-    intellect.AllowedCharLengthForConcat = settings.AllowedCharLengthForConcat;
-    intellect.AllowedTextShift = settings.AllowedTextShift;
-    intellect.MaxTextShiftOffset = settings.MaxTextShiftOffset;
-    intellect.TextPauseDelay = settings.TextPauseDelay;
-}
+// Files up to this size are read at once: a film's subtitles take about 100 KB and read in
+// milliseconds; larger ones are read in the background with a progress bar.
+constexpr uint64_t ForegroundLoadSize = 512 << 10;
+
+constexpr int LoadPollMilliseconds = 100;
 
 TCaptionFont CaptionFontOf(const TSubtitleFont& font)
 {
@@ -97,29 +92,70 @@ std::unique_ptr<TFilmCaptionList> TQorvaPlayer::NewCaptionList()
 bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
 {
     TDShowPlayerFrame* frame = Frame();
+    FSubtitleLoadRun.reset();  // a file still being read is no longer wanted
+
+    TSubtitleLoadRequest request;
+    request.Path = fileName;
+    request.DefaultDuration = Settings->DefaultTextDuration > 0 ? Settings->DefaultTextDuration : 4.0;
+    request.FrameRate = frame && frame->IsLoaded() ? frame->FrameRate() : 0;
+    if (Settings->UseSubtitleIntelligence)
+        request.Intellect = TSubtitleIntellectOptions(*Settings);
+    const bool inBackground = FileSize(fileName).value_or(0) > ForegroundLoadSize;
+    FSubtitleLoadRun = std::make_unique<TSubtitleLoadRun>(std::move(request), NewCaptionList(), FLoadedSubtitles, inBackground);
+    if (!inBackground)
+        return FinishSubtitleLoad();
+
+    // The captions of the file before are gone while these are read.
+    InstallCaptionList(NewCaptionList());
+    ProgressStrip().ShowProgress(LanguageText(Text::LoadingSubtitles), 0);
+    if (!FSubtitleLoadTimer) {
+        FSubtitleLoadTimer = new QTimer(this);
+        connect(FSubtitleLoadTimer, &QTimer::timeout, this, [this] { PollSubtitleLoad(); });
+    }
+    FSubtitleLoadTimer->start(LoadPollMilliseconds);
+    return false;
+}
+
+void TQorvaPlayer::PollSubtitleLoad()
+{
+    if (!FSubtitleLoadRun) {
+        FSubtitleLoadTimer->stop();
+        return;
+    }
+    if (!FSubtitleLoadRun->Finished()) {
+        ProgressStrip().ShowProgress(LanguageText(Text::LoadingSubtitles), FSubtitleLoadRun->Progress());
+        return;
+    }
+    FSubtitleLoadTimer->stop();
+    HideProgressStrip();
+    FinishSubtitleLoad();
+}
+
+bool TQorvaPlayer::FinishSubtitleLoad()
+{
+    std::unique_ptr<TSubtitleLoadRun> run = std::move(FSubtitleLoadRun);
+    const bool loaded = run->Loaded();
+    if (!loaded)
+        TraceFormat("[TQorvaPlayer.LoadSubtitleFile] no captions in \"%s\"", run->Path().c_str());
+    InstallCaptionList(run->TakeList());
+    return loaded;
+}
+
+void TQorvaPlayer::CancelSubtitleLoad()
+{
+    if (!FSubtitleLoadRun)
+        return;
+    FSubtitleLoadRun.reset();
+    FSubtitleLoadTimer->stop();
+    HideProgressStrip();
+}
+
+void TQorvaPlayer::InstallCaptionList(std::unique_ptr<TFilmCaptionList> list)
+{
     SetSubtitleTimerActive(false);
     // The thread lets go of the old list before it is freed.
     if (SubtitleThread)
         SubtitleThread->Link(nullptr, {}, false);
-
-    auto list = NewCaptionList();
-    double duration = Settings->DefaultTextDuration > 0 ? Settings->DefaultTextDuration : 4.0;
-    double rate = frame && frame->IsLoaded() ? frame->FrameRate() : 0;
-    bool loaded = false;
-    try {
-        loaded = list->LoadFromFile(fileName, true, duration, rate);
-        if (loaded && Settings->UseSubtitleIntelligence) {
-            TSubtitleIntellect intellect(list.get());
-            ConfigureIntellect(intellect, *Settings);
-            intellect.Analyse();
-        }
-    } catch (const std::exception& error) {
-        TraceFormat("[TQorvaPlayer.LoadSubtitleFile] %s: %s", fileName.c_str(), error.what());
-        list->Clear();
-        loaded = false;
-    }
-    if (!loaded)
-        TraceFormat("[TQorvaPlayer.LoadSubtitleFile] no captions in \"%s\"", fileName.c_str());
     list->UpdateMaxLineCount();
     StartStyledSubtitles(*list);
     list->SetTransparent(TransparentMode());
@@ -130,7 +166,6 @@ bool TQorvaPlayer::LoadSubtitleFile(const std::string& fileName)
     StartSubtitleDisplay();
     AlignSubtitleWindow();
     UpdateSubtitleLed();
-    return loaded;
 }
 
 void TQorvaPlayer::StartSubtitleDisplay()
@@ -183,6 +218,7 @@ void TQorvaPlayer::ChooseSubtitles()
 
 void TQorvaPlayer::ClearSubtitles()
 {
+    CancelSubtitleLoad();
     SetSubtitleTimerActive(false);
     StopStyledSubtitles();
     if (CaptionList)

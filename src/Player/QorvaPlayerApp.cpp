@@ -12,13 +12,16 @@
 #include "Platform/DBus/MprisService.h"
 #include "Player/InterfaceLocale.h"
 #include "Player/Window/PlayerControlWindow.h"
+#include "Playlist/M3UFile.h"
 #include "Playlist/PlayListTools.h"
 #include "Player/Frame/PlayerFrame.h"
 #include "Player/Window/PlayerView.h"
+#include "Player/Window/SpeechSyncBar.h"
 #include "Player/Window/Tray.h"
 #include "Playlist/Window/PlayListWindow.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Languages.h"
+#include "Subtitles/SubtitleLoadRun.h"
 #include "Subtitles/SubtitleLoaderUnit.h"
 #include "Subtitles/SubtitleThread.h"
 #include "Subtitles/TextCaptionList.h"
@@ -156,6 +159,7 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     LoadSubtitleFont();
 
     SubtitleLoader = std::make_unique<TSubtitleLoader>();
+    FLoadedSubtitles = std::make_shared<TLoadedSubtitles>();
     CreateUpdateManager();
     CreateBannerManager();
     FPlayList = std::make_unique<TListViewPlayList>();
@@ -185,6 +189,7 @@ TQorvaPlayer::~TQorvaPlayer()
     // The threads go first: while they are stopped, events still run, with everything intact.
     FLector.reset();
     FSpeechSync.reset();
+    FSubtitleLoadRun.reset();
     bool transparent = TransparentFontMode();
     TQDCThread::CloseThread(SubtitleThread, 500);
     CloseSubtitleEditor();
@@ -497,13 +502,21 @@ void TQorvaPlayer::LoadFromBookmark(int index)
 
     std::vector<std::string> films = SplitLines(data.Films);
     std::vector<std::string> subtitles = SplitLines(data.Subtitles);
+    // Lists can be long: from the first list on, the names are added a slice at a time, as
+    // from the Load dialog.
+    auto firstList = std::find_if(films.begin(), films.end(), [](const std::string& name) { return IsM3UFile(ExpandFileName(name)); });
+    std::vector<std::string> queued(firstList, films.end());
+    films.erase(firstList, films.end());
     subtitles.resize(films.size());
+    CancelAdding();
     try {
         FPlayList->Clear();
         FPlayList->AddFiles(films, &subtitles, Settings->AutoLoadText, true);
     } catch (const std::exception& error) {
         TraceFormat("[TQorvaPlayer.LoadFromBookmark] %s", error.what());
     }
+    if (!queued.empty())
+        QueueNames(queued, false, false);
     FPlayList->SelectPosition(data.SelectedMediaIndex);
     if (!FPlayList->Current() && FPlayList->Count() > 0)
         FPlayList->SelectPosition(0);
@@ -748,6 +761,27 @@ TDShowPlayerFrame* TQorvaPlayer::Frame() const
 bool TQorvaPlayer::IsFullScreen() const
 {
     return FView && FView->FullScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+// The progress strip
+
+TSpeechSyncBar& TQorvaPlayer::ProgressStrip()
+{
+    if (!FProgressStrip)
+        FProgressStrip = new TSpeechSyncBar(View());
+    return *FProgressStrip;
+}
+
+void TQorvaPlayer::HideProgressStrip()
+{
+    if (FProgressStrip)
+        FProgressStrip->hide();
+}
+
+std::string TQorvaPlayer::ProgressStripMessage() const
+{
+    return FProgressStrip ? FProgressStrip->Message().toStdString() : std::string();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,8 +35,11 @@ class TSubtitleForm;
 class TSubtitleLoader;
 class TSubtitleThread;
 class TLectorFlow;
+class TSpeechSyncBar;
 class TSpeechSyncFlow;
 class TStyledSubtitleRenderer;
+class TLoadedSubtitles;
+class TSubtitleLoadRun;
 class TBannerManager;
 class TUpdateManager;
 class TUpdater;
@@ -137,6 +140,10 @@ public:
 
     // Subtitles > Sync to speech.
     TSpeechSyncFlow& SpeechSync() const { return *FSpeechSync; }
+    // The strip over the picture that shows a background job's progress, then its outcome.
+    TSpeechSyncBar& ProgressStrip();
+    void HideProgressStrip();
+    std::string ProgressStripMessage() const;  // "" when none shows
 
     // Styled subtitles (PlayerStyledSubtitleFlow.cpp): an ASS/SSA file is drawn by libass over
     // the picture, its captions still in the caption list for the Lector and the editor.
@@ -193,14 +200,18 @@ public:
     // Alt+F4 in the playlist window, else the main window's keys; true when used.
     bool PlaylistShortCut(QKeyEvent* event);
     void StorePlaylistSettings();
-    // Names added a slice at a time when there are many (dropped: media types only).
-    void QueueNames(const std::vector<std::string>& names, bool dropped);
+    // Names added a slice at a time when there are many (dropped: media types only). Into an
+    // empty list the first film plays once added, unless playFirst is off: then the first
+    // slice is added at once and the caller chooses what plays.
+    void QueueNames(const std::vector<std::string>& names, bool dropped, bool playFirst = true);
     bool AddingFiles() const { return FAddJob != nullptr; }
     // Drops what waits to be added (the playlist is being replaced).
     void CancelAdding();
 
-    // Subtitles.
+    // Subtitles. LoadSubtitleFile answers whether the file's captions are in CaptionList; a
+    // large file is read in the background meanwhile (SubtitlesLoading), and answers false.
     bool LoadSubtitleFile(const std::string& fileName);
+    bool SubtitlesLoading() const { return FSubtitleLoadRun != nullptr; }
     void LoadNextSubtitles();
     void ChooseSubtitles();
     void ClearSubtitles();
@@ -359,6 +370,11 @@ private:
     bool LoadBookmarkData(int index, TBookmarkData& data);
 
     void FreePlaylistWindow();
+    // A subtitle file's captions become CaptionList, shown and paced.
+    void InstallCaptionList(std::unique_ptr<TFilmCaptionList> list);
+    bool FinishSubtitleLoad();  // the finished load's list installed; whether it has captions
+    void PollSubtitleLoad();
+    void CancelSubtitleLoad();
     void AddJobNames(size_t count);
     void AddJobSlice();
     void FinishAddJob();
@@ -373,6 +389,7 @@ private:
     std::string FLastLabelText;
     std::unique_ptr<TSpeechSyncFlow> FSpeechSync;
     std::unique_ptr<TLectorFlow> FLector;
+    QPointer<TSpeechSyncBar> FProgressStrip;
     // Styled subtitles: the script as read, the caption list's version it was last handed at.
     void StartStyledSubtitles(const TFilmCaptionList& list);
     void StopStyledSubtitles();
@@ -383,6 +400,9 @@ private:
     std::shared_ptr<TStyledSubtitleRenderer> StyledRenderer;  // also held by the graph's overlay
     std::string FStyledScript;
     uint64_t FStyledVersion = 0;
+    std::unique_ptr<TSubtitleLoadRun> FSubtitleLoadRun;  // a large file being read
+    std::shared_ptr<TLoadedSubtitles> FLoadedSubtitles;  // the captions of the file read last
+    QTimer* FSubtitleLoadTimer = nullptr;
     bool FSubtitleRegionBusy = false;  // the caption list's last lamp report
     std::vector<int> FCommandIds;  // menu items whose handler is the controller's
     bool FBannersEnabled = false;

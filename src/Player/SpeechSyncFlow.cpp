@@ -64,13 +64,6 @@ TSpeechSyncFlow::TSpeechSyncFlow(TQorvaPlayer& player) : FPlayer(player) {}
 
 TSpeechSyncFlow::~TSpeechSyncFlow() = default;
 
-TSpeechSyncBar& TSpeechSyncFlow::Bar()
-{
-    if (!FBar)
-        FBar = new TSpeechSyncBar(FPlayer.View());
-    return *FBar;
-}
-
 void TSpeechSyncFlow::Start()
 {
     TDShowPlayerFrame* frame = FPlayer.Frame();
@@ -80,7 +73,7 @@ void TSpeechSyncFlow::Start()
     FRunRemovals = FPlayer.CaptionList->RemovalCount();
     FRun = std::make_unique<TSpeechSyncRun>(FPlayer.CurrentFileName, std::max(0, frame->CurrentAudioStream()),
                                                       CaptionTimes(*FPlayer.CaptionList));
-    Bar().ShowProgress(LanguageText(Text::ReadingTheFilmSSound), 0);
+    FPlayer.ProgressStrip().ShowProgress(LanguageText(Text::ReadingTheFilmSSound), 0);
     if (!FPollTimer) {
         FPollTimer = std::make_unique<QTimer>();
         QObject::connect(FPollTimer.get(), &QTimer::timeout, [this] { Poll(); });
@@ -95,15 +88,14 @@ void TSpeechSyncFlow::Poll()
         return;
     }
     if (!FRun->Finished()) {
-        Bar().ShowProgress(LanguageText(Text::ReadingTheFilmSSound), FRun->Progress());
+        FPlayer.ProgressStrip().ShowProgress(LanguageText(Text::ReadingTheFilmSSound), FRun->Progress());
         return;
     }
     FPollTimer->stop();
     std::unique_ptr<TSpeechSyncRun> run = std::move(FRun);
     // other subtitles were loaded, or these edited, while the sound was read
     if (FPlayer.CaptionList.get() != FRunList || FPlayer.CaptionList->RemovalCount() != FRunRemovals) {
-        if (FBar)
-            FBar->hide();
+        FPlayer.HideProgressStrip();
         return;
     }
     const TSpeechSync& fit = run->Fit();
@@ -112,7 +104,7 @@ void TSpeechSyncFlow::Poll()
     QString refusal = RefusalText(*run);
     if (refusal.isEmpty())
         MoveCaptions(fit.Scale, fit.Offset, true);
-    Bar().ShowMessage(refusal.isEmpty() ? MovedText(fit.Scale, fit.Offset, fit.TimedForFps) : refusal);
+    FPlayer.ProgressStrip().ShowMessage(refusal.isEmpty() ? MovedText(fit.Scale, fit.Offset, fit.TimedForFps) : refusal);
 }
 
 void TSpeechSyncFlow::MoveCaptions(double scale, double offset, bool remember)
@@ -154,7 +146,7 @@ void TSpeechSyncFlow::Undo()
     RememberSpeechSync(FPlayer.Settings->SettingsFileName(), FPlayer.CurrentFileName, FPlayer.CaptionList->FileName,
                        unchanged ? std::nullopt : std::optional(TRememberedSync{FFromFile.first, FFromFile.second}));
     RefreshSubtitleEditor(FPlayer.CaptionList.get());
-    Bar().ShowMessage(LanguageText(Text::SyncToSpeechUndone));
+    FPlayer.ProgressStrip().ShowMessage(LanguageText(Text::SyncToSpeechUndone));
 }
 
 void TSpeechSyncFlow::ApplyRemembered()
@@ -167,10 +159,10 @@ void TSpeechSyncFlow::ApplyRemembered()
     if (!remembered)
         return;
     MoveCaptions(remembered->Scale, remembered->Offset, false);
-    Bar().ShowMessage(MovedText(remembered->Scale, remembered->Offset, TimedForFps(remembered->Scale)));
+    FPlayer.ProgressStrip().ShowMessage(MovedText(remembered->Scale, remembered->Offset, TimedForFps(remembered->Scale)));
 }
 
 std::string TSpeechSyncFlow::Message() const
 {
-    return FBar ? FBar->Message().toStdString() : std::string();
+    return FPlayer.ProgressStripMessage();
 }

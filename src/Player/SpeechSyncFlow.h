@@ -6,8 +6,6 @@
 
 #include "Subtitles/SpeechSync.h"
 
-#include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +15,6 @@
 class QTimer;
 class TFilmCaptionList;
 class TQorvaPlayer;
-class TSpeechSyncBar;
 class TSpeechSyncRun;
 
 class TSpeechSyncFlow {
@@ -39,14 +36,12 @@ private:
     void Poll();
     // Moves the captions (film time = scale x time + offset), keeping what undo needs.
     void MoveCaptions(double scale, double offset, bool remember);
-    TSpeechSyncBar& Bar();
 
     TQorvaPlayer& FPlayer;
     std::unique_ptr<TSpeechSyncRun> FRun;
     const TFilmCaptionList* FRunList = nullptr;  // the captions the running sync fits
     uint64_t FRunRemovals = 0;
     std::unique_ptr<QTimer> FPollTimer;
-    QPointer<TSpeechSyncBar> FBar;
     std::pair<double, double> FFromFile{1, 0};  // scale and offset from the file's own times
     struct TUndo {
         const TFilmCaptionList* List = nullptr;  // undo applies while this list is unchanged

@@ -59,6 +59,11 @@ std::vector<TM3UEntry> ParseM3U(std::string_view bytes, const std::string& listF
     return entries;
 }
 
+bool IsM3UFile(const std::string& path)
+{
+    return LowerCase(ExtractFileExt(path)) == ".m3u" && FileExists(path);
+}
+
 std::vector<TM3UEntry> ReadM3UFile(const std::string& path)
 {
     auto bytes = ReadFileBytes(path, MaxM3UFileSize);

@@ -22,6 +22,9 @@ struct TM3UEntry {
 // kept as written); addresses such as "http://..." are kept as written.
 std::vector<TM3UEntry> ParseM3U(std::string_view bytes, const std::string& listFolder);
 
+// True for an existing file whose name ends in ".m3u" (any case): it is read as a list.
+bool IsM3UFile(const std::string& path);
+
 // Reads an M3U file; throws EPlayListError when it cannot be read.
 std::vector<TM3UEntry> ReadM3UFile(const std::string& path);
 

@@ -67,12 +67,30 @@ void TMediaPlayList::Clear()
 
 void TMediaPlayList::SortByName()
 {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    std::sort(Items.begin(), Items.end(), [&](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a->FileName.begin(), a->FileName.end(), b->FileName.begin(),
-                                            b->FileName.end(),
-                                            [&](char x, char y) { return lower(x) < lower(y); });
-    });
+    // The names are folded once into one buffer and sorted as views of it: comparing the
+    // entries themselves reached each name through two pointers and folded it anew every
+    // time, which took seconds for a million entries.
+    std::string folded;
+    std::vector<size_t> starts;
+    starts.reserve(Items.size() + 1);
+    for (const auto& item : Items) {
+        starts.push_back(folded.size());
+        folded += item->FileName;
+    }
+    starts.push_back(folded.size());
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    std::vector<std::pair<std::string_view, size_t>> keys(Items.size());
+    for (size_t i = 0; i < Items.size(); ++i)
+        keys[i] = {std::string_view(folded).substr(starts[i], starts[i + 1] - starts[i]), i};
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::unique_ptr<TPlayListItem>> sorted;
+    sorted.reserve(Items.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(Items[key.second]));
+    Items = std::move(sorted);
     EntriesSorted();
 }
 
@@ -91,7 +109,7 @@ bool TListViewPlayList::AddFiles(const std::vector<std::string>& fileNames,
     for (size_t i = 0; i < fileNames.size(); ++i) {
         processed = true;
         std::string path = ExpandFileName(fileNames[i]);
-        if (LowerCase(ExtractFileExt(path)) == ".m3u" && FileExists(path)) {
+        if (IsM3UFile(path)) {
             for (const TM3UEntry& entry : ReadM3UFile(path))
                 AddEntry(entry.FileName, "", entry.Duration);
             continue;

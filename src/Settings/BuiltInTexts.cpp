@@ -454,6 +454,9 @@ constexpr TBuiltInText Texts[] = {
     {3420, "Audio track"},
     {3421, "Track %d"},
     {3422, "Preferred audio languages (codes, e.g. pl, en):"},
+    {3416, "Loading subtitles..."},
+    {3417, "The file could not be written: the disk is full."},
+    {3418, "The file could not be written: %s"},
 };
 
 } // namespace

@@ -13,4 +13,6 @@ struct TSubtitleIntellectOptions {
     bool AllowedTextShift = true;
     double MaxTextShiftOffset = 1.0;
     double TextPauseDelay = 0.2;
+
+    bool operator==(const TSubtitleIntellectOptions&) const = default;
 };

@@ -217,5 +217,8 @@ inline constexpr int NoTimingFitsTheSpeechClearly = 3410;  // No timing fits the
 inline constexpr int TheFilmSSoundCannotBeRead = 3411;  // The film's sound cannot be read: the subtitles stay as they are
 inline constexpr int SyncToSpeechUndone = 3412;  // Sync to speech undone
 inline constexpr int ShouldQorvaPlayerBecomeThe = 3413;  // Should Qorva Player become the default player of your films and music? Preferences can change it later.
+inline constexpr int FileNotWrittenDiskFull = 3417;  // The file could not be written: the disk is full.
+inline constexpr int FileNotWrittenBecause = 3418;  // The file could not be written: %s
+inline constexpr int LoadingSubtitles = 3416;  // Loading subtitles...
 inline constexpr int TrackD = 3421;  // Track %d
 }  // namespace Text

@@ -150,6 +150,17 @@ double TSubtitleLoader::LatestSubtitleTime(const std::string& path, double frame
     }
 }
 
+double TSubtitleLoader::MeasuredLatestTime(const std::string& path, double frameRate)
+{
+    const std::string stamp = FileStamp(path);
+    auto known = FMeasured.find(path);
+    if (!stamp.empty() && known != FMeasured.end() && known->second.Stamp == stamp && known->second.FrameRate == frameRate)
+        return known->second.Latest;
+    double latest = LatestSubtitleTime(path, frameRate);
+    FMeasured[path] = {stamp, frameRate, latest};
+    return latest;
+}
+
 bool TSubtitleLoader::BelongsToMedia(const std::string& subtitleName, const std::string& mediaName)
 {
     std::vector<std::string> subtitle = NameWords(subtitleName), media = NameWords(mediaName);
@@ -183,8 +194,13 @@ void TSubtitleLoader::Search(const std::string& mediaPath, double frameRate, dou
         list.clear();
 
     const std::vector<std::string> names = ListSubtitleFiles(folder);
-    for (const std::string& name : names)
-        Lists[size_t(CdIndex(name))].push_back({folder + name, WholeSeconds(LatestSubtitleTime(folder + name, frameRate))});
+    std::map<std::string, TMeasured> measured;
+    for (const std::string& name : names) {
+        double latest = MeasuredLatestTime(folder + name, frameRate);
+        measured[folder + name] = FMeasured[folder + name];
+        Lists[size_t(CdIndex(name))].push_back({folder + name, WholeSeconds(latest)});
+    }
+    FMeasured = std::move(measured);
 
     // Each score is computed once, not inside the comparisons.
     std::vector<bool> firstBelongs(Lists.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,15 @@ public:
                                  double mediaDuration);
 
 private:
+    // The latest caption time of path, measured again only when the file or frameRate changed
+    // since the search before (a film that loops searches again).
+    double MeasuredLatestTime(const std::string& path, double frameRate);
+
     std::array<std::vector<TSubtitleCandidate>, 4> Lists;
+    struct TMeasured {
+        std::string Stamp;
+        double FrameRate;
+        double Latest;
+    };
+    std::map<std::string, TMeasured> FMeasured;  // the files of the last search's folder
 };

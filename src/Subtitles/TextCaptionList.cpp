@@ -262,7 +262,8 @@ bool TFilmCaptionList::AddCaption(const std::string& text, double end, double st
     return true;
 }
 
-bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate)
+bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate,
+                                    const std::function<bool(double)>& progress)
 {
     bool result = false;
     StopRegionThread();
@@ -294,6 +295,7 @@ bool TFilmCaptionList::LoadFromFile(const std::string& path, bool sort, double d
                         AddCaption(caption, end, start);
                         return true;
                     };
+                    context.OnProgress = progress;
                     ParseSubtitleLines(context, lines, *format);
                 }
             } catch (const std::exception& error) {

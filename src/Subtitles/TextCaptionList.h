@@ -117,8 +117,10 @@ public:
     bool Delete(int index);
 
     // Clears the list, detects the file's format and reads its captions. True when at least
-    // one caption was read. mediaFrameRate below 1 means DefaultFrameRate.
-    bool LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate);
+    // one caption was read. mediaFrameRate below 1 means DefaultFrameRate. progress hears now
+    // and then the share of the file read, and stops the reading by answering false.
+    bool LoadFromFile(const std::string& path, bool sort, double defaultDuration, double mediaFrameRate,
+                      const std::function<bool(double)>& progress = {});
     // The parser's callback: text, end and start in days (NoEndTime when none). False when the
     // caption was dropped (a web address, or over before the film starts).
     bool AddCaption(const std::string& text, double end, double start);

@@ -148,6 +148,15 @@ std::optional<uint64_t> FileSize(const std::string& path)
     return uint64_t(info.st_size);
 }
 
+std::string FileStamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
 std::string ExtractFileName(std::string_view path)
 {
     size_t slash = path.find_last_of('/');

@@ -27,6 +27,9 @@ std::string UnusedStampedName(const std::string& path, const std::string& tag);
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);
+// What tells a file's content apart on disk without reading it (device, inode, size and
+// modification time); "" when it is no regular file.
+std::string FileStamp(const std::string& path);
 // The SHA-256 digest of a file as lower-case hex; empty when it cannot be read.
 std::string FileSha256(const std::string& path);
 

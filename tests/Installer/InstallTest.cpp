@@ -3,6 +3,7 @@
 #include "Installer/Package.h"
 #include "Platform/Registry.h"
 #include "support/RunProgram.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <map>
 #include <random>
 #include <spawn.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -181,26 +180,6 @@ bool MakeReadOnly(const std::string& folder)
         return ::chmod(folder.c_str(), 0555) == 0;
     return std::system(("chattr +i " + ShellQuote(folder) + " 2>/dev/null").c_str()) == 0;
 }
-
-// A small file system of its own at folder, seen by this process and the programs it starts
-// (a mount name space of its own). False where mounting is not allowed.
-bool MountSmallDisk(const std::string& folder, uintmax_t bytes)
-{
-    static bool ownNameSpace = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    fs::create_directories(folder);
-    std::string size = "size=" + std::to_string(bytes);
-    return ownNameSpace && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
-}
-
-// Takes away the disk mounted at Folder, if any, when it goes.
-struct UnmountAtEnd {
-    std::string Folder;
-    ~UnmountAtEnd()
-    {
-        if (!Folder.empty())
-            ::umount2(Folder.c_str(), MNT_DETACH);
-    }
-};
 
 void MakeWritable(const std::string& folder)
 {

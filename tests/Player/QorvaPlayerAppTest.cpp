@@ -14,14 +14,17 @@
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
 #include "qlib/FileTools.h"
+#include "qlib/Trace.h"
 #include "support/MediaClips.h"
 #include "support/QtTestApp.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -275,6 +278,92 @@ TEST_F(QorvaPlayerAppTest, ChangedSettingsReachTheDiskWhileRunning)
     settle(3 * SettingsSaveInterval);
     stat(SettingsFile.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);  // every rewrite renames a new file in
+}
+
+// A large subtitle file is read in the background: the window answers meanwhile and shows how
+// far the reading is. (bench/SubtitleBench measures the longest pause for a file near the cap.)
+TEST_F(QorvaPlayerAppTest, LargeSubtitleFileLoadsWhileTheWindowAnswers)
+{
+    constexpr int CaptionCount = 60000;  // 3.4 MB
+    std::string text;
+    for (int i = 0; i < CaptionCount; ++i)
+        text += FormatText("%d\r\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,500\r\nCaption number %d\r\n\r\n", i + 1,
+                           i / 3600, i / 60 % 60, i % 60, i / 3600, i / 60 % 60, i % 60, i);
+    std::string big = Folder.Write("big.srt", text);
+    TQorvaPlayer& player = Start({Films().Film});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(player.LoadSubtitleFile(big));
+    qint64 longestPause = clock.elapsed();
+    ASSERT_TRUE(player.SubtitlesLoading());
+    bool progressShown = false;
+    qint64 last = clock.elapsed();
+    ASSERT_TRUE(ProcessUntil([&] {
+        longestPause = std::max(longestPause, clock.elapsed() - last);
+        last = clock.elapsed();
+        progressShown = progressShown || player.SpeechSyncMessage() == "Loading subtitles...";
+        return !player.SubtitlesLoading();
+    }, 120000));
+    longestPause = std::max(longestPause, clock.elapsed() - last);
+    EXPECT_EQ(player.CaptionList->Count(), CaptionCount);
+    EXPECT_TRUE(progressShown);
+    // Far above the real figure: a sanitized build on a machine shared by several builds.
+    EXPECT_LT(longestPause, 3000) << "the window stood still for " << longestPause << " ms";
+    RecordProperty("longest_pause_ms", int(longestPause));
+}
+
+// A film that loops opens its subtitles again: they come from memory while the file is unchanged.
+TEST_F(QorvaPlayerAppTest, LoopingFilmDoesNotReadItsSubtitlesAgain)
+{
+    {
+        TSettings settings(SettingsFile);
+        settings.Load();
+        settings.PlayListRepeatMedia = true;
+        ASSERT_TRUE(settings.Save());
+    }
+    std::string film = Folder / "loop.avi", subtitles = Folder / "loop.srt";
+    std::filesystem::copy_file(Films().Film, film);
+    auto writeInPlace = [&](const std::string& text) {
+        std::ofstream(subtitles, std::ios::binary | std::ios::trunc) << text;
+        struct timespec times[2] = {{1577880000, 0}, {1577880000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, subtitles.c_str(), times, 0), 0);
+    };
+    writeInPlace("1\r\n00:00:00,300 --> 00:00:01,300\r\nBefore\r\n\r\n");
+    TQorvaPlayer& player = Start({film});
+    ASSERT_TRUE(ProcessUntil([&] { return Frame().IsPlaying() && Frame().FilePosition() > 1; }, 10000));
+    ASSERT_EQ(player.CaptionList->Count(), 1);
+    writeInPlace("1\r\n00:00:00,300 --> 00:00:01,300\r\nBehind\r\n\r\n");  // as long, as old
+    const TFilmCaptionList* before = player.CaptionList.get();
+    ASSERT_TRUE(ProcessUntil([&] { return player.CaptionList.get() != before && Frame().IsPlaying(); }, 10000))
+        << "the film did not loop";
+    EXPECT_EQ(player.CurrentFileName, film);
+    ASSERT_EQ(player.CaptionList->Count(), 1);
+    EXPECT_EQ(player.CaptionList->Get(0)->GetText(), "Before") << "the file was read again";
+}
+
+// A long list on the command line goes in a slice at a time, as from the Load dialog, while
+// its first film plays.
+TEST_F(QorvaPlayerAppTest, AListOnTheCommandLineIsAddedInSlicesWhileItsFirstFilmPlays)
+{
+    constexpr int Vanished = 20000;
+    std::string list = Folder / "long.m3u";
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "#EXTM3U\r\n" << Films().Film << "\r\n";
+        for (int i = 0; i < Vanished; ++i)
+            out << "/gone/film " << i << ".avi\r\n";
+    }
+    TQorvaPlayer& player = Start({list});
+    ASSERT_TRUE(ProcessUntil([&] { return player.PlayList().Count() > 0; }, 10000));
+    EXPECT_TRUE(player.AddingFiles()) << "the list went in whole";
+    EXPECT_LT(player.PlayList().Count(), Vanished);
+    EXPECT_EQ(player.CurrentFileName, Films().Film);
+    ASSERT_TRUE(ProcessUntil([&] { return !player.AddingFiles(); }, 120000));
+    EXPECT_EQ(player.PlayList().Count(), Vanished + 1);
+    EXPECT_EQ(player.CurrentFileName, Films().Film) << "the end of adding started another film";
+    EXPECT_TRUE(ProcessUntil([&] { return Frame().IsPlaying(); }, 10000));
 }
 
 TEST_F(QorvaPlayerAppTest, VolumeStepsAndSliderMapping)

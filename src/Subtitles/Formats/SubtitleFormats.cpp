@@ -300,13 +300,20 @@ public:
     }
 
     size_t Count() const { return Lines.size(); }
-    std::string_view Line(size_t index) const { return index < Lines.size() ? TrimView(Lines[index]) : std::string_view(); }
+    std::string_view Line(size_t index) const
+    {
+        Furthest = std::max(Furthest, index);
+        return index < Lines.size() ? TrimView(Lines[index]) : std::string_view();
+    }
 
     double Frames(long long frames) const { return double(frames) / FrameRate / SecondsPerDay; }
 
     // Passes one caption on; false when the parse has to stop.
     bool Emit(const std::string& text, double end, double start)
     {
+        if (Context.OnProgress && ++Emitted % ProgressEvery == 0 && Lines.size() > 0 &&
+            !Context.OnProgress(std::min(1.0, double(Furthest + 1) / double(Lines.size()))))
+            return false;
         if (Context.MeasureOnly) {
             double latest = end > 0 ? end : (start > 0 ? start : 0);
             if (latest > Context.LatestTime)
@@ -322,6 +329,11 @@ public:
     const TSubtitleLines& Lines;
     TSubtitleFormat Format;
     double FrameRate;
+
+private:
+    static constexpr size_t ProgressEvery = 2048;  // captions between two progress reports
+    mutable size_t Furthest = 0;                   // the furthest line read
+    size_t Emitted = 0;
 };
 
 namespace {

@@ -45,6 +45,8 @@ bool LoadSubtitleBytes(const std::string& path, std::string& text, TTextEncoding
 struct TLoadSubtitles {
     // Receives caption text (lines joined by CR), end and start in days; returns false to stop.
     std::function<bool(const std::string& text, double end, double start)> OnCaption;
+    // Now and then, the share of the lines read so far (0..1); returns false to stop.
+    std::function<bool(double fraction)> OnProgress;
     double FrameRate = 25.0;    // frames per second for the frame-counted formats
     bool MeasureOnly = false;   // only raise LatestTime, pass nothing on
     double LatestTime = 0;      // days: the latest end (or start) seen in measure-only mode

@@ -25,7 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -426,15 +428,40 @@ void TTextEditorForm::OpenClicked()
     OnOpenSubtitles(this);
 }
 
+namespace {
+
+// Why a save failed, in the user's words: the text that suggests a read-only file only when
+// the file or its folder refused the write.
+std::string WriteFailureText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return GetText(Text::FileNotWrittenDiskFull);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case 0: return GetText(Text::ErrorEncounteredWhileWriting);
+    default: break;
+    }
+    std::string text = GetText(Text::FileNotWrittenBecause);
+    if (size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::strerror(error));
+    return text;
+}
+
+} // namespace
+
 bool TTextEditorForm::WriteTo(const std::string& path, TSubtitleFormat format)
 {
+    errno = 0;
     if (!path.empty() && FList->SaveToFile(path, format)) {
         SaveEnabled = false;
         UpdateToolBar();
         return true;
     }
+    const int cause = errno;
     if (ShowError)
-        ShowError(GetText(Text::ErrorEncounteredWhileWriting), GetText(Text::Error));
+        ShowError(WriteFailureText(cause), GetText(Text::Error));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "Subtitles/Window/TextEditorWindow.h"
 #include "Subtitles/Window/TextOffsetWindow.h"
 #include "support/QtTestApp.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -179,7 +181,7 @@ TEST_F(TextEditor, SaveAndReloadAndAFailedWriteKeepsTheOriginal)
     const std::string before = ReadAll(File);
     Form.AskSaveFileName = [&](const std::string&, TSubtitleFormat) { return File + "/inside.txt"; };  // a file is no folder
     EXPECT_FALSE(Form.SaveAs());
-    EXPECT_NE(error.find("Error: Error encountered while writing the file"), std::string::npos) << error;
+    EXPECT_EQ(error, "Error: The file could not be written: Not a directory");
     EXPECT_TRUE(Form.SaveEnabled);
     EXPECT_EQ(ReadAll(File), before);
     EXPECT_EQ(List.FileName, File);
@@ -193,6 +195,33 @@ TEST_F(TextEditor, SaveAndReloadAndAFailedWriteKeepsTheOriginal)
     EXPECT_TRUE(Form.SaveAs());
     EXPECT_EQ(List.FileName, other);
     EXPECT_NE(ReadAll(other).find("0:00:33:again"), std::string::npos);
+}
+
+// A full disk is named as the cause, not a file marked read-only; the file stays as it was.
+TEST_F(TextEditor, AFullDiskIsSaidToBeFull)
+{
+    const std::string disk = Folder / "disk";
+    if (!MountSmallDisk(disk, 64 << 10))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    UnmountAtEnd unmount{disk};
+    const std::string file = disk + "/film.txt";
+    std::filesystem::copy_file(File, file);
+    ASSERT_TRUE(List.LoadFromFile(file, true, 4, 25));
+    Form.AttachList(&List, true);
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    const std::string before = ReadAll(file);
+    std::string error;
+    Form.ShowError = [&](const std::string& text, const std::string&) { error = text; };
+    Form.Select(0);
+    Form.ApplyTextChange(std::string(8192, 'y'));
+    EXPECT_FALSE(Form.Save());
+    EXPECT_EQ(error, "The file could not be written: the disk is full.");
+    EXPECT_EQ(ReadAll(file), before);
 }
 
 // Save writes the file in the format it was read in, every other caption exactly as it was;
