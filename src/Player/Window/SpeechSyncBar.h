@@ -1,5 +1,6 @@
 // The strip a sync to speech shows over the top of the player: a progress bar while the
-// film's sound is read, then for a few seconds the message saying what was done.
+// film's sound is read, then for a few seconds the message saying what was done. A large
+// subtitle file shows its reading in it too.
 #pragma once
 
 #include <QWidget>
