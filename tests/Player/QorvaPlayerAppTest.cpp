@@ -303,7 +303,7 @@ TEST_F(QorvaPlayerAppTest, LargeSubtitleFileLoadsWhileTheWindowAnswers)
     ASSERT_TRUE(ProcessUntil([&] {
         longestPause = std::max(longestPause, clock.elapsed() - last);
         last = clock.elapsed();
-        progressShown = progressShown || player.SpeechSyncMessage() == "Loading subtitles...";
+        progressShown = progressShown || player.ProgressStripMessage() == "Loading subtitles...";
         return !player.SubtitlesLoading();
     }, 120000));
     longestPause = std::max(longestPause, clock.elapsed() - last);
