@@ -287,12 +287,12 @@ TEST(Install, QorvaPlayerSetupInstallsAndUninstallsWithoutTrace)
     EXPECT_EQ(after, expected);
     EXPECT_EQ(home.Run("xdg-mime query default video/x-msvideo", &output), 0);
     EXPECT_EQ(output, "userplayer.desktop\n");
-    // none of the installer's registry keys stay, in any hive (the player's own settings do),
+    // none of the registry keys of the installer or the player stay, in any hive,
     // and no hive is left with nothing but its header
     for (const auto& hive : fs::directory_iterator(home.RegistryFolder()))
         if (hive.path().extension() == ".reg") {
             EXPECT_NE(Read(hive.path()).find("\n["), std::string::npos) << hive.path();
-            for (const char* key : {"\\Qorva\\Qorva Player]", "\\Uninstall\\Qorva Player]", "QorvaPlayer.media"})
+            for (const char* key : {"\\Qorva\\Qorva Player]", "\\Qorva\\Player]", "\\Uninstall\\Qorva Player]", "QorvaPlayer.media"})
                 EXPECT_EQ(Read(hive.path()).find(key), std::string::npos) << hive.path() << "\n" << Read(hive.path());
         }
 }
