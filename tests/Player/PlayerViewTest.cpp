@@ -117,7 +117,7 @@ TEST_F(PlayerViewTest, MenuEnablingFollowsTheFrameState)
         {"empty", [] {}, stUninitialized, false, {0, 0, 0, 1, 0, 0, 0, 0, 1}},
         {"opened", [&] { ASSERT_TRUE(frame->Open(Clips().VideoAvi, false)); }, stInitialized, true,
          {1, 1, 0, 1, 1, 1, 0, 0, 0}},
-        {"playing", [&] { frame->Play(); }, stPlaying, true, {0, 1, 1, 0, 1, 1, 1, 1, 0}},
+        {"playing", [&] { frame->Play(); }, stPlaying, true, {0, 1, 1, 1, 1, 1, 1, 1, 0}},
         {"stopped", [&] { frame->Stop(false); }, stStopped, false, {1, 0, 0, 1, 1, 1, 0, 0, 1}},
         {"paused later", [&] { frame->SetFilePosition(1.0); frame->Pause(); }, stPaused, true,
          {1, 0, 1, 1, 1, 1, 1, 1, 1}},

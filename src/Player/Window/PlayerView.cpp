@@ -550,7 +550,6 @@ void TPlayerView::UpdateMenuState()
         {MenuPlay, transport.Play},
         {MenuPause, transport.Pause},
         {MenuStop, transport.Stop},
-        {MenuZaladujfilm, state != stPlaying},
         {MenuZaladujTekst, loaded},
         {MenuZaladujNextText, context.NextSubtitlesAvailable && FSettings->LoadSubtitles},
         {MenuLauder, context.VolumeControlAvailable},
