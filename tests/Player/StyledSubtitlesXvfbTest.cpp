@@ -47,8 +47,15 @@ protected:
     TLook Look(const std::string& name)
     {
         QImage shot = GrabScreen(QString::fromStdString("styled-" + name));
-        const QWidget& picture = *Session.View->Frame();
-        QRect area(picture.mapToGlobal(QPoint(0, 0)), picture.size());
+        // The film's blue on the screen: where Qt believes the window is lags behind the window
+        // manager's moves on a loaded machine.
+        QRect area;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                QRgb pixel = shot.pixel(x, y);
+                if (qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) > 150)
+                    area |= QRect(x, y, 1, 1);
+            }
         int third = area.height() / 3;
         TLook look;
         look.TopRed = CountPixels(shot, area.adjusted(0, 0, 0, -2 * third),
