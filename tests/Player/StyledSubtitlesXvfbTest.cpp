@@ -2,6 +2,7 @@
 // dialogue at the bottom in their own colours, edits shown, the Lector still reading, and the
 // plain captions back when the styled drawing is switched off.
 #include "Player/Frame/PlayerFrame.h"
+#include "Player/LectorFlow.h"
 #include "Settings/QorvaSettings.h"
 #include "Subtitles/TextCaptionList.h"
 #include "Subtitles/Window/SubtitleForm.h"
@@ -86,7 +87,7 @@ TEST_F(StyledSubtitlesXvfb, SignOnTopDialogueBelowEditsShownPlainWhenSwitchedOff
     TQorvaPlayer& player = Session.Start(SettingsFile, {Film});
     std::vector<std::string> spoken;
     player.Settings->TTSEnabled = true;
-    player.Speak = [&](const std::string& text) { spoken.push_back(text); };
+    player.Lector().ReplaceSpeaking([&](const std::string& text) { spoken.push_back(text); });
     TDShowPlayerFrame& frame = *Session.View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     ASSERT_TRUE(player.StyledMode());
