@@ -451,12 +451,12 @@ constexpr TBuiltInText Texts[] = {
     {3411, "The film's sound cannot be read: the subtitles stay as they are"},
     {3412, "Sync to speech undone"},
     {3413, "Should Qorva Player become the default player of your films and music? Preferences can change it later."},
-    {3420, "Audio track"},
-    {3421, "Track %d"},
-    {3422, "Preferred audio languages (codes, e.g. pl, en):"},
     {3416, "Loading subtitles..."},
     {3417, "The file could not be written: the disk is full."},
     {3418, "The file could not be written: %s"},
+    {3420, "Audio track"},
+    {3421, "Track %d"},
+    {3422, "Preferred audio languages (codes, e.g. pl, en):"},
 };
 
 } // namespace
