@@ -268,16 +268,16 @@ void TQorvaPlayer::StoreSubtitleFont(bool transparent)
 void TQorvaPlayer::StoreSettingsAtExit(bool transparent)
 {
     TSettings& s = *Settings;
-    StoreLiveSettings(transparent);
+    StoreSubtitleFont(transparent);
+    StoreLiveSettings();
     if (Infrared)
         s.SaveInfraredActions(&Infrared->ActionList.Items());
     s.RunCount = s.RunCount + 1;
 }
 
-void TQorvaPlayer::StoreLiveSettings(bool transparent)
+void TQorvaPlayer::StoreLiveSettings()
 {
     TSettings& s = *Settings;
-    StoreSubtitleFont(transparent);
     if (FView) {
         QRect bounds = FView->NormalGeometry();
         s.PlayerViewPositionX = bounds.left();
@@ -293,7 +293,9 @@ void TQorvaPlayer::StoreLiveSettings(bool transparent)
 void TQorvaPlayer::SaveChangedSettings()
 {
     StorePanelSettings();
-    StoreLiveSettings(TransparentFontMode());
+    // Not the subtitle font: its commands store it themselves, and copying the controller's
+    // copy here would undo a size the Preferences just stored.
+    StoreLiveSettings();
     std::string text = SettingsText(*Settings);
     if (text == FSavedSettings || SettingsWriteRunning())
         return;

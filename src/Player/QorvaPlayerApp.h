@@ -348,8 +348,8 @@ private:
     // transparent: whether the subtitle font is the caption list's (else the label's).
     void StoreSettingsAtExit(bool transparent);
     // What the windows and the playlist hold into the settings (StoreSettingsAtExit without the
-    // steps that belong to the exit).
-    void StoreLiveSettings(bool transparent);
+    // subtitle font and the steps that belong to the exit).
+    void StoreLiveSettings();
     // Writes the settings when they changed since they were last written: a crash or a kill
     // keeps every change older than SettingsSaveInterval.
     void SaveChangedSettings();
