@@ -124,14 +124,16 @@ void SelectOnly(TSettingsForm& form, std::initializer_list<const char*> extensio
 
 TEST_F(PreferencesFlowTest, RegisterNowAndOKGiveTheFilmTypesToThePlayerAndBack)
 {
-    // The default types were registered at start.
-    EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop");
-    EXPECT_TRUE(View->MenuItem(PlayerMenu::MenuOptionsRegisterExtentions)->isChecked());
+    // Starting only renews what is already the player's: it takes no type by itself.
+    EXPECT_EQ(DefaultOf("video/x-msvideo"), "other.desktop");
+    EXPECT_EQ(DefaultOf("video/x-matroska"), "");
+    EXPECT_FALSE(View->MenuItem(PlayerMenu::MenuOptionsRegisterExtentions)->isChecked());
 
     OpenPreferences([](TSettingsForm& form) {
-        EXPECT_TRUE(form.lbExtensions->findItems("AVI", Qt::MatchExactly).front()->isSelected());
+        EXPECT_FALSE(form.lbExtensions->findItems("AVI", Qt::MatchExactly).front()->isSelected());
         SelectOnly(form, {"AVI", "MKV"});
         form.bbRegisterNow->click();
+        EXPECT_EQ(DefaultOf("video/x-msvideo"), "qorvaplayer.desktop") << "asked for, it is taken";
         EXPECT_EQ(DefaultOf("video/x-matroska"), "qorvaplayer.desktop");
         EXPECT_NE(DefaultOf("video/quicktime"), "qorvaplayer.desktop") << "MOV was let go";
         return form.bbOK;
