@@ -72,7 +72,7 @@ void TSpeechSyncFlow::Start()
     FRunList = FPlayer.CaptionList.get();
     FRunRemovals = FPlayer.CaptionList->RemovalCount();
     FRun = std::make_unique<TSpeechSyncRun>(FPlayer.CurrentFileName, std::max(0, frame->CurrentAudioStream()),
-                                                      CaptionTimes(*FPlayer.CaptionList));
+                                            CaptionTimes(*FPlayer.CaptionList));
     FPlayer.ProgressStrip().ShowProgress(LanguageText(Text::ReadingTheFilmSSound), 0);
     if (!FPollTimer) {
         FPollTimer = std::make_unique<QTimer>();
