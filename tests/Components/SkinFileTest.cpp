@@ -184,8 +184,9 @@ TEST(BaseSkin, EveryBuiltInRowHasAStripOfItsSizeAndFrames)
         for (int y = 0; y < b.Bitmap.height(); ++y)
             for (int x = 0; x < b.Bitmap.width(); ++x)
                 keyed = keyed || IsKeyColor(b.Bitmap.pixel(x, y));
-        if (!b.Transparent)
+        if (!b.Transparent) {
             EXPECT_FALSE(keyed) << name;
+        }
     }
     ASSERT_TRUE(base.LoadButton("playercontrol.sltime"));  // names match without regard to case
     EXPECT_EQ(base.Button.FontColor, 0xFFFFFF);

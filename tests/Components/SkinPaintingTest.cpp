@@ -23,11 +23,6 @@ QPoint Source(const QImage& image, int x, int y)
     return {qRed(p), qGreen(p)};
 }
 
-bool operator==(const TRect& a, const QRect& b)
-{
-    return a.Left == b.left() && a.Top == b.top() && a.Right == b.right() + 1 && a.Bottom == b.bottom() + 1;
-}
-
 } // namespace
 
 TEST(SkinStrip, FramesAreCutByTheSplitMode)

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(PreferencesXvfb, TheDialogFromTheMenuMovesTheCaptionAndSwitchesTheLanguageAtOnce)
 {
-    TQorvaPlayer& player = Start();
+    Start();
     TDShowPlayerFrame& frame = *View->Frame();
     ASSERT_TRUE(ProcessUntil([&] { return frame.IsPlaying(); }, 10000));
     frame.Pause();

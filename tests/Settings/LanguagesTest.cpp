@@ -61,8 +61,9 @@ TEST(Languages, ShippedTextsAreSpelledRightAndNameTheirUnits)
                           Case{"Polski", 2431, "Czas do ukrycia kursora [s]"}}) {
         language.SetLanguage(c.Language);
         EXPECT_EQ(language.GetText(c.Id), c.Text) << c.Language << " " << c.Id;
-        if (std::string(c.Language) == "English")
+        if (std::string(c.Language) == "English") {
             EXPECT_STREQ(FindBuiltInText(c.Id), c.Text) << "built in: " << c.Id;
+        }
     }
 }
 

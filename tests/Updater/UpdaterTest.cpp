@@ -162,8 +162,9 @@ TEST(UpdateManager, TellsHowTheCheckEnded)
         EXPECT_EQ(updater.CheckOutcome(), c.Outcome);
         std::string message = UpdateCheckMessage(updater, text);
         EXPECT_EQ(message.substr(0, std::string(c.Message).size()), c.Message);
-        if (c.Outcome == coNoAnswer)
+        if (c.Outcome == coNoAnswer) {
             EXPECT_GT(message.size(), c.Message.size()) << "the transfer's own words follow";
+        }
     }
 }
 
