@@ -71,6 +71,17 @@ void WriteLE(std::string& out, uint32_t value, int bytes)
     throw EInvalidGraphicOperation(message);
 }
 
+// Shifts that stay defined for any count a damaged file's masks can give (32 and more).
+uint32_t ShiftedLeft(uint32_t value, int by)
+{
+    return by >= 32 ? 0 : by >= 0 ? value << by : by <= -32 ? 0 : value >> -by;
+}
+
+uint32_t LowBits(int count)
+{
+    return count >= 32 ? 0xFFFFFFFFu : (1u << std::max(count, 0)) - 1;
+}
+
 } // namespace
 
 TBitFields MakeBitFields(int redBits, int greenBits, int blueBits)
@@ -79,9 +90,9 @@ TBitFields MakeBitFields(int redBits, int greenBits, int blueBits)
     fields.RedBits = redBits;
     fields.GreenBits = greenBits;
     fields.BlueBits = blueBits;
-    fields.RedMask = ((1u << redBits) - 1) << (greenBits + blueBits);
-    fields.GreenMask = ((1u << greenBits) - 1) << blueBits;
-    fields.BlueMask = (1u << blueBits) - 1;
+    fields.RedMask = ShiftedLeft(LowBits(redBits), greenBits + blueBits);
+    fields.GreenMask = ShiftedLeft(LowBits(greenBits), blueBits);
+    fields.BlueMask = LowBits(blueBits);
     return fields;
 }
 
@@ -92,20 +103,19 @@ TBitFields BitFieldsFromMasks(uint32_t redMask, uint32_t greenMask, uint32_t blu
 
 uint32_t PackRGB(const TBitFields& f, uint8_t red, uint8_t green, uint8_t blue)
 {
-    auto shift = [](uint32_t value, int by) { return by >= 0 ? value << by : value >> -by; };
-    return (shift(red, f.RedBits + f.GreenBits + f.BlueBits - 8) & f.RedMask) |
-           (shift(green, f.GreenBits + f.BlueBits - 8) & f.GreenMask) | (shift(blue, f.BlueBits - 8) & f.BlueMask);
+    return (ShiftedLeft(red, f.RedBits + f.GreenBits + f.BlueBits - 8) & f.RedMask) |
+           (ShiftedLeft(green, f.GreenBits + f.BlueBits - 8) & f.GreenMask) |
+           (ShiftedLeft(blue, f.BlueBits - 8) & f.BlueMask);
 }
 
 void UnpackRGB(const TBitFields& f, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue)
 {
-    auto shift = [](uint32_t value, int by) { return by >= 0 ? value >> by : value << -by; };
-    uint32_t r = shift(pixel & f.RedMask, f.RedBits + f.GreenBits + f.BlueBits - 8);
-    uint32_t g = shift(pixel & f.GreenMask, f.GreenBits + f.BlueBits - 8);
-    uint32_t b = shift(pixel & f.BlueMask, f.BlueBits - 8);
-    red = uint8_t(r | (r >> f.RedBits));
-    green = uint8_t(g | (g >> f.GreenBits));
-    blue = uint8_t(b | (b >> f.BlueBits));
+    uint32_t r = ShiftedLeft(pixel & f.RedMask, 8 - (f.RedBits + f.GreenBits + f.BlueBits));
+    uint32_t g = ShiftedLeft(pixel & f.GreenMask, 8 - (f.GreenBits + f.BlueBits));
+    uint32_t b = ShiftedLeft(pixel & f.BlueMask, 8 - f.BlueBits);
+    red = uint8_t(r | ShiftedLeft(r, -f.RedBits));
+    green = uint8_t(g | ShiftedLeft(g, -f.GreenBits));
+    blue = uint8_t(b | ShiftedLeft(b, -f.BlueBits));
 }
 
 TDIB::TDIB() : Image(EmptyImage)
