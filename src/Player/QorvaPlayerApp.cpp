@@ -170,10 +170,6 @@ TQorvaPlayer::TQorvaPlayer(std::vector<std::string> arguments, std::string setti
     VolumeControlAvailable = true;
     SetVolume(Settings->AudioVolume);
 
-    std::string help = ReadOnlyDataPath("QorvaPlayer.html");
-    if (!FileExists(help))
-        TraceLine("[InitHelp] Warning: Help file \"" + help + "\" not found");
-
     SubtitleTimer = new QTimer(this);
     SubtitleTimer->setInterval(Settings->SubtitleTimerInterval());
     connect(SubtitleTimer, &QTimer::timeout, this, &TQorvaPlayer::SubtitleTimerEvent);

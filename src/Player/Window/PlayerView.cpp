@@ -9,6 +9,7 @@
 #include "Player/Frame/PlayerFrame.h"
 #include "Settings/QorvaSettings.h"
 #include "Settings/Window/LanguageText.h"
+#include "qlib/FileTools.h"
 #include "qlib/Trace.h"
 
 #include <QAction>
@@ -860,7 +861,10 @@ bool TPlayerView::HandleKey(QKeyEvent* event)
             FFrame->PlayPause();
             return true;
         case Qt::Key_F1:
-            ShellOpen(ReadOnlyDataPath("QorvaPlayer.html"));  // the user's manual
+            if (std::string manual = ReadOnlyDataPath("QorvaPlayer.html"); FileExists(manual))
+                ShellOpen(manual);
+            else
+                TraceLine("[InitHelp] Warning: Help file \"" + manual + "\" not found");
             return true;
         case Qt::Key_F4:
         case Qt::Key_F11:  // the full-screen key of desktop programs
